@@ -1,0 +1,47 @@
+// The serial-port kit: one caller line at most, opened once and closed once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "door/link/Line.h"
+
+namespace nd {
+
+// Opens the line for a port value (0 is never passed) and an IRQ; throws DoorFailure when it cannot.
+using LineOpener = std::function<std::unique_ptr<Line>(int port, int irq, int handshake)>;
+
+class SerialKit {
+ public:
+  explicit SerialKit(LineOpener opener) : opener_(std::move(opener)) {}
+  ~SerialKit();
+  SerialKit(const SerialKit&) = delete;
+  SerialKit& operator=(const SerialKit&) = delete;
+
+  // Port 0 leaves the kit inactive. The speed is always 0 here: the line keeps what the BBS set.
+  void OpenPort(int port, int irq, int dataBits, int parity, std::int32_t speed, int handshake);
+  void ClosePort();
+  void FlushInput();
+  int CharReady();
+  int ReadChar();
+  int CarrierLost();
+  void SendString(std::string_view text);
+
+  // Hands buffered output to the line; called before every wait and at close.
+  void FlushOutput();
+  // The line's descriptor to wait on, or -1.
+  int Fd() const { return line_ ? line_->Fd() : -1; }
+  bool IsOpen() const { return line_ != nullptr; }
+
+ private:
+  LineOpener opener_;
+  std::unique_ptr<Line> line_;
+  std::string received_;
+  std::size_t readPos_ = 0;
+  std::string pending_;  // output not yet handed to the line
+};
+
+}  // namespace nd

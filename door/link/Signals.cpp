@@ -1,0 +1,47 @@
+#include "door/link/Signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace nd {
+
+namespace {
+std::atomic<bool> g_stop{false};
+int g_pipe[2] = {-1, -1};
+struct sigaction g_previous[3];
+constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnStopSignal(int) {
+  g_stop.store(true);
+  if (g_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] auto ignored = write(g_pipe[1], &byte, 1);
+  }
+}
+}  // namespace
+
+StopSignals::StopSignals() {
+  if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  // A caller's line that goes away must not kill the door with SIGPIPE; it is a carrier loss.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+StopSignals::~StopSignals() {
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (int& fd : g_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+bool StopRequested() { return g_stop.load(std::memory_order_relaxed); }
+int StopSignalFd() { return g_pipe[0]; }
+
+}  // namespace nd

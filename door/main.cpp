@@ -1,0 +1,53 @@
+// The door: builds a session from the real platform parts and runs it.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <memory>
+#include <string>
+
+#include "door/link/Clock.h"
+#include "door/link/Console.h"
+#include "door/link/EventLoop.h"
+#include "door/link/PortDevices.h"
+#include "door/link/SerialKit.h"
+#include "door/link/Signals.h"
+#include "door/link/TerminalView.h"
+#include "door/session/Session.h"
+#include "door/session/Startup.h"
+
+namespace {
+
+// The console draws code page 437 glyphs as UTF-8; without a UTF-8 locale ncursesw cannot show them.
+void UseUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// How long the last screen (the farewell) stays up before the terminal is given back.
+constexpr nd::Millis kLastScreenLinger = 500;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string argument = nd::TakeArgument(argc, argv);
+  if (argument.empty()) {
+    [[maybe_unused]] auto ignored = write(STDOUT_FILENO, nd::kRefusal.data(), nd::kRefusal.size());
+    return 0;
+  }
+  UseUtf8Locale();
+  nd::StopSignals signals;
+  nd::SystemClock clock;
+  nd::PollWaiter waiter(clock);
+  nd::Console console;
+  std::unique_ptr<nd::TerminalView> view = nd::TerminalView::OpenIfTerminal();
+  nd::EventLoop events(clock, waiter, view.get(), view.get(), console);
+  {
+    nd::SerialKit kit(nd::OpenPortDevice);
+    nd::Session session(console, events, kit);
+    nd::RunSession(session, argument);
+  }
+  if (view) events.Pause(kLastScreenLinger);
+  return 0;
+}

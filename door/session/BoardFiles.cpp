@@ -1,0 +1,26 @@
+#include "door/session/BoardFiles.h"
+
+#include "door/session/TextFile.h"
+#include "shared/SetupFiles.h"
+
+namespace nd {
+
+void ReadConfigFile(Session& s, const std::string& path) {
+  TextReader file = OpenTextFile(path);
+  s.BBSName = file.ReadLine();
+  s.DropFilePath = file.ReadLine();
+}
+
+void ReadBoardType(Session& s) {
+  if (!IsOrdinaryFile(setupfiles::kBoardLookupName)) {
+    s.BBSType = setupfiles::kWildcatDefault;
+    return;
+  }
+  TextReader file = OpenTextFile(setupfiles::kBoardLookupName);
+  s.BBSType = file.ReadLine();
+  for (char& c : s.BBSType) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+}  // namespace nd

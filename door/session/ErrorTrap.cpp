@@ -1,0 +1,76 @@
+#include "door/session/ErrorTrap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "door/link/NumberWithSign.h"
+#include "door/link/Output.h"
+#include "door/session/DosPath.h"
+#include "door/session/Exits.h"
+#include "door/session/Failure.h"
+#include "door/session/UniqueFd.h"
+
+namespace nd {
+
+namespace {
+
+void ShowLine(Session& s, std::string text) {
+  s.OutText = std::move(text);
+  SendLine(s);
+}
+
+}  // namespace
+
+std::string ErrorLogLine(std::string_view programTitle, int number, const WallTime& when) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d at %02d:%02d:%02d", when.month, when.day, when.year,
+                when.hour, when.minute, when.second);
+  std::string line(programTitle);
+  line += " ERROR";
+  line += NumberWithSign(number);
+  line += " on ";
+  line += stamp;
+  line += "\r\n";
+  return line;
+}
+
+bool AppendErrorLog(std::string_view line) {
+  std::string path;
+  try {
+    path = ResolveDosPath(kErrorLogName);
+  } catch (const DoorFailure&) {
+    return false;
+  }
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!fd.Valid()) return false;
+  ssize_t written;
+  do {
+    written = write(fd.Get(), line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  return written == static_cast<ssize_t>(line.size());
+}
+
+void ErrorTrap(Session& s, int number) {
+  // Nothing may break into the trap: neither F10 nor the minute event is delivered from here on.
+  s.events.HoldAll();
+  // Whatever the failed work had staged is abandoned with it.
+  s.OutText.clear();
+  s.PendingColor.clear();
+  if (number == 57) ShowLine(s, "Comm Port I/O Error");
+  if (number == 64) ShowLine(s, "Bad file name specified");
+  if (number == 53) ShowLine(s, "File not found");
+  if (number == 70) ShowLine(s, "Permission denied");
+  ShowLine(s, "Please notify SYSOP, Program failure in " + s.ProgramTitle);
+  ShowLine(s, "Error " + NumberWithSign(number));
+  if (!AppendErrorLog(ErrorLogLine(s.ProgramTitle, number, s.events.clock().WallNow()))) {
+    // The sysop still learns of it on the console; the caller is not bothered with it.
+    s.console.WriteLine("The error could not be written to " + std::string(kErrorLogName) + ".");
+  }
+  s.ExitReason = ExitError;
+  ExitDoor(s);
+}
+
+}  // namespace nd

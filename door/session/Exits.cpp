@@ -1,0 +1,109 @@
+#include "door/session/Exits.h"
+
+#include <string>
+
+#include "door/link/NumberWithSign.h"
+#include "door/link/Output.h"
+#include "door/link/StatusLine.h"
+#include "door/session/Failure.h"
+
+namespace nd {
+
+namespace {
+
+void TimeUp(Session& s) {
+  ShowRed(s);
+  const std::string text = "Time Limit has been Exceeded!";
+  s.console.WriteLine(text);
+  if (s.LocalMode != 1) {
+    s.kit.SendString(text);
+    s.kit.SendString(s.CRLF);
+  }
+  s.ExitReason = ExitTimeUp;
+  ExitDoor(s);
+}
+
+void ShowWarning(Session& s) {
+  const std::string text = "** You have" + NumberWithSign(s.LastWarning) + " minutes remaining! **";
+  s.console.WriteLine({});
+  s.console.WriteLine(text);
+  if (s.LocalMode != 1) {
+    SendLine(s);
+    s.kit.SendString(text);
+    s.kit.SendString(s.CRLF);
+  }
+  SendLine(s);
+}
+
+}  // namespace
+
+void MinuteTick(Session& s) {
+  s.TimeLeft = static_cast<std::int16_t>(s.TimeLeft - 1);
+  UpdateMinutes(s);
+  for (int warn : {3, 2, 1}) {
+    if (s.TimeLeft == warn && s.LastWarning != warn) {
+      s.LastWarning = s.TimeLeft;
+      ShowWarning(s);
+      return;
+    }
+  }
+  if (s.TimeLeft <= 0) TimeUp(s);
+}
+
+void SysopReturn(Session& s) {
+  SendLine(s);
+  SendLine(s);
+  s.OutText = "Sysop has requested that you return to ";
+  ShowRed(s);
+  s.OutText = s.BBSName;
+  ShowYellow(s);
+  SendLine(s);
+  SendLine(s);
+  SendLine(s);
+  s.OutText = "Closing the ";
+  ShowCyan(s);
+  s.OutText = "Door and Returning to ";
+  ShowCyan(s);
+  s.OutText = s.BBSName;
+  ShowWhite(s);
+  SendLine(s);
+  s.OutText = "Please Wait...";
+  ShowMagenta(s);
+  SendLine(s);
+  ShowYellow(s);
+  SendLine(s);
+  s.ExitReason = ExitSysop;
+  ExitDoor(s);
+}
+
+void StopOnSignal(Session& s) {
+  s.ExitReason = ExitSignal;
+  ExitDoor(s);
+}
+
+void CheckCarrier(Session& s) {
+  if (s.LocalMode == 1) return;
+  if (s.kit.CarrierLost() == 0) return;
+  s.kit.ClosePort();
+  s.console.SetTextWindow(1, 25);
+  s.console.ClearTextWindow();
+  s.console.WriteLine({});
+  s.console.SetColor(12, 0);
+  s.console.WriteLine("Carrier Dropped !!!");
+  s.ExitReason = ExitNoCarrier;
+  s.LocalMode = 1;
+  ExitDoor(s);
+}
+
+void ExitDoor(Session& s) {
+  if (s.ExitReason != ExitError && s.ExitReason != ExitSysop && s.ExitReason != ExitSignal) {
+    SendLine(s);
+    s.OutText = "Thanks for using the Newsdawn Door...";
+    ShowYellow(s);
+    SendLine(s);
+  }
+  if (s.LocalMode != 1) s.kit.ClosePort();
+  throw SessionEnded{};
+}
+
+}  // namespace nd

@@ -1,0 +1,33 @@
+// How a session stops: a failure for the error trap, or the one "session ended" signal.
+#pragma once
+
+#include <cstdint>
+
+namespace nd {
+
+// Failure numbers the error trap knows; anything else keeps its own number of the same scheme.
+namespace failure {
+inline constexpr int OutOfMemory = 7;
+inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceIo = 57;
+inline constexpr int DiskFull = 61;
+inline constexpr int InputPastEnd = 62;
+inline constexpr int BadFileName = 64;
+inline constexpr int TooManyFiles = 67;
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int DiskMedia = 72;
+inline constexpr int PathFileAccess = 75;
+inline constexpr int PathNotFound = 76;
+}  // namespace failure
+
+// Thrown wherever the door meets a failure; the trap armed at start-up catches it and never resumes.
+struct DoorFailure {
+  int number;
+};
+
+// Thrown by ExitDoor once the session is over; only the session runner catches it.
+struct SessionEnded {};
+
+}  // namespace nd

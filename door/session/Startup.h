@@ -1,0 +1,21 @@
+// Start-up: the argument, the constants, the three kinds of session and the order of the steps.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "door/session/Session.h"
+
+namespace nd {
+
+// The argument as the door takes it: the rest of the command line without leading blanks, with the
+// letters a to z upper-cased. The words of argv are joined by single blanks.
+std::string TakeArgument(int argc, const char* const* argv);
+
+// What the door prints for an empty argument, before anything else is touched.
+inline constexpr std::string_view kRefusal = "\nInvalid command line parameters.\n\n";
+
+// Runs a session for a non-empty argument until it ends; always returns normally.
+void RunSession(Session& s, const std::string& argument);
+
+}  // namespace nd

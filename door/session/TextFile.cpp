@@ -1,0 +1,124 @@
+#include "door/session/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "door/session/DosPath.h"
+#include "door/session/ErrorNumbers.h"
+#include "door/session/Failure.h"
+
+namespace nd {
+
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kNul = '\0';
+constexpr char kCtrlZ = '\x1a';
+
+bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNul || c == kCtrlZ; }
+}  // namespace
+
+TextReader::TextReader(UniqueFd fd) : fd_(std::move(fd)), buffer_(kBufferSize) {}
+
+bool TextReader::Fill() {
+  if (physicalEnd_) return false;
+  for (;;) {
+    const ssize_t got = read(fd_.Get(), buffer_.data(), buffer_.size());
+    if (got > 0) {
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      physicalEnd_ = true;
+      return false;
+    }
+    if (errno != EINTR) throw DoorFailure{failure::DeviceIo};
+  }
+}
+
+bool TextReader::AtEnd() {
+  if (sawCtrlZ_) return true;
+  if (pos_ == end_ && !Fill()) return true;
+  if (buffer_[pos_] == kCtrlZ) {
+    sawCtrlZ_ = true;
+    return true;
+  }
+  return false;
+}
+
+std::string TextReader::ReadLine() {
+  if (AtEnd()) throw DoorFailure{failure::InputPastEnd};
+  std::string line;
+  bool afterLoneLF = false;  // a CR right after a kept LF is kept too
+  bool endedByCR = false;
+  while (!endedByCR) {
+    if (pos_ == end_ && !Fill()) return line;
+    // Copy the run of ordinary bytes in one go.
+    const char* begin = buffer_.data() + pos_;
+    const char* stop = std::find_if(begin, static_cast<const char*>(buffer_.data() + end_), IsSpecial);
+    if (stop != begin) {
+      line.append(begin, stop);
+      pos_ += static_cast<std::size_t>(stop - begin);
+      afterLoneLF = false;
+      continue;
+    }
+    const char c = buffer_[pos_];
+    switch (c) {
+      case kCtrlZ:
+        sawCtrlZ_ = true;
+        return line;
+      case kNul:
+        ++pos_;
+        afterLoneLF = false;
+        break;
+      case kLF:
+        line.push_back(kLF);
+        afterLoneLF = true;
+        ++pos_;
+        break;
+      default:  // CR
+        ++pos_;
+        if (afterLoneLF) {
+          line.push_back(kCR);
+          afterLoneLF = false;
+        } else {
+          endedByCR = true;
+        }
+        break;
+    }
+  }
+  // The LF of a CR LF pair goes with the line end.
+  if ((pos_ < end_ || Fill()) && buffer_[pos_] == kLF) ++pos_;
+  return line;
+}
+
+TextReader OpenTextFile(std::string_view dosName) {
+  const std::string path = ResolveDosPath(dosName);
+  // O_NONBLOCK keeps a fifo of that name from hanging the open; it is refused below anyway.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.Valid()) FailWithErrno(errno);
+  struct stat info {};
+  if (fstat(fd.Get(), &info) != 0) FailWithErrno(errno);
+  if (!S_ISREG(info.st_mode)) throw DoorFailure{failure::PathFileAccess};
+  const int flags = fcntl(fd.Get(), F_GETFL);
+  if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  return TextReader(std::move(fd));
+}
+
+bool IsOrdinaryFile(std::string_view dosName) {
+  try {
+    const std::string path = ResolveDosPath(dosName);
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  } catch (const DoorFailure&) {
+    return false;
+  }
+}
+
+}  // namespace nd

@@ -1,0 +1,44 @@
+// Text files as the door reads them, one line at a time by the same rule for every file:
+// CR ends a line and an LF right after it goes with it; an LF on its own stays in the text, and so does
+// a CR right after such an LF; NUL bytes are dropped; Ctrl-Z ends the file; the file's end ends the last
+// line. Lines have no length limit and cost time in proportion to their length.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/session/UniqueFd.h"
+
+namespace nd {
+
+class TextReader {
+ public:
+  explicit TextReader(UniqueFd fd);
+
+  // True when no byte is left before the physical end or a Ctrl-Z.
+  bool AtEnd();
+  // The next line; throws DoorFailure 62 when the file has already ended, 57 on a read error.
+  std::string ReadLine();
+
+ private:
+  bool Fill();  // false at the physical end
+
+  UniqueFd fd_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool sawCtrlZ_ = false;
+  bool physicalEnd_ = false;
+};
+
+// Opens a text file for reading by its DOS-style name (see DosPath.h). A missing file is 53, a directory
+// or anything else that is not an ordinary file 75; other failures map through ErrorNumbers.
+TextReader OpenTextFile(std::string_view dosName);
+
+// Whether an ordinary file of that name exists: a regular file, reached through a symbolic link too.
+// Directories, devices, sockets and fifos count as absent, as does a name that cannot be resolved.
+bool IsOrdinaryFile(std::string_view dosName);
+
+}  // namespace nd
