@@ -4,12 +4,6 @@
 
 namespace nd {
 
-namespace {
-// Output is handed to the line in pieces of this size or at the next wait, whichever comes first:
-// a news page costs a few writes instead of one per colour sequence and line end.
-constexpr std::size_t kOutputChunk = 16 * 1024;
-}  // namespace
-
 SerialKit::~SerialKit() { ClosePort(); }
 
 void SerialKit::OpenPort(int port, int irq, int /*dataBits*/, int /*parity*/, std::int32_t /*speed*/,
@@ -54,7 +48,7 @@ int SerialKit::CarrierLost() { return line_ && line_->CarrierLost() ? 1 : 0; }
 void SerialKit::SendString(std::string_view text) {
   if (!line_ || text.empty()) return;
   pending_.append(text);
-  if (pending_.size() >= kOutputChunk) FlushOutput();
+  if (pending_.size() >= outputChunk_) FlushOutput();
 }
 
 void SerialKit::FlushOutput() {

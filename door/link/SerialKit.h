@@ -16,7 +16,12 @@ using LineOpener = std::function<std::unique_ptr<Line>(int port, int irq, int ha
 
 class SerialKit {
  public:
-  explicit SerialKit(LineOpener opener) : opener_(std::move(opener)) {}
+  // Output is handed to the line in pieces of outputChunk bytes or at the next wait, whichever comes
+  // first: a news page then costs a few writes instead of one per colour sequence and line end.
+  // A chunk of 0 hands every string over at once.
+  static constexpr std::size_t kDefaultOutputChunk = 16 * 1024;
+  explicit SerialKit(LineOpener opener, std::size_t outputChunk = kDefaultOutputChunk)
+      : opener_(std::move(opener)), outputChunk_(outputChunk) {}
   ~SerialKit();
   SerialKit(const SerialKit&) = delete;
   SerialKit& operator=(const SerialKit&) = delete;
@@ -38,6 +43,7 @@ class SerialKit {
 
  private:
   LineOpener opener_;
+  std::size_t outputChunk_;
   std::unique_ptr<Line> line_;
   std::string received_;
   std::size_t readPos_ = 0;

@@ -28,8 +28,6 @@ std::string TakeArgument(int argc, const char* const* argv) {
   return argument;
 }
 
-namespace {
-
 void SetConstants(Session& s) {
   s.ProgramTitle = "NEWSDAWN READER";
   s.ProgramVersion = "Version # 1.0";
@@ -37,6 +35,8 @@ void SetConstants(Session& s) {
   s.ConsoleRubout = "\x1d \x1d";
   s.CallerRubout = "\x08 \x08";
 }
+
+namespace {
 
 void SetLocalMode(Session& s) {
   s.LocalMode = 1;

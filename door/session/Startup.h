@@ -15,6 +15,9 @@ std::string TakeArgument(int argc, const char* const* argv);
 // What the door prints for an empty argument, before anything else is touched.
 inline constexpr std::string_view kRefusal = "\nInvalid command line parameters.\n\n";
 
+// The constants every session starts with: the title, the version, the line end and the rubouts.
+void SetConstants(Session& s);
+
 // Runs a session for a non-empty argument until it ends; always returns normally.
 void RunSession(Session& s, const std::string& argument);
 

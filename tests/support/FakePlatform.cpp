@@ -46,7 +46,8 @@ void FakeWaiter::WaitUntil(std::span<const int>, Millis deadline) {
 }
 
 FakeDoor::FakeDoor()
-    : kit([this](int, int, int) -> std::unique_ptr<Line> { return std::make_unique<ScriptedLine>(clock, caller); }) {}
+    : kit([this](int, int, int) -> std::unique_ptr<Line> { return std::make_unique<ScriptedLine>(clock, caller); },
+          0) {}
 
 void FakeDoor::ConnectCaller(const std::string& graphicsMode) {
   s.LocalMode = 0;
