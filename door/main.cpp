@@ -4,16 +4,15 @@
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
-#include <memory>
 #include <string>
 
 #include "door/link/Clock.h"
 #include "door/link/Console.h"
+#include "door/link/DeferredTerminal.h"
 #include "door/link/EventLoop.h"
 #include "door/link/PortDevices.h"
 #include "door/link/SerialKit.h"
 #include "door/link/Signals.h"
-#include "door/link/TerminalView.h"
 #include "door/session/Session.h"
 #include "door/session/Startup.h"
 
@@ -41,13 +40,16 @@ int main(int argc, char** argv) {
   nd::SystemClock clock;
   nd::PollWaiter waiter(clock);
   nd::Console console;
-  std::unique_ptr<nd::TerminalView> view = nd::TerminalView::OpenIfTerminal();
-  nd::EventLoop events(clock, waiter, view.get(), view.get(), console);
+  nd::SerialKit* openKit = nullptr;
+  nd::DeferredTerminal terminal([&openKit] { return openKit ? openKit->Fd() : -1; });
+  nd::EventLoop events(clock, waiter, &terminal, &terminal, console);
   {
     nd::SerialKit kit(nd::OpenPortDevice);
+    openKit = &kit;
     nd::Session session(console, events, kit);
     nd::RunSession(session, argument);
+    openKit = nullptr;
   }
-  if (view) events.Pause(kLastScreenLinger);
+  if (terminal.Shown()) events.Pause(kLastScreenLinger);
   return 0;
 }

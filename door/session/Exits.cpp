@@ -77,6 +77,9 @@ void SysopReturn(Session& s) {
 }
 
 void StopOnSignal(Session& s) {
+  // A hang-up of the caller's line can arrive as SIGHUP before the carrier loss is seen: it is still
+  // a carrier loss.
+  CheckCarrier(s);
   s.ExitReason = ExitSignal;
   ExitDoor(s);
 }
