@@ -21,7 +21,6 @@ class AnswerLine {
   bool RemoveLast();
 
   const std::string& Text() const { return text_; }
-  std::size_t Characters() const { return starts_.size(); }
 
  private:
   std::string text_;

@@ -25,13 +25,15 @@ TEST(AnswerLine, HoldsAtMost126Characters) {
 
 TEST(AnswerLine, Utf8SequenceIsOneCharacter) {
   AnswerLine line;
-  Type(line, "Caf\xC3\xA9 \xE2\x82\xAC");  // "Café €"
-  EXPECT_EQ(line.Characters(), 6u);
+  Type(line, std::string(124, 'a'));
+  Type(line, "\xC3\xA9\xE2\x82\xAC");  // "é€": two characters of five bytes fill the answer
+  EXPECT_FALSE(line.Add('x'));
+  EXPECT_EQ(line.Text(), std::string(124, 'a') + "\xC3\xA9\xE2\x82\xAC");
+
   ASSERT_TRUE(line.RemoveLast());
-  EXPECT_EQ(line.Text(), "Caf\xC3\xA9 ");
-  line.RemoveLast();
-  line.RemoveLast();
-  EXPECT_EQ(line.Text(), "Caf");
+  EXPECT_EQ(line.Text(), std::string(124, 'a') + "\xC3\xA9");
+  ASSERT_TRUE(line.RemoveLast());
+  EXPECT_EQ(line.Text(), std::string(124, 'a'));
 }
 
 TEST(AnswerLine, CharacterThatDoesNotFitIsRefusedWhole) {
@@ -47,9 +49,10 @@ TEST(AnswerLine, CharacterThatDoesNotFitIsRefusedWhole) {
 TEST(AnswerLine, StrayHighBytesAreCharactersOfTheirOwn) {
   AnswerLine line;
   Type(line, "a\xA9\x82");
-  EXPECT_EQ(line.Characters(), 3u);
   line.RemoveLast();
   EXPECT_EQ(line.Text(), "a\xA9");
+  line.RemoveLast();
+  EXPECT_EQ(line.Text(), "a");
 }
 
 TEST(AnswerLine, RemovingFromEmptyLineDoesNothing) {

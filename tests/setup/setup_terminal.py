@@ -30,6 +30,7 @@ class SetupOnTerminal:
         self.mode_before = termios.tcgetattr(self.slave)
         self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
+        self.output = bytearray()  # everything the program wrote, for counting what it drew
         self.process = subprocess.Popen(
             [SETUP], cwd=folder, stdin=self.slave, stdout=self.slave, stderr=self.slave,
             start_new_session=True, preexec_fn=_become_controlling_terminal)
@@ -55,9 +56,11 @@ class SetupOnTerminal:
             ready, _, _ = select.select([self.master], [], [], left)
             if ready:
                 try:
-                    self.stream.feed(os.read(self.master, 65536))
+                    data = os.read(self.master, 65536)
                 except OSError:  # the terminal has no reader left
                     return
+                self.output += data
+                self.stream.feed(data)
 
     def rows(self):
         return [row.rstrip() for row in self.screen.display]

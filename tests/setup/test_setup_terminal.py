@@ -28,6 +28,7 @@ FAMILY_SCREEN = [
     (WHITE, "                 ==>"),
 ]
 FAMILY_PROMPT_ROW = 15
+TITLE = FAMILY_SCREEN[1][1].strip().encode()
 
 CONFIGURATION_HEAD = [
     (WHITE, " "),
@@ -100,9 +101,10 @@ class Screens(TerminalTestCase):
         self.assertEqual((self.term.screen.cursor.y, self.term.screen.cursor.x), (FAMILY_PROMPT_ROW, 20))
 
         # An unrecognised answer clears the screen and asks again: the earlier answer is gone.
-        for wrong in (b" 1", b"1 ", b"6", b"", b"11", b"a"):
+        for drawn, wrong in enumerate((b" 1", b"1 ", b"6", b"", b"11", b"a"), start=2):
             self.term.send(wrong + ENTER)
-            self.term.wait_row(FAMILY_PROMPT_ROW, FAMILY_SCREEN[-1][1])
+            self.term.wait_for(lambda: self.term.output.count(TITLE) == drawn
+                               and self.term.screen.cursor.x == 20, "family screen %d" % drawn)
             self.assert_rows(0, FAMILY_SCREEN)
             self.assertEqual(self.term.rows()[16], "")
 
@@ -163,10 +165,15 @@ class Editing(TerminalTestCase):
         self.term.wait_row(FAMILY_PROMPT_ROW, prompt + "2xyz")
         self.term.send(ESC)
         self.term.wait_row(FAMILY_PROMPT_ROW, prompt)
-        # Esc twice in a row: both are lone Escs.
-        self.term.send(b"q" + ESC + ESC)
+        # Esc twice in a row: both are lone Escs, the second known as one only by the pause after it.
+        self.term.send(b"q")
+        self.term.wait_row(FAMILY_PROMPT_ROW, prompt + "q")
+        self.term.send(ESC + ESC)
         self.term.wait_row(FAMILY_PROMPT_ROW, prompt)
-        time.sleep(0.3)
+        time.sleep(0.5)
+        self.term.send(b"#")
+        self.term.wait_row(FAMILY_PROMPT_ROW, prompt + "#")
+        self.term.send(BACKSPACE)
 
         self.term.send(b"1" + ENTER)
         self.term.wait_row(NAME_ROW, NAME_PROMPT.rstrip())
