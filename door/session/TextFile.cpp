@@ -38,7 +38,7 @@ bool TextReader::Fill() {
       physicalEnd_ = true;
       return false;
     }
-    if (errno != EINTR) throw DoorFailure{failure::DeviceIo};
+    if (errno != EINTR) FailWithErrno(errno);
   }
 }
 
@@ -98,7 +98,7 @@ std::string TextReader::ReadLine() {
   return line;
 }
 
-TextReader OpenTextFile(std::string_view dosName) {
+UniqueFd OpenFileForReading(std::string_view dosName) {
   const std::string path = ResolveDosPath(dosName);
   // O_NONBLOCK keeps a fifo of that name from hanging the open; it is refused below anyway.
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -108,8 +108,10 @@ TextReader OpenTextFile(std::string_view dosName) {
   if (!S_ISREG(info.st_mode)) throw DoorFailure{failure::PathFileAccess};
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-  return TextReader(std::move(fd));
+  return fd;
 }
+
+TextReader OpenTextFile(std::string_view dosName) { return TextReader(OpenFileForReading(dosName)); }
 
 bool IsOrdinaryFile(std::string_view dosName) {
   try {

@@ -19,7 +19,8 @@ class TextReader {
 
   // True when no byte is left before the physical end or a Ctrl-Z.
   bool AtEnd();
-  // The next line; throws DoorFailure 62 when the file has already ended, 57 on a read error.
+  // The next line; throws DoorFailure 62 when the file has already ended; a read error maps through
+  // ErrorNumbers (57 for an I/O error).
   std::string ReadLine();
 
  private:
@@ -33,8 +34,12 @@ class TextReader {
   bool physicalEnd_ = false;
 };
 
-// Opens a text file for reading by its DOS-style name (see DosPath.h). A missing file is 53, a directory
-// or anything else that is not an ordinary file 75; other failures map through ErrorNumbers.
+// Opens a file for reading by its DOS-style name (see DosPath.h); never creates one. A missing file is
+// 53, a directory or anything else that is not an ordinary file 75; other failures map through
+// ErrorNumbers.
+UniqueFd OpenFileForReading(std::string_view dosName);
+
+// The same, as a text file read line by line.
 TextReader OpenTextFile(std::string_view dosName);
 
 // Whether an ordinary file of that name exists: a regular file, reached through a symbolic link too.

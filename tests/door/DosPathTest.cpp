@@ -1,0 +1,121 @@
+// DOS-style names on Linux: case-insensitive components, backslashes, what cannot be honoured (drive
+// letters), unacceptable names, and which entry wins among names that differ only in case.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "door/session/DosPath.h"
+#include "door/session/ErrorTrap.h"
+#include "fixtures/bbs/ScratchFolder.h"
+#include "fixtures/bbs/ThrownNumber.h"
+
+namespace nd {
+namespace {
+
+using test::ScratchFolder;
+using test::ThrownNumber;
+namespace fs = std::filesystem;
+
+TEST(DosPath, NamesMatchTheRealEntriesWhateverTheirCase) {
+  ScratchFolder folder;
+  fs::create_directories(folder.Path() / "Doors" / "NewsDawn");
+  folder.Write("Doors/NewsDawn/newsdawn.cfg", "x");
+  folder.Write("board.txt", "x");
+
+  EXPECT_EQ(ResolveDosPath("BOARD.TXT"), "board.txt");
+  EXPECT_EQ(ResolveDosPath("board.txt"), "board.txt");
+  EXPECT_EQ(ResolveDosPath("DOORS/NEWSDAWN/NEWSDAWN.CFG"), "Doors/NewsDawn/newsdawn.cfg");
+  EXPECT_EQ(ResolveDosPath("DOORS\\NEWSDAWN\\NEWSDAWN.CFG"), "Doors/NewsDawn/newsdawn.cfg");
+  EXPECT_EQ(ResolveDosPath("doors\\\\newsdawn//NewsDawn.Cfg"), "Doors/NewsDawn/newsdawn.cfg");
+  EXPECT_EQ(ResolveDosPath("./DOORS/../BOARD.TXT"), "./Doors/../board.txt");
+
+  // The whole absolute path upper-cased, as a BBS passes the argument, slashes or backslashes.
+  const std::string real = (folder.Path() / "Doors/NewsDawn/newsdawn.cfg").string();
+  EXPECT_EQ(ResolveDosPath(test::UpperCased(real)), real);
+  std::string dos = test::UpperCased(real);
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(ResolveDosPath(dos), real);
+}
+
+TEST(DosPath, AMissingLastComponentKeepsItsNameAsWritten) {
+  ScratchFolder folder;
+  fs::create_directory(folder.Path() / "logs");
+  EXPECT_EQ(ResolveDosPath("NEWSDAWN.Err"), "NEWSDAWN.Err");
+  EXPECT_EQ(ResolveDosPath("LOGS\\NEWSDAWN.Err"), "logs/NEWSDAWN.Err");
+}
+
+TEST(DosPath, AmongCaseVariantsTheExactNameWinsThenTheFirstInByteOrder) {
+  ScratchFolder folder;
+  for (const char* name : {"abc.txt", "Abc.txt", "ABC.TXT", "aBC.txt"}) folder.Write(name, name);
+  EXPECT_EQ(ResolveDosPath("Abc.txt"), "Abc.txt");
+  EXPECT_EQ(ResolveDosPath("abc.txt"), "abc.txt");
+  EXPECT_EQ(ResolveDosPath("ABC.TXT"), "ABC.TXT");
+  EXPECT_EQ(ResolveDosPath("abC.TXT"), "ABC.TXT");  // no exact match: "ABC.TXT" < "Abc.txt" < ...
+  EXPECT_EQ(ResolveDosPath("abC.txt"), "ABC.TXT");
+}
+
+TEST(DosPath, OnlyTheLettersAToZIgnoreCase) {
+  ScratchFolder folder;
+  folder.Write("\x84gyptian.nws", "x");  // a code page 437 letter has no case here
+  EXPECT_EQ(ResolveDosPath("\x84GYPTIAN.NWS"), "\x84gyptian.nws");
+  EXPECT_EQ(ResolveDosPath("\x8eGYPTIAN.NWS"), "\x8eGYPTIAN.NWS");
+}
+
+TEST(DosPath, NamesThatCannotBeHonouredAreFailures) {
+  ScratchFolder folder;
+  fs::create_directory(folder.Path() / "wildcat");
+  folder.Write("wildcat/callinfo.bbs", "x");
+  folder.Write("plain.txt", "x");
+  fs::create_directory_symlink(folder.Path() / "wildcat", folder.Path() / "Linked");
+  EXPECT_EQ(ResolveDosPath("LINKED\\CALLINFO.BBS"), "Linked/callinfo.bbs");
+
+  struct Case {
+    std::string path;
+    int number;
+  };
+  const Case cases[] = {
+      {"C:\\WILDCAT\\CALLINFO.BBS", 76},  // no drive letters on this system, and no guessing
+      {"c:callinfo.bbs", 76},
+      {"NOWHERE\\CALLINFO.BBS", 76},
+      {"WILDCAT\\NOWHERE\\CALLINFO.BBS", 76},
+      {"PLAIN.TXT\\CALLINFO.BBS", 76},  // a file where a directory is wanted
+      {"WILDCAT\\*.BBS", 64},
+      {"WILDCAT\\CALLINFO.BB?", 64},
+      {"*\\CALLINFO.BBS", 64},
+      {"CALL\x01INFO.BBS", 64},
+      {"CALLINFO.BBS\t", 64},
+      {std::string(300, 'A'), 64},
+      {"", 64},
+      {"\\\\", 64},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThrownNumber([&] { ResolveDosPath(c.path); }), c.number) << c.path;
+  }
+}
+
+TEST(DosPath, ADirectoryThatMayNotBeSearchedIsPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  ScratchFolder folder;
+  fs::create_directory(folder.Path() / "locked");
+  folder.Write("locked/file.txt", "x");
+  chmod((folder.Path() / "locked").c_str(), 0);
+  EXPECT_EQ(ThrownNumber([] { ResolveDosPath("LOCKED\\FILE.TXT"); }), 70);
+  chmod((folder.Path() / "locked").c_str(), 0700);
+}
+
+TEST(DosPath, TheErrorLogGrowsAnExistingFileWrittenInAnotherCase) {
+  ScratchFolder folder;
+  folder.Write("newsdawn.err", "NEWSDAWN READER ERROR 53 on 03-05-1994 at 14:07:09\r\n");
+  ASSERT_TRUE(AppendErrorLog("second\r\n"));
+  EXPECT_EQ(folder.Read("newsdawn.err"), "NEWSDAWN READER ERROR 53 on 03-05-1994 at 14:07:09\r\nsecond\r\n");
+  EXPECT_FALSE(folder.Exists("NEWSDAWN.Err"));
+}
+
+}  // namespace
+}  // namespace nd

@@ -1,0 +1,126 @@
+// The text-line rule as the door reads every text file, the end of the file, and which names count as
+// an ordinary file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/session/TextFile.h"
+#include "fixtures/bbs/ScratchFolder.h"
+#include "fixtures/bbs/ThrownNumber.h"
+
+namespace nd {
+namespace {
+
+using test::ScratchFolder;
+using test::ThrownNumber;
+namespace fs = std::filesystem;
+
+// Every line the file gives, then checks that it has ended and that one more line is 62.
+std::vector<std::string> AllLines(const std::string& name) {
+  TextReader file = OpenTextFile(name);
+  std::vector<std::string> lines;
+  while (!file.AtEnd()) lines.push_back(file.ReadLine());
+  EXPECT_EQ(ThrownNumber([&] { file.ReadLine(); }), 62);
+  return lines;
+}
+
+TEST(TextReader, TheTextLineRule) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF ends lines", "A\r\nB\r\n", {"A", "B"}},
+      {"the last line needs no line end", "A\r\nB", {"A", "B"}},
+      {"CR alone ends a line", "A\rB", {"A", "B"}},
+      {"an empty line between", "A\r\n\r\nB\r\n", {"A", "", "B"}},
+      {"two CRs make an empty line", "A\r\rB", {"A", "", "B"}},
+      {"a lone LF stays in the line", "A\nB\n", {"A\nB\n"}},
+      {"a CR right after a lone LF is kept", "A\n\rB\rC", {"A\n\rB", "C"}},
+      {"an LF after a line-ending CR LF pair is lone", "A\r\n\nB", {"A", "\nB"}},
+      {"blanks, commas and quotes stay", "  Smith, \"J\"  \r\n", {"  Smith, \"J\"  "}},
+      {"NUL bytes are dropped", "A\0B\r\n\0\r\n"s, {"AB", ""}},
+      {"Ctrl-Z ends the file", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
+      {"Ctrl-Z right after a line end", "A\r\n\x1a" "B\r\n", {"A"}},
+      {"Ctrl-Z first: no line at all", "\x1a" "A\r\n", {}},
+      {"an empty file has no line", "", {}},
+      {"one line end is one empty line", "\r\n", {""}},
+      {"code page 437 bytes pass unchanged", "\xc9\xcd\xbb\xb0\r\n", {"\xc9\xcd\xbb\xb0"}},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    folder.Write("t.txt", c.bytes);
+    EXPECT_EQ(AllLines("T.TXT"), c.lines) << c.what;
+  }
+}
+
+TEST(TextReader, LineEndsSplitAcrossReadsAreStillOneLineEnd) {
+  ScratchFolder folder;
+  // Reads go in large blocks; put the pair, and a lone LF with its CR, across every likely boundary.
+  for (std::size_t length : {4095u, 8191u, 65535u, 65536u}) {
+    const std::string text(length, 'x');
+    folder.Write("t.txt", text + "\r\nB\r\n");
+    EXPECT_EQ(AllLines("t.txt"), (std::vector<std::string>{text, "B"})) << length;
+    folder.Write("t.txt", text + "\n\rB\r\n");
+    EXPECT_EQ(AllLines("t.txt"), (std::vector<std::string>{text + "\n\rB"})) << length;
+  }
+}
+
+TEST(TextReader, AVeryLongLineIsReadWhole) {
+  ScratchFolder folder;
+  std::string line(20'000'000, '=');
+  line[12'345'678] = '\n';
+  folder.Write("long.nws", line + "\r\nEND");
+  EXPECT_EQ(AllLines("LONG.NWS"), (std::vector<std::string>{line, "END"}));
+}
+
+TEST(TextFile, OpeningFailures) {
+  ScratchFolder folder;
+  fs::create_directory(folder.Path() / "dir.txt");
+  ASSERT_EQ(mkfifo((folder.Path() / "fifo.txt").c_str(), 0600), 0);
+  EXPECT_EQ(ThrownNumber([] { OpenTextFile("MISSING.TXT"); }), 53);
+  EXPECT_FALSE(folder.Exists("MISSING.TXT"));
+  EXPECT_EQ(ThrownNumber([] { OpenTextFile("NOWHERE\\MISSING.TXT"); }), 76);
+  EXPECT_EQ(ThrownNumber([] { OpenTextFile("DIR.TXT"); }), 75);
+  EXPECT_EQ(ThrownNumber([] { OpenTextFile("FIFO.TXT"); }), 75);  // refused, not waited on
+  EXPECT_EQ(ThrownNumber([] { OpenTextFile("*.TXT"); }), 64);
+}
+
+TEST(TextFile, AFileThatMayNotBeReadIsPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  ScratchFolder folder;
+  folder.Write("locked.txt", "x\r\n");
+  chmod((folder.Path() / "locked.txt").c_str(), 0);
+  EXPECT_EQ(ThrownNumber([] { OpenTextFile("LOCKED.TXT"); }), 70);
+}
+
+TEST(TextFile, OnlyARegularFileIsAnOrdinaryFile) {
+  ScratchFolder folder;
+  folder.Write("board.txt", "GAP\r\n");
+  fs::create_directory(folder.Path() / "dir.txt");
+  ASSERT_EQ(mkfifo((folder.Path() / "fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink("board.txt", folder.Path() / "link.txt");
+  fs::create_symlink("nothing.txt", folder.Path() / "dangling.txt");
+  fs::create_symlink("dir.txt", folder.Path() / "dirlink.txt");
+
+  EXPECT_TRUE(IsOrdinaryFile("BOARD.TXT"));
+  EXPECT_TRUE(IsOrdinaryFile("LINK.TXT"));
+  EXPECT_FALSE(IsOrdinaryFile("DIR.TXT"));
+  EXPECT_FALSE(IsOrdinaryFile("DIRLINK.TXT"));
+  EXPECT_FALSE(IsOrdinaryFile("FIFO.TXT"));
+  EXPECT_FALSE(IsOrdinaryFile("/dev/null"));
+  EXPECT_FALSE(IsOrdinaryFile("DANGLING.TXT"));
+  EXPECT_FALSE(IsOrdinaryFile("MISSING.TXT"));
+  EXPECT_FALSE(IsOrdinaryFile("NOWHERE\\BOARD.TXT"));
+  EXPECT_FALSE(IsOrdinaryFile("C:BOARD.TXT"));
+}
+
+}  // namespace
+}  // namespace nd
