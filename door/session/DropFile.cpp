@@ -1,10 +1,224 @@
 #include "door/session/DropFile.h"
 
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "door/session/ErrorNumbers.h"
+#include "door/session/Failure.h"
+#include "door/session/NumberText.h"
 #include "door/session/TextFile.h"
+#include "door/session/UniqueFd.h"
+#include "shared/SetupFiles.h"
 
 namespace nd {
 
-// Placeholder until the five families land: opens the file so a missing one is trapped.
-void ReadDropFile(Session& s) { OpenTextFile(s.DropFilePath); }
+namespace {
+
+constexpr int kDropLines = 60;
+constexpr std::size_t kPcBoardRecordSize = 128;
+
+// Entry n holds line n of the drop file; entry 0 is unused so that the families' line numbers read
+// as the files count them. Lines the file does not reach stay empty.
+using LineTable = std::array<std::string, kDropLines + 1>;
+
+LineTable ReadLineTable(std::string_view path) {
+  LineTable table;
+  TextReader file = OpenTextFile(path);
+  // No family uses a line past 29; whatever follows the 60th line is left unread.
+  for (int n = 1; n <= kDropLines && !file.AtEnd(); ++n) table[n] = file.ReadLine();
+  return table;
+}
+
+std::string TrailingSpacesRemoved(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return std::string(last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1));
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : TrailingSpacesRemoved(text.substr(first));
+}
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// Minus 2 on a 16-bit figure, stopping at -32768 instead of wrapping round.
+std::int16_t MinutesLeft(std::int16_t figure) { return SaturatedInt16(std::int32_t{figure} - 2); }
+
+void LocalCall(Session& s) {
+  s.LocalMode = 1;
+  s.SpeedLabel = "Local";
+  s.ComPort = "0";
+}
+
+// An absent port leaves ComPort as it was.
+void RemoteCall(Session& s, std::optional<std::string> port) {
+  if (port) s.ComPort = std::move(*port);
+  s.SpeedLabel = "Current";
+}
+
+// "COM1" to "COM4" followed by ending become "1" to "4"; any other text stays as read.
+std::string PortFromName(const std::string& text, std::string_view ending) {
+  for (char digit = '1'; digit <= '4'; ++digit) {
+    if (text == "COM" + std::string(1, digit) + std::string(ending)) return std::string(1, digit);
+  }
+  return text;
+}
+
+// How one family of text drop files is read: which line holds each fact, and what it means.
+struct TextFamily {
+  int nameLine;
+  int lastNameLine;  // 0 when the whole name stands on nameLine
+  int minutesLine;
+  int graphicsLine;
+  std::string (*graphics)(const std::string& line);
+  int callLine;  // tells a local call from a remote one
+  bool (*isLocal)(const std::string& line);
+  int portLine;
+  std::optional<std::string> (*port)(const std::string& line);  // for a remote call only
+};
+
+// CALLINFO.BBS, Wildcat before 3.0.
+constexpr TextFamily kWildcat{
+    .nameLine = 1,
+    .lastNameLine = 0,
+    .minutesLine = 5,
+    .graphicsLine = 6,
+    .graphics = [](const std::string& line) { return line; },
+    .callLine = 28,
+    .isLocal = [](const std::string& line) { return line == "LOCAL"; },
+    .portLine = 29,
+    .port = [](const std::string& line) -> std::optional<std::string> { return PortFromName(line, ""); },
+};
+
+// DOOR.SYS, GAP and Wildcat 3.0 and later.
+constexpr TextFamily kDoorSys{
+    .nameLine = 10,
+    .lastNameLine = 0,
+    .minutesLine = 19,
+    .graphicsLine = 20,
+    .graphics = [](const std::string& line) -> std::string {
+      return UpperCased(Trimmed(line)) == "GR" ? "COLOR" : "MONO";
+    },
+    .callLine = 1,
+    .isLocal = [](const std::string& line) { return line == "COM0:"; },
+    .portLine = 1,
+    .port = [](const std::string& line) -> std::optional<std::string> { return PortFromName(line, ":"); },
+};
+
+// SFDOORS.DAT, Spitfire. Speed and port are compared as numbers, so "2.0" is port 2.
+constexpr TextFamily kSpitfire{
+    .nameLine = 2,
+    .lastNameLine = 0,
+    .minutesLine = 7,
+    .graphicsLine = 10,
+    .graphics = [](const std::string& line) -> std::string { return line == "TRUE" ? "COLOR" : "MONO"; },
+    .callLine = 5,
+    .isLocal = [](const std::string& line) { return NumberFromText(line) == 0; },
+    .portLine = 6,
+    .port = [](const std::string& line) -> std::optional<std::string> {
+      const int number = NumberFromText(line);
+      if (number >= 1 && number <= 4) return std::to_string(number);
+      return std::nullopt;
+    },
+};
+
+// DORINFOx.DEF, QuickBBS.
+constexpr TextFamily kQuickBbs{
+    .nameLine = 7,
+    .lastNameLine = 8,
+    .minutesLine = 12,
+    .graphicsLine = 10,
+    .graphics = [](const std::string& line) -> std::string {
+      return TrailingSpacesRemoved(line) == "0" ? "MONO" : "COLOR";
+    },
+    .callLine = 4,
+    .isLocal = [](const std::string& line) { return line == "COM0"; },
+    .portLine = 4,
+    .port = [](const std::string& line) -> std::optional<std::string> { return PortFromName(line, ""); },
+};
+
+void ReadTextDropFile(Session& s, const TextFamily& family) {
+  const LineTable lines = ReadLineTable(s.DropFilePath);
+  s.DropName = Trimmed(lines[family.nameLine]);
+  if (family.lastNameLine != 0) s.DropName += " " + Trimmed(lines[family.lastNameLine]);
+  s.TimeLeft = MinutesLeft(NumberFromText(lines[family.minutesLine]));
+  s.GraphicsMode = family.graphics(lines[family.graphicsLine]);
+  if (family.isLocal(lines[family.callLine])) {
+    LocalCall(s);
+  } else {
+    RemoteCall(s, family.port(lines[family.portLine]));
+  }
+}
+
+// The file's first 128 bytes; a shorter file is input past end of file.
+std::array<char, kPcBoardRecordSize> ReadPcBoardRecord(std::string_view path) {
+  const UniqueFd fd = OpenFileForReading(path);
+  std::array<char, kPcBoardRecordSize> record{};
+  std::size_t got = 0;
+  while (got < record.size()) {
+    const ssize_t n = read(fd.Get(), record.data() + got, record.size() - got);
+    if (n == 0) throw DoorFailure{failure::InputPastEnd};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailWithErrno(errno);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return record;
+}
+
+// PCBOARD.SYS: fixed-width fields at offsets counted from 0.
+void ReadPcBoardFile(Session& s) {
+  const auto record = ReadPcBoardRecord(s.DropFilePath);
+  const auto field = [&record](std::size_t offset, std::size_t length) {
+    return std::string_view(record.data() + offset, length);
+  };
+  const auto byte = [&record](std::size_t offset) { return static_cast<unsigned char>(record[offset]); };
+
+  s.DropName = Trimmed(field(84, 25));
+  const auto minutes = static_cast<std::int16_t>(static_cast<std::uint16_t>(byte(109) | byte(110) << 8));
+  s.TimeLeft = MinutesLeft(minutes);
+  s.GraphicsMode = UpperCased(field(11, 1)) == "Y" ? "COLOR" : "MONO";
+  if (UpperCased(field(18, 5)) == "LOCAL") {
+    LocalCall(s);
+  } else {
+    const char digit = record[125];
+    std::optional<std::string> port;
+    if (digit >= '1' && digit <= '4') port = std::string(1, digit);
+    RemoteCall(s, std::move(port));
+  }
+}
+
+}  // namespace
+
+void ReadDropFile(Session& s) {
+  const std::string& type = s.BBSType;
+  if (type == setupfiles::kQuickBbs) {
+    ReadTextDropFile(s, kQuickBbs);
+  } else if (type == setupfiles::kSpitfire) {
+    ReadTextDropFile(s, kSpitfire);
+  } else if (type == setupfiles::kGap) {
+    ReadTextDropFile(s, kDoorSys);
+  } else if (type == setupfiles::kPcBoard) {
+    ReadPcBoardFile(s);
+  } else {
+    // Empty text, "WILDCAT" and anything unknown or misspelt.
+    ReadTextDropFile(s, kWildcat);
+  }
+}
 
 }  // namespace nd

@@ -52,7 +52,8 @@ std::int64_t Grow(std::int64_t value, int base, int digit, std::int64_t limit) {
 // Digits after &H, &O or a lone &: a non-negative whole number.
 std::int64_t ReadRadixDigits(NumberChars& in, int base) {
   std::int64_t value = 0;
-  for (int digit; (digit = DigitValue(in.Peek(), base)) >= 0; in.Advance()) value = Grow(value, base, digit, kFar);
+  for (int digit; (digit = DigitValue(in.Peek(), base)) >= 0; in.Advance())
+    value = Grow(value, base, digit, kFar);
   return value;
 }
 
@@ -83,7 +84,7 @@ std::int64_t ReadDecimal(NumberChars& in) {
     negative = in.Peek() == '-';
     in.Advance();
   }
-  std::string digits;           // significant digits, leading zeros left out
+  std::string digits;            // significant digits, leading zeros left out
   std::int64_t beforePoint = 0;  // how many of them stand before the decimal point
   bool pointSeen = false;
   for (int c = in.Peek();; c = in.Peek()) {
