@@ -1,0 +1,176 @@
+#include "door/link/TtyLine.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/link/Signals.h"
+#include "door/session/Failure.h"
+
+namespace nd {
+
+namespace {
+
+constexpr cc_t kXon = 17;
+constexpr cc_t kXoff = 19;
+
+// How long held output waits before the carrier is looked at again.
+constexpr int kHeldOutputCheckMs = 100;
+// Reading DCD can cost a USB round trip; between output pieces a recent answer is good enough.
+constexpr auto kCarrierReadInterval = std::chrono::milliseconds(20);
+
+constexpr int kOurModemLines = TIOCM_DTR | TIOCM_RTS;
+
+// Errors that mean the device or its other side has gone away: the caller is lost, not the door.
+bool MeansHangUp(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
+
+// The found state with everything but speed and character format made raw, and the asked-for flow.
+termios RawMode(const termios& found, int handshake) {
+  termios raw = found;
+  const bool xonXoff = handshake != 0 && handshake != 2;
+  const bool cts = handshake != 0 && handshake != 1;
+
+  // No translation, stripping or marking of received bytes; a break is line noise, not a character.
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON |
+                                        IXOFF | IXANY | IMAXBEL);
+  raw.c_iflag |= IGNBRK;
+  if (xonXoff) raw.c_iflag |= IXON | IXOFF;
+
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+
+  raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
+                                        ECHOPRT | ECHOKE | XCASE | TOSTOP | FLUSHO | PENDIN);
+
+  // CLOCAL: the door reads DCD itself, the kernel must not hang the line up when it drops.
+  // No HUPCL: the last close must never lower DTR.
+  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);
+  raw.c_cflag |= CREAD | CLOCAL;
+  if (cts) raw.c_cflag |= CRTSCTS;
+
+  // One byte is enough for a read; with the descriptor non-blocking an empty line then reads as
+  // EAGAIN, and a read of 0 can only mean the other side hung up.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw.c_cc[VSTART] = kXon;
+  raw.c_cc[VSTOP] = kXoff;
+  return raw;
+}
+
+}  // namespace
+
+TtyLine::TtyLine(UniqueFd fd, int handshake) : fd_(std::move(fd)) {
+  if (tcgetattr(fd_.Get(), &found_) != 0) {
+    if (errno != EIO) throw DoorFailure{failure::DeviceIo};
+    hungUp_ = true;  // a terminal whose other side is already gone answers EIO to everything
+    return;
+  }
+  int lines = 0;
+  hasModemLines_ = ioctl(fd_.Get(), TIOCMGET, &lines) == 0;
+  foundModemLines_ = lines & kOurModemLines;
+
+  const termios raw = RawMode(found_, handshake);
+  restoreOnClose_ = true;
+  if (tcsetattr(fd_.Get(), TCSANOW, &raw) != 0) {
+    if (!MeansHangUp(errno)) throw DoorFailure{failure::DeviceIo};
+    hungUp_ = true;
+    return;
+  }
+  if (hasModemLines_) {
+    int raise = kOurModemLines;
+    ioctl(fd_.Get(), TIOCMBIS, &raise);
+  }
+}
+
+TtyLine::~TtyLine() {
+  if (!restoreOnClose_) return;
+  // Output nobody will receive must not hold up the close (the kernel waits for it to drain).
+  if (CarrierLost()) tcflush(fd_.Get(), TCOFLUSH);
+  tcsetattr(fd_.Get(), TCSANOW, &found_);
+  if (hasModemLines_) {
+    int lower = kOurModemLines & ~foundModemLines_;
+    if (lower != 0) ioctl(fd_.Get(), TIOCMBIC, &lower);
+  }
+}
+
+std::size_t TtyLine::ReadSome(std::span<std::uint8_t> buffer) {
+  if (hungUp_ || buffer.empty()) return 0;
+  for (;;) {
+    const ssize_t got = read(fd_.Get(), buffer.data(), buffer.size());
+    if (got > 0) return static_cast<std::size_t>(got);
+    if (got == 0) {
+      hungUp_ = true;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return 0;
+    if (MeansHangUp(errno)) {
+      hungUp_ = true;
+      return 0;
+    }
+    throw DoorFailure{failure::DeviceIo};
+  }
+}
+
+void TtyLine::DiscardInput() {
+  if (!hungUp_) tcflush(fd_.Get(), TCIFLUSH);
+}
+
+bool TtyLine::CarrierLost() {
+  if (hungUp_) return true;
+  pollfd state{fd_.Get(), 0, 0};
+  if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) {
+    hungUp_ = true;
+    return true;
+  }
+  return hasModemLines_ && CarrierDetectLow();
+}
+
+bool TtyLine::CarrierDetectLow() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextCarrierRead_) return carrierLow_;
+  int lines = 0;
+  if (ioctl(fd_.Get(), TIOCMGET, &lines) != 0) {
+    if (MeansHangUp(errno)) hungUp_ = true;
+    return hungUp_;
+  }
+  carrierLow_ = (lines & TIOCM_CAR) == 0;
+  nextCarrierRead_ = now + kCarrierReadInterval;
+  return carrierLow_;
+}
+
+void TtyLine::Write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (hungUp_) return;
+    const ssize_t put = write(fd_.Get(), bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && MeansHangUp(errno)) {
+      hungUp_ = true;
+      return;
+    }
+    if (put < 0 && errno != EAGAIN) throw DoorFailure{failure::DeviceIo};
+    if (!WaitUntilWritable()) return;  // the rest is dropped
+  }
+}
+
+bool TtyLine::WaitUntilWritable() {
+  for (;;) {
+    if (CarrierLost() || StopRequested()) return false;
+    pollfd waits[2] = {{fd_.Get(), POLLOUT, 0}, {StopSignalFd(), POLLIN, 0}};
+    const int ready = poll(waits, 2, kHeldOutputCheckMs);
+    if (ready < 0 && errno != EINTR) throw DoorFailure{failure::DeviceIo};
+    if ((waits[0].revents & (POLLHUP | POLLERR)) != 0) {
+      hungUp_ = true;
+      return false;
+    }
+    if ((waits[0].revents & POLLOUT) != 0) return true;
+  }
+}
+
+}  // namespace nd

@@ -1,0 +1,57 @@
+// The caller's line on a terminal device: a serial port, a USB modem or a pseudo-terminal.
+//
+// Opening keeps the speed and character format the BBS set and makes the transfer raw and 8-bit
+// clean, with the flow control asked for. DTR and RTS are raised and HUPCL is switched off while the
+// line is held, so that neither closing nor the process ending can hang the caller up. Closing gives
+// the device back exactly as it was found.
+//
+// The carrier is the DCD line where the device has modem lines. A pseudo-terminal has none: there the
+// caller is gone once the other side has hung up.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "door/link/Line.h"
+#include "door/session/UniqueFd.h"
+
+namespace nd {
+
+class TtyLine final : public Line {
+ public:
+  // fd: opened read-write, non-blocking and without becoming the controlling terminal.
+  // handshake: 0 none, 1 XON/XOFF, 2 CTS, anything else both.
+  // Throws DoorFailure 57 when fd is not a terminal. A terminal already hung up is taken as a line
+  // whose caller is gone.
+  TtyLine(UniqueFd fd, int handshake);
+  ~TtyLine() override;
+  TtyLine(const TtyLine&) = delete;
+  TtyLine& operator=(const TtyLine&) = delete;
+
+  int Fd() const override { return fd_.Get(); }
+  std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
+  void DiscardInput() override;
+  bool CarrierLost() override;
+  void Write(std::string_view bytes) override;
+
+ private:
+  bool CarrierDetectLow();
+  // Waits until the line takes output again; false when the caller is gone or a stop signal came.
+  bool WaitUntilWritable();
+
+  UniqueFd fd_;
+  termios found_{};
+  bool restoreOnClose_ = false;
+  bool hasModemLines_ = false;
+  int foundModemLines_ = 0;
+  bool hungUp_ = false;
+  bool carrierLow_ = false;
+  std::chrono::steady_clock::time_point nextCarrierRead_{};
+};
+
+}  // namespace nd
