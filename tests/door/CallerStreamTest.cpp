@@ -286,8 +286,6 @@ std::string LeavingWithX(const Palette& p) {
 }
 
 TEST(CallerStreamMenu, TheBoxLayoutAndLeavingWithX) {
-  GTEST_SKIP() << "door/screens/MainMenu.cpp sends the shadow row (row 22) with 61 shade characters, "
-                  "2 short of column 72; every other byte of this stream matches";
   const Palette& p = kColour;
   FakeDoor door;
   ConnectRemote(door, p.name);
