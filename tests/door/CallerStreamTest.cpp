@@ -311,7 +311,7 @@ TEST(CallerStreamMenu, TheBoxLayoutAndLeavingWithX) {
       spacer + row("  9 - Issues & Debate       18 - Trends & Marketing  ", "      ║▒") +
       spacer + row(" 10 - Business Law          19 - Weather         ", "          ║▒") +
       p.Blue("         ╚════════════════════════════════════════════════════════════╝▒") + kCrLf +
-      p.Blue("         ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒") + kCrLf +
+      p.Blue("         ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒") + kCrLf +
       p.White(kMenuPrompt) + LeavingWithX(p);
   ExpectStream(door.caller.received, expected, "box menu");
   EXPECT_EQ(door.s.ExitReason, ExitChoice);
