@@ -9,6 +9,7 @@
 #include "setup/LineInput.h"
 #include "setup/SetupFileWriter.h"
 #include "setup/SetupScreen.h"
+#include "shared/Cp437.h"
 #include "shared/SetupFiles.h"
 
 namespace nd::setup {
@@ -130,7 +131,9 @@ void RunSetup(SetupScreen& screen, LineInput& input) {
   screen.SetColor(kPathAnswerColor);
   const std::string dropFilePath = input.ReadLine();
 
-  ReplaceSetupFile(".", files::kConfigFileName, files::ConfigFileText(bbsName, dropFilePath));
+  // The door shows the name to callers in code page 437; what a UTF-8 terminal typed is stored so.
+  ReplaceSetupFile(".", files::kConfigFileName,
+                   files::ConfigFileText(Cp437FromUtf8(bbsName), Cp437FromUtf8(dropFilePath)));
   screen.SetColor(kClosingMessage.color);
   screen.WriteLine(kClosingMessage.text);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/link/Cp437.h"
+#include "shared/Cp437.h"
 
 namespace nd {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "door/link/Cp437.h"
+#include "shared/Cp437.h"
 #include "door/link/PcKeys.h"
 
 namespace nd {

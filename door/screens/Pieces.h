@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "door/link/Cp437.h"
+#include "shared/Cp437.h"
 #include "door/session/Session.h"
 
 namespace nd {

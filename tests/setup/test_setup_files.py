@@ -69,7 +69,9 @@ class AnswerTable(FolderTestCase):
         # A stray CR or Ctrl-Z would end the line or the file early for the door.
         ("control characters dropped", b"5\nA\x1bB\tC\rD\x00E\x7f\n/p\x1a\n",
          b"QBBS\r\n", b"ABCDE\r\n/p\r\n", 1),
-        ("other bytes kept as they are", b"1\nCaf\xc3\xa9 \x82\n\xe9\n", None, b"Caf\xc3\xa9 \x82\r\n\xe9\r\n", 1),
+        # The door shows texts in code page 437: UTF-8 is stored so, other bytes as they are.
+        ("UTF-8 stored in code page 437", b"1\nCaf\xc3\xa9 \xe2\x95\x90 \xe2\x82\xac \x82\n\xe9\n", None,
+         b"Caf\x82 \xcd ? \x82\r\n\xe9\r\n", 1),
     ]
 
     def test_answers_give_these_files(self):

@@ -1,15 +1,20 @@
-#include "door/link/Cp437.h"
+// Code page 437, the character set of every text the door shows and of the files both programs write,
+// and its glyphs in Unicode for Linux terminals. Texts stay code page 437; only what meets a UTF-8
+// terminal is translated.
+#pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace nd {
 
-namespace {
-
-// The glyph of every code page 437 byte, control codes included, so that any byte shows as a
-// character and none reaches a terminal as a control sequence. Byte 0 shows as a blank.
-constexpr std::array<char32_t, 256> kGlyphs = {
+// The glyph of every byte, control codes included, so that any byte shows as a character and none
+// reaches a terminal as a control sequence. Byte 0 shows as a blank.
+inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
@@ -44,72 +49,65 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+inline char32_t Cp437Glyph(std::uint8_t byte) { return kCp437Glyphs[byte]; }
 
-const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
+// The byte whose glyph is that character; printable ASCII is always itself.
+inline std::optional<std::uint8_t> Cp437FromCodePoint(char32_t codePoint) {
   static const std::unordered_map<char32_t, std::uint8_t> table = [] {
     std::unordered_map<char32_t, std::uint8_t> map;
-    for (int b = 255; b >= 1; --b) map[kGlyphs[static_cast<std::size_t>(b)]] = static_cast<std::uint8_t>(b);
-    // Printable ASCII always maps to itself.
+    for (int b = 255; b >= 1; --b) map[kCp437Glyphs[static_cast<std::size_t>(b)]] = static_cast<std::uint8_t>(b);
     for (int b = 32; b < 127; ++b) map[static_cast<char32_t>(b)] = static_cast<std::uint8_t>(b);
     return map;
   }();
-  return table;
-}
-
-}  // namespace
-
-char32_t Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
-
-std::optional<std::uint8_t> Cp437FromCodePoint(char32_t codePoint) {
-  const auto& table = ReverseTable();
-  auto it = table.find(codePoint);
+  const auto it = table.find(codePoint);
   if (it == table.end()) return std::nullopt;
   return it->second;
 }
 
-std::string Cp437ToUtf8(std::string_view cp437) {
+inline std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 3);
-  for (char c : cp437) AppendUtf8(out, kGlyphs[static_cast<std::uint8_t>(c)]);
+  for (char c : cp437) {
+    const char32_t cp = kCp437Glyphs[static_cast<std::uint8_t>(c)];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
   return out;
 }
 
-std::string Cp437FromUtf8(std::string_view utf8) {
+// UTF-8 text in code page 437: a character without a code page 437 glyph becomes '?', and bytes that
+// are not valid UTF-8 are kept as they are (they are taken to be code page 437 already).
+inline std::string Cp437FromUtf8(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    char32_t cp = lead;
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-      cp = lead & 0x07;
-      length = 4;
-    } else if (lead >= 0xE0) {
-      cp = lead & 0x0F;
-      length = 3;
-    } else if (lead >= 0xC0) {
-      cp = lead & 0x1F;
-      length = 2;
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                         : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+    bool valid = length != 0 && i + length <= utf8.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(utf8[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3Fu);
     }
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      cp = (cp << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
+    if (!valid) {
+      out.push_back(utf8[i]);
+      ++i;
+      continue;
     }
     i += length;
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
-    } else if (auto byte = Cp437FromCodePoint(cp)) {
+    } else if (const auto byte = Cp437FromCodePoint(cp)) {
       out.push_back(static_cast<char>(*byte));
     } else {
       out.push_back('?');
