@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/link/Cp437.h"
+#include "shared/Cp437.h"
 #include "door/link/StatusLine.h"
 #include "door/screens/MainMenu.h"
 #include "door/screens/NewsViewer.h"
