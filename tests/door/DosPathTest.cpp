@@ -25,8 +25,10 @@ TEST(DosPath, NamesMatchTheRealEntriesWhateverTheirCase) {
   fs::create_directories(folder.Path() / "Doors" / "NewsDawn");
   folder.Write("Doors/NewsDawn/newsdawn.cfg", "x");
   folder.Write("board.txt", "x");
+  folder.Write("HEADLINE.NWS", "x");
 
   EXPECT_EQ(ResolveDosPath("BOARD.TXT"), "board.txt");
+  EXPECT_EQ(ResolveDosPath("headline.nws"), "HEADLINE.NWS");
   EXPECT_EQ(ResolveDosPath("board.txt"), "board.txt");
   EXPECT_EQ(ResolveDosPath("DOORS/NEWSDAWN/NEWSDAWN.CFG"), "Doors/NewsDawn/newsdawn.cfg");
   EXPECT_EQ(ResolveDosPath("DOORS\\NEWSDAWN\\NEWSDAWN.CFG"), "Doors/NewsDawn/newsdawn.cfg");
