@@ -7,6 +7,7 @@
 #include "door/screens/NewsViewer.h"
 #include "door/screens/Pieces.h"
 #include "door/session/Exits.h"
+#include "door/session/UpperCase.h"
 
 namespace nd {
 
@@ -141,7 +142,7 @@ void MainMenu(Session& s) {
     ShowWhite(s);
     GetLine(s);
 
-    if (s.InputLine == "X" || s.InputLine == "x") Leave(s);
+    if (UpperCased(s.InputLine) == "X") Leave(s);
     for (const Category& category : kCategories) {
       if (s.InputLine == category.answer) {
         s.NewsFile = category.newsFile;

@@ -5,6 +5,7 @@
 #include "door/link/Input.h"
 #include "door/link/Output.h"
 #include "door/session/TextFile.h"
+#include "door/session/UpperCase.h"
 
 namespace nd {
 
@@ -23,7 +24,7 @@ Answer PagePrompt(Session& s) {
   GetLine(s);
   s.HotKeyNewLine = "Y";
   s.HotKeyMode = "OFF";
-  if (s.InputLine == "Q" || s.InputLine == "q") return Answer::Quit;
+  if (UpperCased(s.InputLine) == "Q") return Answer::Quit;
   SendLine(s);
   return Answer::Continue;
 }

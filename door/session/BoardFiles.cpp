@@ -1,6 +1,7 @@
 #include "door/session/BoardFiles.h"
 
 #include "door/session/TextFile.h"
+#include "door/session/UpperCase.h"
 #include "shared/SetupFiles.h"
 
 namespace nd {
@@ -17,10 +18,7 @@ void ReadBoardType(Session& s) {
     return;
   }
   TextReader file = OpenTextFile(setupfiles::kBoardLookupName);
-  s.BBSType = file.ReadLine();
-  for (char& c : s.BBSType) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  s.BBSType = UpperCased(file.ReadLine());
 }
 
 }  // namespace nd

@@ -11,6 +11,7 @@
 
 #include "door/session/ErrorNumbers.h"
 #include "door/session/Failure.h"
+#include "door/session/UpperCase.h"
 
 namespace nd {
 
@@ -20,12 +21,10 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (UpperAtoZ(a[i]) != UpperAtoZ(b[i])) return false;
   }
   return true;
 }

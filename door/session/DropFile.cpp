@@ -16,6 +16,7 @@
 #include "door/session/NumberText.h"
 #include "door/session/TextFile.h"
 #include "door/session/UniqueFd.h"
+#include "door/session/UpperCase.h"
 #include "shared/SetupFiles.h"
 
 namespace nd {
@@ -45,14 +46,6 @@ std::string TrailingSpacesRemoved(std::string_view text) {
 std::string Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string() : TrailingSpacesRemoved(text.substr(first));
-}
-
-std::string UpperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 // Minus 2 on a 16-bit figure, stopping at -32768 instead of wrapping round.

@@ -6,6 +6,7 @@
 #include "door/link/Output.h"
 #include "door/link/StatusLine.h"
 #include "door/session/Failure.h"
+#include "door/session/NumberText.h"
 
 namespace nd {
 
@@ -38,7 +39,8 @@ void ShowWarning(Session& s) {
 }  // namespace
 
 void MinuteTick(Session& s) {
-  s.TimeLeft = static_cast<std::int16_t>(s.TimeLeft - 1);
+  // Kept within 16 bits: a session that starts at the lowest figure still ends at the first tick.
+  s.TimeLeft = SaturatedInt16(s.TimeLeft - 1);
   UpdateMinutes(s);
   for (int warn : {3, 2, 1}) {
     if (s.TimeLeft == warn && s.LastWarning != warn) {

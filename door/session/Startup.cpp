@@ -11,6 +11,7 @@
 #include "door/session/ErrorTrap.h"
 #include "door/session/Failure.h"
 #include "door/session/PortSelect.h"
+#include "door/session/UpperCase.h"
 
 namespace nd {
 
@@ -21,11 +22,7 @@ std::string TakeArgument(int argc, const char* const* argv) {
     line += argv[i];
   }
   const auto first = line.find_first_not_of(' ');
-  std::string argument = first == std::string::npos ? std::string() : line.substr(first);
-  for (char& c : argument) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return argument;
+  return first == std::string::npos ? std::string() : UpperCased(line.substr(first));
 }
 
 void SetConstants(Session& s) {
