@@ -100,3 +100,127 @@ def door_exit_status(folder, timeout=10.0):
 def door_pids():
     out = subprocess.run(["pgrep", "-x", "newsdawn"], capture_output=True, text=True).stdout
     return {int(p) for p in out.split()}
+
+
+# ---------------------------------------------------------------------------------------------
+# The caller's side of a remote session: a pseudo-terminal pair whose slave is the door's COM1.
+
+import fcntl
+import pty
+import termios
+import threading
+
+ESC = b"\x1b"
+
+
+def write_file(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("cp437"))
+
+
+def door_sys(name="JOHN CALLER", minutes="30", graphics="GR", port="COM1:"):
+    """A DOOR.SYS with the lines the door reads filled in: 1 port, 10 name, 19 minutes, 20 graphics."""
+    lines = [""] * 20
+    lines[0], lines[9], lines[18], lines[19] = port, name, minutes, graphics
+    return "".join(line + "\r\n" for line in lines)
+
+
+def bbs_folder(graphics="GR", minutes="30", port="COM1:", bbs_name="Night Owl BBS"):
+    """A door folder set up as a GAP board: configuration, board type, DOOR.SYS, the sample news."""
+    folder = demo_folder()
+    write_file(folder, "newsdawn.cfg", "%s\r\n%s\r\n" % (bbs_name, os.path.join(folder, "door.sys")))
+    write_file(folder, "board.txt", "GAP\r\n")
+    write_file(folder, "door.sys", door_sys(graphics=graphics, minutes=minutes, port=port))
+    return folder
+
+
+class CallerLine:
+    """The caller's end of the line: everything the door sends is collected by a reader thread."""
+
+    def __init__(self, folder, link_name="COM1"):
+        self.master, self.slave = pty.openpty()
+        # The slave stays open here too: a master with no slave open reads as end of file.
+        self.slave_path = os.ttyname(self.slave)
+        self.termios_before = termios.tcgetattr(self.slave)
+        os.symlink(self.slave_path, os.path.join(folder, link_name))
+        self.received = bytearray()
+        self.lock = threading.Lock()
+        self.hung_up = False
+        self.stopping = False
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        # select() with a timeout, never a blocking read: a read in progress would keep the master
+        # open after hang_up() closes it, and the door would never see the call drop.
+        import select
+        while not self.stopping:
+            ready, _, _ = select.select([self.master], [], [], 0.02)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.received += data
+
+    def bytes(self):
+        with self.lock:
+            return bytes(self.received)
+
+    def wait_for(self, data, timeout=10.0, start=0):
+        if not wait_until(lambda: self.bytes().find(data, start) >= 0, timeout=timeout):
+            raise AssertionError("%r never reached the caller; got %r" % (data, self.bytes()[-400:]))
+        return self.bytes().find(data, start) + len(data)
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def type(self, text, gap=0.05):
+        """Keys typed one by one, as a person types: each arrives as a chunk of its own."""
+        for i in range(len(text)):
+            os.write(self.master, text[i:i + 1])
+            time.sleep(gap)
+
+    def hang_up(self):
+        """The caller's modem drops the call: the master side closes."""
+        self.hung_up = True
+        self.stopping = True
+        self.reader.join()
+        os.close(self.master)
+
+    def slave_termios(self):
+        return termios.tcgetattr(self.slave)
+
+    def close(self):
+        if not self.hung_up:
+            self.hang_up()
+        if self.slave is not None:
+            os.close(self.slave)
+            self.slave = None
+
+
+def start_door(folder, argument=None, console=False):
+    """Starts the door for a BBS; without a console its standard streams are not terminals."""
+    argument = argument or os.path.join(folder, "newsdawn.cfg").upper()
+    return subprocess.Popen([DOOR, argument], cwd=folder, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_door(door):
+    if door.poll() is None:
+        door.kill()
+    door.wait()
+
+
+def render(data, columns=80, lines=25):
+    """What a caller's ANSI-BBS terminal shows for the bytes received (code page 437 decoded).
+    Such terminals also home the cursor on a screen clear, which a VT100 does not."""
+    import pyte
+    screen = pyte.Screen(columns, lines)
+    stream = pyte.Stream(screen)
+    stream.feed(data.replace(ESC + b"[2J", ESC + b"[2J" + ESC + b"[H").decode("cp437"))
+    return screen

@@ -1,0 +1,136 @@
+"""A remote caller on a real pseudo-terminal line: the byte stream, the caller's screen, flow control."""
+
+import os
+import time
+import unittest
+
+from door_harness import ESC, CallerLine, bbs_folder, render, start_door, stop_door, write_file
+
+COLOR = {c: ESC + b"[1;%d;40m" % n for c, n in
+         (("blue", 34), ("green", 32), ("cyan", 36), ("red", 31), ("magenta", 35), ("yellow", 33),
+          ("white", 37))}
+CLEAR = ESC + b"[2J"
+
+
+class RemoteSession(unittest.TestCase):
+    def start(self, graphics="GR", folder=None):
+        self.folder = folder or bbs_folder(graphics=graphics)
+        self.line = CallerLine(self.folder)
+        self.door = start_door(self.folder)
+        self.addCleanup(self.line.close)
+        self.addCleanup(stop_door, self.door)
+
+    def ended(self, timeout=5.0):
+        self.door.wait(timeout=timeout)
+        return self.door.returncode
+
+    def test_a_whole_colour_session(self):
+        self.start("GR")
+        line = self.line
+        at = line.wait_for(b"] to continue...")
+        stream = line.bytes()
+        # The status line's clear and yellow line end come first, then the title page's clear.
+        self.assertTrue(stream.startswith(CLEAR + COLOR["yellow"] + b"\r\n" + CLEAR))
+        self.assertIn(COLOR["yellow"] + b"Press [" + COLOR["red"] + b"ENTER" + COLOR["yellow"] + b"] to continue...",
+                      stream)
+        screen = render(stream)
+        self.assertIn("╔══════════════════════════════════════╗", screen.display[12])
+        line.send(b"\r")
+        at = line.wait_for(b"Your Choice => ", start=at)
+        menu = render(line.bytes()[line.bytes().rfind(CLEAR):])
+        self.assertEqual(menu.display[0].rstrip(), "         ╔" + "═" * 60 + "╗")
+        self.assertTrue(menu.display[22].startswith("                       Your Choice =>"))
+        line.type(b"14\r")
+        at = line.wait_for(b"(Q)uit to Main Menu", start=at)
+        page = render(line.bytes()[line.bytes().rfind(CLEAR):])
+        with open(os.path.join(self.folder, "sports.nws"), "rb") as f:
+            first = f.read().split(b"\r\n")[0].decode("cp437")
+        self.assertEqual(page.display[0].rstrip(), first)
+        self.assertIn(COLOR["white"] + first.encode("cp437") + b"\r\n", line.bytes())
+        line.send(b"q")
+        at = line.wait_for(b"Your Choice => ", start=at)
+        line.type(b"X\r")
+        at = line.wait_for(b"Thanks for using the Newsdawn Door...", start=at)
+        self.assertIn(COLOR["blue"] + b"Returning You to " + COLOR["cyan"] + b"Night Owl BBS\r\n", line.bytes())
+        self.assertEqual(self.ended(), 0)
+        self.assertTrue(line.bytes().endswith(COLOR["yellow"] + b"Thanks for using the Newsdawn Door...\r\n"))
+        # The line is left as the BBS had it.
+        self.assertEqual(line.slave_termios(), line.termios_before)
+
+    def test_a_monochrome_session_sends_plain_text_only(self):
+        self.start("NG")
+        at = self.line.wait_for(b"] to continue...")
+        self.line.send(b"\r")
+        at = self.line.wait_for(b"Your Choice => ", start=at)
+        self.line.type(b"2\r")
+        at = self.line.wait_for(b"(Q)uit to Main Menu", start=at)
+        self.line.send(b"Q")
+        at = self.line.wait_for(b"Your Choice => ", start=at)
+        self.line.type(b"x\r")
+        self.line.wait_for(b"Thanks for using the Newsdawn Door...", start=at)
+        self.assertEqual(self.ended(), 0)
+        self.assertNotIn(ESC, self.line.bytes())
+        self.assertIn(b"             1 - Headline News!        X - eXit the Program              \r\n",
+                      self.line.bytes())
+
+    def test_a_graphics_value_that_is_neither_gets_no_colour(self):
+        folder = bbs_folder()
+        os.remove(os.path.join(folder, "board.txt"))  # Wildcat before 3.0: CALLINFO.BBS
+        lines = [""] * 29
+        lines[0], lines[4], lines[5], lines[27], lines[28] = "ANN CALLER", "45", "ANSI", "REMOTE", "COM1"
+        write_file(folder, "door.sys", "".join(l + "\r\n" for l in lines))
+        self.start(folder=folder)
+        at = self.line.wait_for(b"] to continue...")
+        self.line.send(b"\r")
+        self.line.wait_for(b"Your Choice => ", start=at)
+        self.assertNotIn(ESC, self.line.bytes())
+        self.assertIn(b"X - eXit the Program", self.line.bytes())
+
+    def test_caller_bursts_are_one_chunk(self):
+        self.start("NG")
+        at = self.line.wait_for(b"] to continue...")
+        self.line.send(b"\r")
+        at = self.line.wait_for(b"Your Choice => ", start=at)
+        time.sleep(0.2)
+        for burst in (b"1", b"\r\n", b"\x1b[A", b"4"):
+            self.line.send(burst)
+            time.sleep(0.15)
+        self.line.send(b"\r")
+        self.line.wait_for(b"(Q)uit to Main Menu", start=at)
+        # "1" and "4" were echoed; CR LF together and the arrow key's sequence were dropped.
+        self.assertIn(b"Your Choice => 14\r\n", self.line.bytes())
+
+    def test_xoff_holds_output_until_xon(self):
+        self.start("NG")
+        at = self.line.wait_for(b"] to continue...")
+        self.line.send(b"\x13")
+        time.sleep(0.1)
+        self.line.send(b"\r")
+        time.sleep(0.5)
+        held = len(self.line.bytes())
+        self.assertNotIn(b"Your Choice", self.line.bytes()[at:], "output went on during XOFF")
+        self.line.send(b"\x11")
+        self.line.wait_for(b"Your Choice => ", start=at)
+        self.assertGreater(len(self.line.bytes()), held)
+        self.line.type(b"x\r")
+        self.line.wait_for(b"Thanks for using")
+        self.assertEqual(self.ended(), 0)
+
+    def test_port3_file_with_a_base_address(self):
+        folder = bbs_folder(port="COM3:")
+        write_file(folder, "PORT3.TXT", "&H3E8\r\n5\r\n")
+        self.folder = folder
+        self.line = CallerLine(folder, link_name="COM3")
+        self.addCleanup(self.line.close)
+        self.door = start_door(folder)
+        self.addCleanup(stop_door, self.door)
+        at = self.line.wait_for(b"] to continue...")
+        self.line.send(b"\r")
+        self.line.wait_for(b"Your Choice => ", start=at)
+        self.line.type(b"x\r")
+        self.line.wait_for(b"Thanks for using")
+        self.assertEqual(self.ended(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
