@@ -143,7 +143,8 @@ bool TtyLine::CarrierDetectLow() {
 void TtyLine::Write(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    if (hungUp_) return;
+    // Without carrier a modem is back in command mode: whatever reached it would be taken as commands.
+    if (CarrierLost()) return;
     const ssize_t put = write(fd_.Get(), bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
