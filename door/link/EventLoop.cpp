@@ -98,10 +98,12 @@ void EventLoop::Render() {
   if (view_) view_->Render(console_);
 }
 
-void EventLoop::Wait(int lineFd) {
+void EventLoop::Wait(int lineFd, Millis maxWait) {
   Render();
   const std::array<int, 3> fds{keyboard_ ? keyboard_->Fd() : -1, lineFd, StopSignalFd()};
-  waiter_.WaitUntil(fds, minuteArmed_ ? minuteDeadline_ : kNever);
+  Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;
+  if (maxWait >= 0) deadline = std::min(deadline, clock_.Now() + maxWait);
+  waiter_.WaitUntil(fds, deadline);
   lastKeyCheck_ = clock_.Now();
   TakeKeys();
 }

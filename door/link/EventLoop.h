@@ -52,8 +52,9 @@ class EventLoop {
 
   // ReadKey of the console: "" when no key waits, else one character or 0 and a scan code.
   std::string ReadKey();
-  // Draws the console, then blocks until a key, caller input on lineFd, a signal or the minute deadline.
-  void Wait(int lineFd);
+  // Draws the console, then blocks until a key, caller input on lineFd, a signal or the minute deadline,
+  // or for at most maxWait milliseconds when that is not negative.
+  void Wait(int lineFd, Millis maxWait = -1);
   // Blocks for at most the given time, waking only for a stop signal (the last screen's linger).
   void Pause(Millis duration);
   // Draws the console now if it changed.

@@ -22,6 +22,9 @@ class Line {
   virtual void DiscardInput() = 0;
   // True once the caller is gone (carrier detect low, or the other side hung up).
   virtual bool CarrierLost() = 0;
+  // How long a wait for input may last before the carrier must be looked at again: a modem's carrier
+  // detect going low wakes no poll(), a pseudo-terminal's hang-up does. Negative means no limit.
+  virtual std::int64_t CarrierCheckInterval() const { return -1; }
   // Hands every byte to the device, waiting while output is held; drops the rest when the carrier goes.
   virtual void Write(std::string_view bytes) = 0;
 };

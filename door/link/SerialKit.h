@@ -37,6 +37,8 @@ class SerialKit {
 
   // Hands buffered output to the line; called before every wait and at close.
   void FlushOutput();
+  // Milliseconds a wait may last before the carrier is looked at again; negative for no limit.
+  std::int64_t CarrierCheckInterval() const { return line_ ? line_->CarrierCheckInterval() : -1; }
   // The line's descriptor to wait on, or -1.
   int Fd() const { return line_ ? line_->Fd() : -1; }
   bool IsOpen() const { return line_ != nullptr; }

@@ -38,6 +38,7 @@ class TtyLine final : public Line {
   void DiscardInput() override;
   bool CarrierLost() override;
   void Write(std::string_view bytes) override;
+  std::int64_t CarrierCheckInterval() const override { return hasModemLines_ ? 250 : -1; }
 
  private:
   bool CarrierDetectLow();

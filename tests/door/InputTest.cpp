@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/link/Input.h"
+#include "door/session/Failure.h"
 #include "door/session/Startup.h"
 #include "support/FakePlatform.h"
 
@@ -103,6 +104,25 @@ TEST(GetLine, ConsoleKeysEchoAndEraseOnTheConsole) {
   EXPECT_EQ(door.s.InputLine, "ac");
   EXPECT_EQ(door.Row(5), "ac");
   EXPECT_EQ(door.caller.received, "") << "a local session sends nothing";
+}
+
+TEST(GetLine, AModemCarrierDropIsNoticedWithinTheCheckInterval) {
+  FakeDoor door;
+  SetConstants(door.s);
+  door.ConnectCaller("MONO");
+  door.s.TimeLeft = 100;
+  door.events.ArmMinute();
+  door.caller.hangUpWakes = false;
+  door.caller.carrierCheckInterval = 250;
+  door.caller.hangUpAt = door.clock.now + 1'000;
+  try {
+    GetLine(door.s);
+    FAIL() << "the read went on after the carrier dropped";
+  } catch (const SessionEnded&) {
+  }
+  EXPECT_EQ(door.s.ExitReason, ExitNoCarrier);
+  EXPECT_LE(door.clock.now - door.caller.hangUpAt, 250);
+  EXPECT_EQ(door.caller.closed, 1);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 Every time the door ends within a second with status 0, leaves no process and leaves the line alone."""
 
 import os
+import pty
 import random
+import subprocess
 import time
 import unittest
 
-from door_harness import (CallerLine, Tmux, bbs_folder, door_exit_status, run_door_in_tmux, start_door,
+from door_harness import (DOOR, CallerLine, Tmux, bbs_folder, door_exit_status, run_door_in_tmux, start_door,
                           stop_door, write_file)
 
 
@@ -83,12 +85,20 @@ class CarrierLoss(unittest.TestCase):
         self.assertEqual(door_exit_status(folder), 0)
 
     def test_a_caller_gone_before_the_door_starts(self):
+        # The BBS runs the door behind the caller's pseudo-terminal on its standard input, linked as
+        # COM1; the caller hung up before the door opened it: the start-up carrier check ends the door.
         folder = bbs_folder(graphics="GR")
-        line = CallerLine(folder)
-        line.hang_up()
-        door = start_door(folder)
-        door.wait(timeout=5)
+        master, slave = pty.openpty()
+        os.close(master)
+        os.symlink("/dev/stdin", os.path.join(folder, "COM1"))
+        try:
+            door = subprocess.Popen([DOOR, os.path.join(folder, "newsdawn.cfg")], cwd=folder, stdin=slave,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            door.wait(timeout=5)
+        finally:
+            os.close(slave)
         self.assertEqual(door.returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")), "not a failure: a dropped call")
 
 
 if __name__ == "__main__":

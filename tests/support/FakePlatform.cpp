@@ -40,7 +40,7 @@ void FakeWaiter::WaitUntil(std::span<const int>, Millis deadline) {
   ++waits;
   Millis next = std::min(deadline, keyboard_.NextAt());
   if (!caller_.input.empty()) next = std::min(next, caller_.input.begin()->first);
-  next = std::min(next, caller_.hangUpAt);
+  if (caller_.hangUpWakes) next = std::min(next, caller_.hangUpAt);
   if (next >= EventLoop::kNever) throw std::logic_error("the door waits for ever: nothing is scripted");
   clock_.now = std::max(clock_.now, next);
 }

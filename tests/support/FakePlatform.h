@@ -31,6 +31,10 @@ struct CallerScript {
   std::string received;                              // everything the door sent
   std::multimap<Millis, std::string> input;          // caller bytes by arrival time
   Millis hangUpAt = EventLoop::kNever;               // carrier drops at this time
+  // A pseudo-terminal's hang-up wakes a waiting poll(); a modem's carrier detect going low does not,
+  // and the line asks to be looked at every carrierCheckInterval milliseconds instead.
+  bool hangUpWakes = true;
+  Millis carrierCheckInterval = -1;
   int opened = 0;
   int closed = 0;
 };
@@ -43,6 +47,7 @@ class ScriptedLine final : public Line {
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
   bool CarrierLost() override { return clock_.now >= script_.hangUpAt; }
+  std::int64_t CarrierCheckInterval() const override { return script_.carrierCheckInterval; }
   void Write(std::string_view bytes) override {
     if (!CarrierLost()) script_.received.append(bytes);
   }
