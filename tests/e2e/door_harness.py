@@ -72,6 +72,19 @@ class Tmux:
     def cursor_visible(self):
         return self._tmux("display-message", "-p", "-t", "0", "#{cursor_flag}").strip() == "1"
 
+    def door_pid(self, timeout=5.0):
+        """The door started from this terminal's shell (never another test's door)."""
+        shell = self._tmux("display-message", "-p", "-t", "0", "#{pane_pid}").strip()
+
+        def find():
+            out = subprocess.run(["pgrep", "-P", shell, "-x", "newsdawn"], capture_output=True, text=True)
+            return out.stdout.split()
+
+        pids = wait_until(find, timeout=timeout)
+        if not pids:
+            raise AssertionError("no door runs in this terminal")
+        return int(pids[0])
+
     def wait_for(self, text, timeout=10.0):
         if not wait_until(lambda: text in self.screen(), timeout=timeout):
             raise AssertionError("%r not on screen:\n%s" % (text, self.screen()))
@@ -95,11 +108,6 @@ def door_exit_status(folder, timeout=10.0):
     wait_until(lambda: os.path.exists(os.path.join(folder, ".stty-after")), timeout=5)
     time.sleep(0.1)
     return int(read_text(path).strip())
-
-
-def door_pids():
-    out = subprocess.run(["pgrep", "-x", "newsdawn"], capture_output=True, text=True).stdout
-    return {int(p) for p in out.split()}
 
 
 # ---------------------------------------------------------------------------------------------

@@ -91,9 +91,7 @@ class LocalConsole(unittest.TestCase):
                 self.tmux.send("C-l")
                 run_door_in_tmux(self.tmux)
                 self.tmux.wait_for("Press [ENTER] to continue...")
-                pid = int(subprocess.run(["pgrep", "-n", "-x", "newsdawn"], capture_output=True,
-                                         text=True).stdout.split()[0])
-                os.kill(pid, number)
+                os.kill(self.tmux.door_pid(), number)
                 self.assert_terminal_restored()
 
     def test_an_empty_argument_is_refused(self):
