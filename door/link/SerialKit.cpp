@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "door/session/Failure.h"
+
 namespace nd {
 
 SerialKit::~SerialKit() { ClosePort(); }
@@ -14,7 +16,11 @@ void SerialKit::OpenPort(int port, int irq, int /*dataBits*/, int /*parity*/, st
 
 void SerialKit::ClosePort() {
   if (!line_) return;
-  FlushOutput();
+  try {
+    FlushOutput();
+  } catch (const DoorFailure&) {
+    // The port is being released: output the device refuses now is dropped with it.
+  }
   line_.reset();
   received_.clear();
   readPos_ = 0;

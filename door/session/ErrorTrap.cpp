@@ -19,7 +19,15 @@ namespace {
 
 void ShowLine(Session& s, std::string text) {
   s.OutText = std::move(text);
-  SendLine(s);
+  try {
+    SendLine(s);
+  } catch (const DoorFailure&) {
+    // The caller's device failed again: the port is released and the report goes on at the console,
+    // so that the failure still reaches the error log.
+    s.kit.ClosePort();
+    s.LocalMode = 1;
+    s.OutText.clear();
+  }
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ void RunSession(Session& s, const std::string& argument) {
       ErrorTrap(s, failure::OutOfMemory);
     }
   } catch (const SessionEnded&) {
+  } catch (const DoorFailure&) {
+    // A failure inside the trap itself (the caller's device failing again) is not trapped twice:
+    // the session ends here and the port is released with the kit.
+  } catch (const std::bad_alloc&) {
   }
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "door/link/Output.h"
+#include "door/session/Failure.h"
 
 namespace nd::test {
 
@@ -19,6 +20,11 @@ std::size_t ScriptedLine::ReadSome(std::span<std::uint8_t> buffer) {
   std::memcpy(buffer.data(), bytes.data(), n);
   if (n < bytes.size()) script_.input.emplace(clock_.now, bytes.substr(n));
   return n;
+}
+
+void ScriptedLine::Write(std::string_view bytes) {
+  if (clock_.now >= script_.writeFailsAt) throw DoorFailure{failure::DeviceIo};
+  if (!CarrierLost()) script_.received.append(bytes);
 }
 
 void ScriptedLine::DiscardInput() {

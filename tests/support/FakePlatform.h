@@ -34,6 +34,7 @@ struct CallerScript {
   // A pseudo-terminal's hang-up wakes a waiting poll(); a modem's carrier detect going low does not,
   // and the line asks to be looked at every carrierCheckInterval milliseconds instead.
   bool hangUpWakes = true;
+  Millis writeFailsAt = EventLoop::kNever;  // from this time on the device answers writes with an I/O error
   Millis carrierCheckInterval = -1;
   int opened = 0;
   int closed = 0;
@@ -48,9 +49,7 @@ class ScriptedLine final : public Line {
   void DiscardInput() override;
   bool CarrierLost() override { return clock_.now >= script_.hangUpAt; }
   std::int64_t CarrierCheckInterval() const override { return script_.carrierCheckInterval; }
-  void Write(std::string_view bytes) override {
-    if (!CarrierLost()) script_.received.append(bytes);
-  }
+  void Write(std::string_view bytes) override;
 
  private:
   FakeClock& clock_;
