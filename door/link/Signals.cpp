@@ -11,7 +11,6 @@ namespace nd {
 namespace {
 std::atomic<bool> g_stop{false};
 int g_pipe[2] = {-1, -1};
-struct sigaction g_previous[3];
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnStopSignal(int) {
@@ -28,13 +27,15 @@ StopSignals::StopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int signalNumber : kSignals) sigaction(signalNumber, &action, nullptr);
   // A caller's line that goes away must not kill the door with SIGPIPE; it is a carrier loss.
   signal(SIGPIPE, SIG_IGN);
 }
 
 StopSignals::~StopSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  // The session is over and the process only has its exit left: a further stop signal (a BBS or a
+  // terminal often sends several) must not turn a clean ending into a death by signal.
+  for (int signalNumber : kSignals) signal(signalNumber, SIG_IGN);
   for (int& fd : g_pipe) {
     if (fd >= 0) close(fd);
     fd = -1;

@@ -7,7 +7,7 @@ namespace nd {
 class StopSignals {
  public:
   StopSignals();  // installs the handlers; one instance per process
-  ~StopSignals();  // restores the previous handlers
+  ~StopSignals();  // ignores the stop signals from then on: what follows is the process's exit
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 };
