@@ -53,6 +53,13 @@ int SerialKit::CarrierLost() { return line_ && line_->CarrierLost() ? 1 : 0; }
 
 void SerialKit::SendString(std::string_view text) {
   if (!line_ || text.empty()) return;
+  // A text of a chunk or more goes to the line as it stands: copied first, a huge news line would
+  // be held twice.
+  if (text.size() >= outputChunk_) {
+    FlushOutput();
+    line_->Write(text);
+    return;
+  }
   pending_.append(text);
   if (pending_.size() >= outputChunk_) FlushOutput();
 }
