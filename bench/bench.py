@@ -1,18 +1,32 @@
 #!/usr/bin/python3
 """Benchmarks of the door; each prints figures, none asserts a time.
 
-  bench/bench.py idle [seconds]       CPU time of a LOCAL door waiting at the menu
-  bench/bench.py bigline [megabytes]  time to show a single-line news file of that size, LOCAL
+  bench/bench.py idle [seconds]         CPU time of a LOCAL door waiting at the menu
+  bench/bench.py idle100 [seconds]      CPU time of 100 remote doors waiting at the menu at once
+  bench/bench.py startup [rounds]       exec to the title page's first byte on the caller's line,
+                                        next to exec'ing /bin/true
+  bench/bench.py throughput [megabytes] a many-line news file shown to a caller in mono, against cat
+                                        through the same kind of line; peak resident size
+  bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
+  bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
+  bench/bench.py all                    every one of them with its default size
+  bench/bench.py pager FILE TTY         (the bare pager that throughput compares with)
 """
 
+import fcntl
 import os
 import pty
 import select
 import shutil
 import signal
+import statistics
+import struct
+import subprocess
 import sys
 import tempfile
+import termios
 import time
+import tty
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 DOOR = os.environ.get("NEWSDAWN_DOOR", os.path.join(ROOT, "build", "bin", "newsdawn"))
@@ -125,10 +139,348 @@ def bigline(megabytes=64):
           % (megabytes, elapsed, rss / 1024.0))
 
 
+# ---------------------------------------------------------------------------------------------
+# Remote callers: the door started as a BBS starts it, its COM1 a pseudo-terminal whose other end
+# is the caller here.
+
+PAGE_PROMPT = b"<Any Key> to Continue -- (Q)uit to Main Menu"
+TITLE_PROMPT = b"] to continue..."
+MENU_PROMPT = b"Your Choice => "
+CLEAR = b"\x1b[2J"
+MB = 1 << 20
+
+
+def pty_pair(width=80, height=25):
+    master, slave = pty.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
+    return master, slave
+
+
+def remote_folder(graphics="GR", news=None):
+    """A door folder for a GAP board: configuration, board type, DOOR.SYS, the sample news; news
+    maps file names to a function writing that file's content into an open binary file."""
+    folder = news_folder()
+    with open(os.path.join(folder, "newsdawn.cfg"), "wb") as f:
+        f.write(b"Bench BBS\r\n%s\r\n" % os.path.join(folder, "door.sys").encode())
+    with open(os.path.join(folder, "board.txt"), "wb") as f:
+        f.write(b"GAP\r\n")
+    lines = [b""] * 20
+    lines[0], lines[9], lines[18], lines[19] = b"COM1:", b"BENCH CALLER", b"60", graphics.encode()
+    with open(os.path.join(folder, "door.sys"), "wb") as f:
+        f.write(b"".join(line + b"\r\n" for line in lines))
+    for name, writer in (news or {}).items():
+        with open(os.path.join(folder, name), "wb") as f:
+            writer(f)
+    return folder
+
+
+class Caller:
+    """The caller's end of a door's COM1. The slave stays open here too, so the master never reads as
+    hung up before the door has opened its end."""
+
+    def __init__(self, folder):
+        self.master, self.slave = pty_pair()
+        os.symlink(os.ttyname(self.slave), os.path.join(folder, "COM1"))
+        self.seen = b""
+
+    def read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return b""
+        try:
+            data = os.read(self.master, 1 << 16)
+        except OSError:
+            return b""
+        self.seen = (self.seen + data)[-65536:]
+        return data
+
+    def wait_for(self, text, timeout=60.0):
+        deadline = time.monotonic() + timeout
+        while text not in self.seen:
+            if time.monotonic() > deadline:
+                raise RuntimeError("timed out waiting for %r" % text)
+            self.read(0.05)
+        self.seen = self.seen[self.seen.find(text) + len(text):]
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class RemoteDoor:
+    """The door started by a BBS for a remote caller, with or without a console (the sysop's screen,
+    here a pseudo-terminal whose output is drained)."""
+
+    def __init__(self, folder, console=True):
+        self.folder = folder
+        self.caller = Caller(folder)
+        self.console = None
+        argument = os.path.join(folder, "newsdawn.cfg").upper()
+        env = dict(os.environ, TERM="xterm-256color")
+        if console:
+            self.console, console_slave = pty_pair()
+            streams = dict(stdin=console_slave, stdout=console_slave, stderr=console_slave)
+        else:
+            streams = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([DOOR, argument], cwd=folder, env=env, start_new_session=True,
+                                        **streams)
+        if console:
+            os.close(console_slave)
+        self.pid = self.process.pid
+
+    def drain_console(self):
+        while self.console is not None and select.select([self.console], [], [], 0)[0]:
+            try:
+                if not os.read(self.console, 1 << 16):
+                    return
+            except OSError:
+                return
+
+    def to_menu(self):
+        self.caller.wait_for(TITLE_PROMPT)
+        self.drain_console()
+        self.caller.send(b"\r")
+        self.caller.wait_for(MENU_PROMPT)
+        self.drain_console()
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        deadline = time.monotonic() + 5
+        while self.process.poll() is None and time.monotonic() < deadline:
+            self.drain_console()
+            self.caller.read(0.01)
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.caller.close()
+        if self.console is not None:
+            os.close(self.console)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def idle100(seconds=60.0, doors=100):
+    started = []
+    try:
+        for _ in range(doors):
+            door = RemoteDoor(remote_folder())
+            started.append(door)
+            door.to_menu()
+        time.sleep(0.5)
+        before = {door.pid: cpu_ns(door.pid) for door in started}
+        end_at = time.monotonic() + seconds
+        while time.monotonic() < end_at:
+            fds = [d.console for d in started] + [d.caller.master for d in started]
+            ready, _, _ = select.select(fds, [], [], 0.5)
+            for fd in ready:
+                try:
+                    os.read(fd, 1 << 16)
+                except OSError:
+                    pass
+        used = [cpu_ns(door.pid) - before[door.pid] for door in started]
+        alive = sum(1 for door in started if door.process.poll() is None)
+    finally:
+        for door in started:
+            door.end()
+    per_minute = [u / 1e6 * 60.0 / seconds for u in used]
+    print("idle100: %d remote doors (each with a console) waiting at the menu for %.0f s, %d still running: "
+          "%.3f ms of CPU per door per minute on average, %.3f ms at most (goal: under 10 ms)"
+          % (doors, seconds, alive, statistics.mean(per_minute), max(per_minute)))
+
+
+def title_page_delay(console):
+    """Seconds from starting the door to the first byte of its title page on the caller's line: the
+    line begins with the status area's clear and line end, then the title page's own clear."""
+    door = RemoteDoor(remote_folder(graphics="GR"), console=console)
+    try:
+        received = b""
+        while True:
+            data = door.caller.read(10.0)
+            if not data:
+                raise RuntimeError("no title page")
+            received += data
+            first = received.find(CLEAR)
+            if first >= 0 and received.find(CLEAR, first + 1) >= 0:
+                return time.monotonic() - door.started
+    finally:
+        door.end()
+
+
+def true_delay():
+    started = time.monotonic()
+    subprocess.Popen(["/bin/true"]).wait()
+    return time.monotonic() - started
+
+
+def startup(rounds=50):
+    quiet, console, true = [], [], []
+    for _ in range(rounds):
+        true.append(true_delay())
+        quiet.append(title_page_delay(console=False))
+        console.append(title_page_delay(console=True))
+    ms = lambda values: statistics.median(values) * 1000.0
+    print("startup: median over %d runs, exec to the title page's first byte on the caller's line: "
+          "%.2f ms without a console, %.2f ms with a console; exec of /bin/true to its end: %.2f ms"
+          % (rounds, ms(quiet), ms(console), ms(true)))
+
+
+def many_lines(megabytes):
+    def writer(f):
+        # 64-byte lines: 62 characters and CR LF; a line number keeps them apart.
+        block = b"".join(b"%08d the news of the day, line after line after line, again.\r\n" % i
+                         for i in range(16384))
+        for _ in range(megabytes):
+            f.write(block)
+    return writer
+
+
+def one_line(megabytes):
+    def writer(f):
+        chunk = (b"The quick brown fox jumps over the lazy dog. " * 23302)[:MB]
+        for _ in range(megabytes):
+            f.write(chunk)
+    return writer
+
+
+def receive(master, until, answer_prompts):
+    """Reads the caller's line as fast as it comes, pressing a key the moment a page prompt arrives,
+    until `until(total bytes, latest bytes)` says so. Returns the byte count."""
+    total, tail = 0, b""
+    keep = max(len(PAGE_PROMPT), len(MENU_PROMPT)) - 1
+    while True:
+        if not select.select([master], [], [], 10.0)[0]:
+            raise RuntimeError("the line went quiet after %d bytes" % total)
+        try:
+            data = os.read(master, 1 << 16)
+        except OSError:
+            break
+        if not data:
+            break
+        total += len(data)
+        window = tail + data
+        if answer_prompts:
+            for _ in range(window.count(PAGE_PROMPT)):
+                os.write(master, b" ")
+        tail = window[-keep:]
+        if until(total, window):
+            break
+    return total
+
+
+def cat_rate(path, size):
+    master, slave = pty_pair()
+    tty.setraw(slave)  # as the door sets its line: raw, 8-bit, no output processing
+    started = time.monotonic()
+    cat = subprocess.Popen(["cat", path], stdout=slave)
+    receive(master, lambda total, _: total >= size, answer_prompts=True)
+    elapsed = time.monotonic() - started
+    cat.wait()
+    os.close(master)
+    os.close(slave)
+    return size / elapsed / MB, elapsed
+
+
+def show_remote(writer, megabytes, graphics="NG"):
+    """Shows headline.nws to a caller in mono, answering every prompt at once; returns the file's size,
+    the time until the menu is back and the peak resident sizes (kB) at the menu and after the file."""
+    folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)})
+    size = os.path.getsize(os.path.join(folder, "headline.nws"))
+    door = RemoteDoor(folder, console=False)
+    try:
+        door.to_menu()
+        at_menu = peak_rss_kb(door.pid)
+        # A key at a time, as typed: a burst of several bytes would be taken as one chunk of text.
+        door.caller.send(b"1")
+        door.caller.wait_for(b"1")
+        door.caller.send(b"\r")
+        started = time.monotonic()
+        receive(door.caller.master, lambda _, window: MENU_PROMPT in window, answer_prompts=True)
+        elapsed = time.monotonic() - started
+        peak = peak_rss_kb(door.pid)  # the high-water mark: the largest it has been
+    finally:
+        door.end()
+    return size, elapsed, at_menu, peak
+
+
+def pager(path, slave_path):
+    """The page protocol and nothing else: twenty-one lines and the prompt in one write, then a wait
+    for the key. What it reaches is the most any pager can reach on this line with this caller."""
+    fd = os.open(slave_path, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    page = []
+    with open(path, "rb") as f:
+        for line in f:
+            page.append(line)
+            if len(page) == 21:
+                os.write(fd, b"".join(page) + b"\r\n" + PAGE_PROMPT)
+                os.read(fd, 1)
+                os.write(fd, b"\r\n")
+                page = []
+    os.write(fd, b"".join(page) + b"\r\n" + PAGE_PROMPT)
+    os.read(fd, 1)
+    os.write(fd, b"\r\n" + MENU_PROMPT)
+
+
+def pager_rate(path, size):
+    master, slave = pty_pair()
+    process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "pager", path, os.ttyname(slave)])
+    select.select([master], [], [])  # timed from the first byte: the interpreter's start is not paging
+    started = time.monotonic()
+    receive(master, lambda _, window: MENU_PROMPT in window, answer_prompts=True)
+    elapsed = time.monotonic() - started
+    process.wait()
+    os.close(master)
+    os.close(slave)
+    return size / elapsed / MB, elapsed
+
+
+def throughput(megabytes=64):
+    folder = tempfile.mkdtemp(prefix="newsdawn-bench-")
+    path = os.path.join(folder, "news.nws")
+    with open(path, "wb") as f:
+        many_lines(megabytes)(f)
+    size = os.path.getsize(path)
+    cat_mbs, cat_s = cat_rate(path, size)
+    pager_mbs, pager_s = pager_rate(path, size)
+    shutil.rmtree(folder, ignore_errors=True)
+    _, door_s, at_menu, peak = show_remote(many_lines, megabytes)
+    door_mbs = size / door_s / MB
+    print("throughput: a %d MB news file of 64-byte lines to a caller in mono, every page prompt answered "
+          "at once: %.1f MB/s (%.2f s); cat of the same file through the same kind of line: %.1f MB/s "
+          "(%.2f s); ratio %.2f (goal: at least 0.8)" % (megabytes, door_mbs, door_s, cat_mbs, cat_s,
+                                                          door_mbs / cat_mbs))
+    print("throughput: a bare pager (the same pages and prompts, no other work) on the same line: %.1f MB/s "
+          "(%.2f s); the door reaches %.2f of it" % (pager_mbs, pager_s, door_mbs / pager_mbs))
+    print("memory: peak resident size %.1f MB at the menu, %.1f MB after showing that file"
+          % (at_menu / 1024.0, peak / 1024.0))
+
+
+def remoteline(megabytes=64):
+    size, elapsed, at_menu, peak = show_remote(one_line, megabytes)
+    print("remoteline: a %d MB single-line news file to a caller in mono in %.2f s; peak resident size "
+          "%.1f MB (%.1f MB at the menu; goal: a few MB plus the line)"
+          % (megabytes, elapsed, peak / 1024.0, at_menu / 1024.0))
+
+
 if __name__ == "__main__":
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
+    if what == "pager":  # the bare pager of the throughput figure, run on its own line
+        pager(sys.argv[2], sys.argv[3])
+        sys.exit(0)
     arg = float(sys.argv[2]) if len(sys.argv) > 2 else None
     if what in ("idle", "all"):
         idle(arg or 60.0)
+    if what in ("idle100", "all"):
+        idle100(arg or 60.0)
+    if what in ("startup", "all"):
+        startup(int(arg or 50))
+    if what in ("throughput", "all"):
+        throughput(int(arg or 64))
+    if what in ("remoteline", "all"):
+        remoteline(int(arg or 64))
     if what in ("bigline", "all"):
         bigline(int(arg or 64))
