@@ -10,7 +10,10 @@
   bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
   bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
   bench/bench.py all                    every one of them with its default size
-  bench/bench.py pager FILE TTY         (the bare pager that throughput compares with)
+
+The throughput figures use two helpers built from bench/*.cpp on first use (into
+NEWSDAWN_BENCH_TOOLS, else a folder under /tmp): fast_caller, a caller that answers every prompt
+the moment it arrives, and bare_pager, the page protocol with no other work.
 """
 
 import fcntl
@@ -346,46 +349,56 @@ def one_line(megabytes):
     return writer
 
 
-def receive(master, until, answer_prompts):
-    """Reads the caller's line as fast as it comes, pressing a key the moment a page prompt arrives,
-    until `until(total bytes, latest bytes)` says so. Returns the byte count."""
-    total, tail = 0, b""
-    keep = max(len(PAGE_PROMPT), len(MENU_PROMPT)) - 1
-    while True:
-        if not select.select([master], [], [], 10.0)[0]:
-            raise RuntimeError("the line went quiet after %d bytes" % total)
-        try:
-            data = os.read(master, 1 << 16)
-        except OSError:
-            break
-        if not data:
-            break
-        total += len(data)
-        window = tail + data
-        if answer_prompts:
-            for _ in range(window.count(PAGE_PROMPT)):
-                os.write(master, b" ")
-        tail = window[-keep:]
-        if until(total, window):
-            break
-    return total
+def tool(name):
+    """A helper program of bench/ (name.cpp), built once into NEWSDAWN_BENCH_TOOLS."""
+    folder = os.environ.get("NEWSDAWN_BENCH_TOOLS") or os.path.join(tempfile.gettempdir(), "newsdawn-bench-tools")
+    os.makedirs(folder, exist_ok=True)
+    source = os.path.join(ROOT, "bench", name + ".cpp")
+    binary = os.path.join(folder, name)
+    if not os.path.exists(binary) or os.path.getmtime(binary) < os.path.getmtime(source):
+        subprocess.run(["c++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
+                        "-o", binary, source], check=True)
+    return binary
+
+
+def fast_caller(master, *options):
+    """Starts the fast caller on the master side of a line; finish() waits for it and gives
+    (bytes received, seconds, prompts answered)."""
+    process = subprocess.Popen([tool("fast_caller"), str(master), *options], pass_fds=(master,),
+                               stdout=subprocess.PIPE, text=True)
+
+    def finish():
+        out, _ = process.communicate(timeout=900)
+        if process.returncode != 0:
+            raise RuntimeError("the fast caller failed")
+        got, seconds, answered = out.split()
+        return int(got), float(seconds), int(answered)
+    return finish
 
 
 def cat_rate(path, size):
     master, slave = pty_pair()
     tty.setraw(slave)  # as the door sets its line: raw, 8-bit, no output processing
-    started = time.monotonic()
-    cat = subprocess.Popen(["cat", path], stdout=slave)
-    receive(master, lambda total, _: total >= size, answer_prompts=True)
-    elapsed = time.monotonic() - started
-    cat.wait()
+    finish = fast_caller(master, "--until-bytes", str(size))
+    subprocess.run(["cat", path], stdout=slave, check=True)
+    _, seconds, _ = finish()
     os.close(master)
     os.close(slave)
-    return size / elapsed / MB, elapsed
+    return size / seconds / MB, seconds
+
+
+def pager_rate(path, size):
+    master, slave = pty_pair()
+    finish = fast_caller(master, "--until-text", MENU_PROMPT.decode())
+    subprocess.run([tool("bare_pager"), path, os.ttyname(slave)], check=True)
+    _, seconds, _ = finish()
+    os.close(master)
+    os.close(slave)
+    return size / seconds / MB, seconds
 
 
 def show_remote(writer, megabytes, graphics="NG"):
-    """Shows headline.nws to a caller in mono, answering every prompt at once; returns the file's size,
+    """Shows headline.nws to a caller in mono, every prompt answered at once; returns the file's size,
     the time until the menu is back and the peak resident sizes (kB) at the menu and after the file."""
     folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)})
     size = os.path.getsize(os.path.join(folder, "headline.nws"))
@@ -396,46 +409,11 @@ def show_remote(writer, megabytes, graphics="NG"):
         # A key at a time, as typed: a burst of several bytes would be taken as one chunk of text.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
-        door.caller.send(b"\r")
-        started = time.monotonic()
-        receive(door.caller.master, lambda _, window: MENU_PROMPT in window, answer_prompts=True)
-        elapsed = time.monotonic() - started
+        _, seconds, _ = fast_caller(door.caller.master, "--send", "\r", "--until-text", MENU_PROMPT.decode())()
         peak = peak_rss_kb(door.pid)  # the high-water mark: the largest it has been
     finally:
         door.end()
-    return size, elapsed, at_menu, peak
-
-
-def pager(path, slave_path):
-    """The page protocol and nothing else: twenty-one lines and the prompt in one write, then a wait
-    for the key. What it reaches is the most any pager can reach on this line with this caller."""
-    fd = os.open(slave_path, os.O_RDWR | os.O_NOCTTY)
-    tty.setraw(fd)
-    page = []
-    with open(path, "rb") as f:
-        for line in f:
-            page.append(line)
-            if len(page) == 21:
-                os.write(fd, b"".join(page) + b"\r\n" + PAGE_PROMPT)
-                os.read(fd, 1)
-                os.write(fd, b"\r\n")
-                page = []
-    os.write(fd, b"".join(page) + b"\r\n" + PAGE_PROMPT)
-    os.read(fd, 1)
-    os.write(fd, b"\r\n" + MENU_PROMPT)
-
-
-def pager_rate(path, size):
-    master, slave = pty_pair()
-    process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "pager", path, os.ttyname(slave)])
-    select.select([master], [], [])  # timed from the first byte: the interpreter's start is not paging
-    started = time.monotonic()
-    receive(master, lambda _, window: MENU_PROMPT in window, answer_prompts=True)
-    elapsed = time.monotonic() - started
-    process.wait()
-    os.close(master)
-    os.close(slave)
-    return size / elapsed / MB, elapsed
+    return size, seconds, at_menu, peak
 
 
 def throughput(megabytes=64):
@@ -454,7 +432,8 @@ def throughput(megabytes=64):
           "(%.2f s); ratio %.2f (goal: at least 0.8)" % (megabytes, door_mbs, door_s, cat_mbs, cat_s,
                                                           door_mbs / cat_mbs))
     print("throughput: a bare pager (the same pages and prompts, no other work) on the same line: %.1f MB/s "
-          "(%.2f s); the door reaches %.2f of it" % (pager_mbs, pager_s, door_mbs / pager_mbs))
+          "(%.2f s), %.2f of cat; the door reaches %.2f of it"
+          % (pager_mbs, pager_s, pager_mbs / cat_mbs, door_mbs / pager_mbs))
     print("memory: peak resident size %.1f MB at the menu, %.1f MB after showing that file"
           % (at_menu / 1024.0, peak / 1024.0))
 
@@ -468,9 +447,6 @@ def remoteline(megabytes=64):
 
 if __name__ == "__main__":
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
-    if what == "pager":  # the bare pager of the throughput figure, run on its own line
-        pager(sys.argv[2], sys.argv[3])
-        sys.exit(0)
     arg = float(sys.argv[2]) if len(sys.argv) > 2 else None
     if what in ("idle", "all"):
         idle(arg or 60.0)
