@@ -19,6 +19,8 @@ constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kNul = '\0';
 constexpr char kCtrlZ = '\x1a';
+// A line that grows past this is measured ahead before more of it is copied.
+constexpr std::size_t kLongLine = 1024 * 1024;
 
 bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNul || c == kCtrlZ; }
 }  // namespace
@@ -42,6 +44,21 @@ bool TextReader::Fill() {
   }
 }
 
+std::size_t TextReader::BytesToNextLineEnd() const {
+  off_t offset = lseek(fd_.Get(), 0, SEEK_CUR);
+  if (offset < 0) return 0;  // not seekable: the line grows as it is read
+  std::vector<char> ahead(kBufferSize);
+  std::size_t distance = 0;
+  for (;;) {
+    const ssize_t got = pread(fd_.Get(), ahead.data(), ahead.size(), offset);
+    if (got <= 0) return distance;
+    const char* stop = std::find_if(ahead.data(), ahead.data() + got, [](char c) { return c == kCR || c == kCtrlZ; });
+    distance += static_cast<std::size_t>(stop - ahead.data());
+    if (stop != ahead.data() + got) return distance;
+    offset += got;
+  }
+}
+
 bool TextReader::AtEnd() {
   if (sawCtrlZ_) return true;
   if (pos_ == end_ && !Fill()) return true;
@@ -57,7 +74,12 @@ std::string TextReader::ReadLine() {
   std::string line;
   bool afterLoneLF = false;  // a CR right after a kept LF is kept too
   bool endedByCR = false;
+  bool measured = false;
   while (!endedByCR) {
+    if (!measured && line.size() >= kLongLine) {
+      measured = true;
+      line.reserve(line.size() + (end_ - pos_) + BytesToNextLineEnd());
+    }
     if (pos_ == end_ && !Fill()) return line;
     // Copy the run of ordinary bytes in one go.
     const char* begin = buffer_.data() + pos_;

@@ -25,6 +25,9 @@ class TextReader {
 
  private:
   bool Fill();  // false at the physical end
+  // Bytes of the file past the buffer up to the next CR or Ctrl-Z (or the end): the rest of a long
+  // line, found before it is copied so that its text is allocated once instead of by doubling.
+  std::size_t BytesToNextLineEnd() const;
 
   UniqueFd fd_;
   std::vector<char> buffer_;

@@ -264,10 +264,9 @@ class HostileDropFiles(HostileFilesBase):
         self.assertPeakWithin(peak, 2 * 64 * MB, "a 64 MB name", door)
 
     @unittest.skipUnless(MEASURES_MEMORY, "only a peak size is checked")
-    @unittest.expectedFailure
     def test_a_64_mb_line_after_other_lines_is_held_once(self):
-        """Fails while a line is read into a buffer that doubles as it grows: unless the line's length
-        happens to fit the doubling steps, its last doubling copies it and holds it twice for a moment."""
+        """A long line is measured before it is copied, so no doubling of its buffer ever holds it twice,
+        whatever its length."""
         folder, line, peak, door = self.run_to_title("GAP", self.drop_file_with(2, single_line(64 * MB).decode()),
                                                      "a 64 MB line 2")
         self.assertIn(TITLE_PROMPT, line.bytes())
@@ -365,10 +364,9 @@ class HostileNewsFiles(HostileFilesBase):
                 self.assertGreater(shown, 64 * MB, what)
 
     @unittest.skipUnless(MEASURES_MEMORY, "only a peak size is checked")
-    @unittest.expectedFailure
     def test_a_64_mb_news_line_after_a_heading_is_held_once(self):
-        """Fails for the reason given at the 64 MB drop-file line: this line's length does not fit the
-        doubling steps of the buffer it is read into."""
+        """As for the 64 MB drop-file line: a length that does not fit any doubling step still costs the
+        line once."""
         what = "a 64 MB line after a heading"
         pages, shown, peak = self.show(b"HEADLINES\r\n" + single_line(64 * MB), "NG", what)
         self.assertGreater(shown, 64 * MB, what)
