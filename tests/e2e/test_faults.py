@@ -28,7 +28,6 @@ SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1
 PAGE_PROMPT = b"<Any Key> to Continue -- (Q)uit to Main Menu"
 TITLE_PROMPT = b"] to continue..."
 MENU_PROMPT = b"Your Choice => "
-FAREWELL = b"Thanks for using the Newsdawn Door..."
 STOP_SIGNALS = (signal.SIGHUP, signal.SIGTERM, signal.SIGINT)
 LOG_LINE_62 = re.compile(rb"NEWSDAWN READER ERROR 62 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n")
 
@@ -70,8 +69,9 @@ class AnsweringLine(CallerLine):
                     self.answered += 1
 
 
-def long_news(folder, name="headline.nws", lines=20000):
-    # Many short lines and no blank ones: twenty-one lines to a page in colour as in mono.
+def long_news(folder, name="headline.nws", lines=60000):
+    # Many short lines and no blank ones: twenty-one lines to a page in colour as in mono, and pages
+    # enough to keep an answering caller busy for longer than the random moments below.
     write_file(folder, name, "".join("Line %06d of a long story about nothing much\r\n" % i for i in range(lines)))
 
 
@@ -125,8 +125,7 @@ def handles(pid, number):
 
 
 def drive_to(line, point, rng):
-    """Takes a fresh remote session to the named point and waits there a random moment.
-    Returns what the caller had received when the fault came."""
+    """Takes a fresh remote session to the named point and waits there a random moment."""
     if point == "start":
         time.sleep(rng.uniform(0, 0.05))
         return
