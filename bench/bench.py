@@ -118,6 +118,7 @@ def idle(seconds=60.0):
         door.drain(0.5)
     used = cpu_ns(door.pid) - start
     door.end()
+    shutil.rmtree(folder, ignore_errors=True)
     print("idle: door waiting at the menu for %.0f s used %.3f ms of CPU (%.3f ms per minute)"
           % (seconds, used / 1e6, used / 1e6 * 60.0 / seconds))
 
@@ -138,6 +139,7 @@ def bigline(megabytes=64):
     elapsed = time.monotonic() - started
     rss = peak_rss_kb(door.pid)
     door.end()
+    shutil.rmtree(folder, ignore_errors=True)
     print("bigline: a %d MB news line shown LOCAL in %.3f s; peak resident size %.1f MB"
           % (megabytes, elapsed, rss / 1024.0))
 
