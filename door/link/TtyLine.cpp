@@ -85,8 +85,9 @@ TtyLine::TtyLine(UniqueFd fd, int handshake) : fd_(std::move(fd)) {
 
 TtyLine::~TtyLine() {
   if (!restoreOnClose_) return;
-  // Output nobody will receive must not hold up the close (the kernel waits for it to drain).
-  if (CarrierLost()) tcflush(fd_.Get(), TCOFLUSH);
+  // Output nobody will receive, or that a stop signal cut short, must not hold up the close (the
+  // kernel waits for it to drain, possibly through a long XOFF hold).
+  if (CarrierLost() || StopRequested()) tcflush(fd_.Get(), TCOFLUSH);
   tcsetattr(fd_.Get(), TCSANOW, &found_);
   if (hasModemLines_) {
     int lower = kOurModemLines & ~foundModemLines_;
@@ -119,10 +120,16 @@ void TtyLine::DiscardInput() {
 
 bool TtyLine::CarrierLost() {
   if (hungUp_) return true;
-  pollfd state{fd_.Get(), 0, 0};
-  if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) {
-    hungUp_ = true;
-    return true;
+  // The door asks between every two pieces of output; one poll() per piece would cost more than the
+  // output itself. A hang-up is still seen within the interval, and at once by any read or write.
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= nextHangUpPoll_) {
+    nextHangUpPoll_ = now + kCarrierReadInterval;
+    pollfd state{fd_.Get(), 0, 0};
+    if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) {
+      hungUp_ = true;
+      return true;
+    }
   }
   return hasModemLines_ && CarrierDetectLow();
 }

@@ -53,6 +53,7 @@ class TtyLine final : public Line {
   bool hungUp_ = false;
   bool carrierLow_ = false;
   std::chrono::steady_clock::time_point nextCarrierRead_{};
+  std::chrono::steady_clock::time_point nextHangUpPoll_{};
 };
 
 }  // namespace nd

@@ -245,6 +245,11 @@ TEST_P(TtyLineHangUp, CarrierIsLostAndNothingWaits) {
     pty.HangUp();
     if (writer.joinable()) writer.join();  // returns instead of waiting for a caller who is gone
 
+    // Between output pieces the hang-up is looked for at most every 20 ms.
+    const auto seenBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!line.CarrierLost() && std::chrono::steady_clock::now() < seenBy) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(line.CarrierLost());
     std::array<std::uint8_t, 64> buffer{};
     for (int i = 0; i < 4 && line.ReadSome(buffer) > 0; ++i) {
