@@ -18,6 +18,7 @@
 #include <string>
 
 #include "door/session/UniqueFd.h"
+#include "support/PtyPair.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
 
@@ -27,41 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The caller's end of a pseudo-terminal; the slave is the device under test.
-class CallerEnd {
- public:
-  CallerEnd() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-    std::array<char, 128> name{};
-    if (!master_.Valid() || grantpt(master_.Get()) != 0 || unlockpt(master_.Get()) != 0 ||
-        ptsname_r(master_.Get(), name.data(), name.size()) != 0) {
-      throw std::runtime_error("no pseudo-terminal");
-    }
-    slavePath_ = name.data();
-  }
-  const std::string& SlavePath() const { return slavePath_; }
-  // The kernel's "major:minor" for the slave, as /sys/class/tty/*/dev holds it.
-  std::string SlaveNumber() const {
-    struct stat info {};
-    if (stat(slavePath_.c_str(), &info) != 0) throw std::runtime_error("no slave");
-    return std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
-  }
-  std::string Receive(std::size_t wanted) const {
-    std::string got;
-    std::array<char, 256> buffer{};
-    while (got.size() < wanted) {
-      pollfd ready{master_.Get(), POLLIN, 0};
-      if (poll(&ready, 1, 2000) <= 0) break;
-      const ssize_t n = read(master_.Get(), buffer.data(), buffer.size());
-      if (n <= 0) break;
-      got.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  void HangUp() { master_.Reset(); }
-
- private:
-  UniqueFd master_;
-  std::string slavePath_;
-};
+using CallerEnd = test::PtyPair;
 
 // The door's directory as the current directory, holding a device tree in "tree/".
 class PortDevices : public ::testing::Test {
