@@ -81,6 +81,16 @@ Event EventLoop::NextEvent() {
   return Event::None;
 }
 
+bool EventLoop::EndingDue(int timeLeft) {
+  const Millis now = clock_.Now();
+  lastKeyCheck_ = now;
+  TakeKeys();
+  if (now - lastRender_ >= kRenderInterval) Render();
+  CheckMinute(now);
+  if (allHeld_) return false;
+  return StopRequested() || (f10Raised_ && !f10Held_) || (minuteRaised_ && !minuteHeld_ && timeLeft <= 1);
+}
+
 void EventLoop::SetHeld(Event event, bool held) {
   if (event == Event::SysopKey) f10Held_ = held;
   if (event == Event::Minute) minuteHeld_ = held;
@@ -99,6 +109,9 @@ void EventLoop::Render() {
 }
 
 void EventLoop::Wait(int lineFd, Millis maxWait) {
+  // Keys or events taken in since the last poll point (while held output was waiting, say) are
+  // already here: the descriptors would not wake for them again.
+  if (!keys_.empty() || (!allHeld_ && ((f10Raised_ && !f10Held_) || (minuteRaised_ && !minuteHeld_)))) return;
   Render();
   const std::array<int, 3> fds{keyboard_ ? keyboard_->Fd() : -1, lineFd, StopSignalFd()};
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;

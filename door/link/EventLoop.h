@@ -47,6 +47,10 @@ class EventLoop {
   Event NextEvent();
   // A handler's own event is held while it runs; an occurrence meanwhile stays raised for later.
   void SetHeld(Event event, bool held);
+  // Whether an event that ends the session waits to be delivered: F10, a stop signal, or the minute
+  // event when timeLeft has at most one minute left. Looked at while output is held, outside any
+  // poll point, so the keys are taken in and the console drawn here too.
+  bool EndingDue(int timeLeft);
   // From the error trap on, no event is delivered any more.
   void HoldAll() { allHeld_ = true; }
 

@@ -12,6 +12,7 @@ void SerialKit::OpenPort(int port, int irq, int /*dataBits*/, int /*parity*/, st
                          int handshake) {
   if (line_ || port == 0) return;
   line_ = opener_(port, irq, handshake);
+  if (line_) line_->SetHoldBreaker(holdBreaker_);
 }
 
 void SerialKit::ClosePort() {

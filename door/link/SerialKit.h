@@ -26,6 +26,9 @@ class SerialKit {
   SerialKit(const SerialKit&) = delete;
   SerialKit& operator=(const SerialKit&) = delete;
 
+  // Decides when a write held by the caller must give up; given to every line the kit opens.
+  void SetHoldBreaker(HoldBreaker breaker) { holdBreaker_ = std::move(breaker); }
+
   // Port 0 leaves the kit inactive. The speed is always 0 here: the line keeps what the BBS set.
   void OpenPort(int port, int irq, int dataBits, int parity, std::int32_t speed, int handshake);
   void ClosePort();
@@ -45,6 +48,7 @@ class SerialKit {
 
  private:
   LineOpener opener_;
+  HoldBreaker holdBreaker_;
   std::size_t outputChunk_;
   std::unique_ptr<Line> line_;
   std::string received_;

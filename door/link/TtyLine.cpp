@@ -168,8 +168,11 @@ void TtyLine::Write(std::string_view bytes) {
 }
 
 bool TtyLine::WaitUntilWritable() {
+  const auto heldSince = std::chrono::steady_clock::now();
   for (;;) {
     if (CarrierLost() || StopRequested()) return false;
+    const auto held = std::chrono::steady_clock::now() - heldSince;
+    if (MustStopWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(held).count())) return false;
     pollfd waits[2] = {{fd_.Get(), POLLOUT, 0}, {StopSignalFd(), POLLIN, 0}};
     const int ready = poll(waits, 2, kHeldOutputCheckMs);
     if (ready < 0 && errno != EINTR) throw DoorFailure{failure::DeviceIo};

@@ -86,6 +86,12 @@ void StopOnSignal(Session& s) {
   ExitDoor(s);
 }
 
+void ArmHoldBreaker(Session& s) {
+  constexpr std::int64_t kInactivityLimit = 3 * 60'000;
+  s.kit.SetHoldBreaker(
+      [&s](std::int64_t heldMs) { return heldMs >= kInactivityLimit || s.events.EndingDue(s.TimeLeft); });
+}
+
 void CheckCarrier(Session& s) {
   if (s.LocalMode == 1) return;
   if (s.kit.CarrierLost() == 0) return;

@@ -9,6 +9,7 @@
 #include "door/session/BoardFiles.h"
 #include "door/session/DropFile.h"
 #include "door/session/ErrorTrap.h"
+#include "door/session/Exits.h"
 #include "door/session/Failure.h"
 #include "door/session/PortSelect.h"
 #include "door/session/UpperCase.h"
@@ -65,6 +66,7 @@ void RunArmed(Session& s, const std::string& argument) {
     if (s.GraphicsMode == "COLOR") SetColorCodes(s);
     if (s.GraphicsMode == "MONO") SetMonoCodes(s);
     s.StatusSpeed = s.SpeedLabel;
+    ArmHoldBreaker(s);
     OpenCallerPort(s);
   }
   s.events.ArmF10();

@@ -73,5 +73,23 @@ TEST(EventLoop, WaitingSleepsUntilTheMinuteDeadline) {
   EXPECT_EQ(door.waiter.waits, 1);
 }
 
+TEST(EventLoop, WaitingReturnsAtOnceForKeysAndEventsAlreadyTakenIn) {
+  FakeDoor door;
+  door.events.ArmMinute();
+  door.events.ArmF10();
+  door.keyboard.Press(door.clock.now, "a");
+  door.events.EndingDue(30);  // as while held output waits: the key is taken in, nothing delivered
+  const Millis before = door.clock.now;
+  door.events.Wait(-1);
+  EXPECT_EQ(door.clock.now, before);
+  EXPECT_EQ(door.events.ReadKey(), "a");
+  door.keyboard.PressF10(door.clock.now);
+  EXPECT_TRUE(door.events.EndingDue(30));
+  door.events.Wait(-1);
+  EXPECT_EQ(door.clock.now, before);
+  EXPECT_EQ(door.waiter.waits, 0);
+  EXPECT_EQ(door.events.NextEvent(), Event::SysopKey);
+}
+
 }  // namespace
 }  // namespace nd

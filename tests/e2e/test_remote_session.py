@@ -4,7 +4,8 @@ import os
 import time
 import unittest
 
-from door_harness import ESC, CallerLine, bbs_folder, render, start_door, stop_door, write_file
+from door_harness import (ESC, CallerLine, Tmux, bbs_folder, door_exit_status, render, run_door_in_tmux, start_door,
+                          stop_door, write_file)
 
 COLOR = {c: ESC + b"[1;%d;40m" % n for c, n in
          (("blue", 34), ("green", 32), ("cyan", 36), ("red", 31), ("magenta", 35), ("yellow", 33),
@@ -115,6 +116,23 @@ class RemoteSession(unittest.TestCase):
         self.line.type(b"x\r")
         self.line.wait_for(b"Thanks for using")
         self.assertEqual(self.ended(), 0)
+
+    def test_f10_ends_a_session_whose_output_the_caller_holds(self):
+        folder = bbs_folder(graphics="GR")
+        line = CallerLine(folder)
+        self.addCleanup(line.close)
+        tmux = Tmux(folder)
+        self.addCleanup(tmux.close)
+        run_door_in_tmux(tmux, os.path.join(folder, "newsdawn.cfg").upper())
+        line.wait_for(b"] to continue...")
+        line.send(b"\x13")
+        time.sleep(0.1)
+        line.send(b"\r")  # the menu that follows stays held
+        time.sleep(0.3)
+        tmux.send("F10")
+        tmux.wait_for("Sysop has requested that you return to Night Owl BBS", timeout=3)
+        self.assertEqual(door_exit_status(folder, timeout=3), 0)
+        self.assertNotIn(b"Your Choice", line.bytes())
 
     def test_port3_file_with_a_base_address(self):
         folder = bbs_folder(port="COM3:")

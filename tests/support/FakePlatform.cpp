@@ -24,6 +24,11 @@ std::size_t ScriptedLine::ReadSome(std::span<std::uint8_t> buffer) {
 
 void ScriptedLine::Write(std::string_view bytes) {
   if (clock_.now >= script_.writeFailsAt) throw DoorFailure{failure::DeviceIo};
+  const Millis heldSince = clock_.now;
+  while (clock_.now < script_.heldUntil && !CarrierLost()) {
+    if (MustStopWaiting(clock_.now - heldSince)) return;
+    clock_.now += 100;  // the real line looks again every 100 ms
+  }
   if (!CarrierLost()) script_.received.append(bytes);
 }
 

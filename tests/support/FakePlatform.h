@@ -34,7 +34,9 @@ struct CallerScript {
   // A pseudo-terminal's hang-up wakes a waiting poll(); a modem's carrier detect going low does not,
   // and the line asks to be looked at every carrierCheckInterval milliseconds instead.
   bool hangUpWakes = true;
-  Millis writeFailsAt = EventLoop::kNever;  // from this time on the device answers writes with an I/O error
+  Millis writeFailsAt = EventLoop::kNever;
+  // The caller holds output (XOFF) until this time: a write waits, the fake clock running meanwhile.
+  Millis heldUntil = -1;  // from this time on the device answers writes with an I/O error
   Millis carrierCheckInterval = -1;
   int opened = 0;
   int closed = 0;
