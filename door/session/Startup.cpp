@@ -47,7 +47,7 @@ void SetLocalMode(Session& s) {
   s.BBSName = "DOS";
 }
 
-// Steps 5 to 12, with the trap armed around them.
+// Everything after the constants, in its order, with the trap armed around it.
 void RunArmed(Session& s, const std::string& argument) {
   const bool local = argument == "LOCAL";
   if (!local) ReadConfigFile(s, argument);
