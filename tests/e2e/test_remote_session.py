@@ -1,10 +1,11 @@
 """A remote caller on a real pseudo-terminal line: the byte stream, the caller's screen, flow control."""
 
 import os
+import subprocess
 import time
 import unittest
 
-from door_harness import (ESC, CallerLine, Tmux, bbs_folder, door_exit_status, render, run_door_in_tmux, start_door,
+from door_harness import (DOOR, ESC, CallerLine, Tmux, bbs_folder, door_exit_status, render, run_door_in_tmux, start_door,
                           stop_door, write_file)
 
 COLOR = {c: ESC + b"[1;%d;40m" % n for c, n in
@@ -133,6 +134,27 @@ class RemoteSession(unittest.TestCase):
         tmux.wait_for("Sysop has requested that you return to Night Owl BBS", timeout=3)
         self.assertEqual(door_exit_status(folder, timeout=3), 0)
         self.assertNotIn(b"Your Choice", line.bytes())
+
+    def test_a_door_run_behind_the_callers_terminal_draws_no_console_on_it(self):
+        # The BBS gives the door the caller's pseudo-terminal as standard input and output and links
+        # COM1 to it: the caller must get the door's bytes only, never the sysop's console.
+        folder = bbs_folder(graphics="GR")
+        line = CallerLine(folder, link_name="COM1-unused")
+        self.addCleanup(line.close)
+        os.symlink("/dev/stdin", os.path.join(folder, "COM1"))
+        door = subprocess.Popen([DOOR, os.path.join(folder, "newsdawn.cfg")], cwd=folder, stdin=line.slave,
+                                stdout=line.slave, stderr=subprocess.DEVNULL, env=dict(os.environ, TERM="xterm"))
+        self.addCleanup(stop_door, door)
+        at = line.wait_for(b"] to continue...")
+        self.assertTrue(line.bytes().startswith(CLEAR + COLOR["yellow"] + b"\r\n" + CLEAR))
+        line.type(b"\r")
+        at = line.wait_for(b"Your Choice => ", start=at)
+        line.type(b"x\r")
+        line.wait_for(b"Thanks for using the Newsdawn Door...", start=at)
+        door.wait(timeout=5)
+        self.assertEqual(door.returncode, 0)
+        self.assertNotIn(b"\x1b[?", line.bytes(), "a terminal mode sequence reached the caller")
+        self.assertEqual(line.bytes().count(ESC), line.bytes().count(ESC + b"[1;") + line.bytes().count(CLEAR))
 
     def test_port3_file_with_a_base_address(self):
         folder = bbs_folder(port="COM3:")
