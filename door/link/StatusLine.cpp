@@ -1,5 +1,7 @@
 #include "door/link/StatusLine.h"
 
+#include <string_view>
+
 #include "door/link/NumberWithSign.h"
 #include "door/link/Output.h"
 
@@ -30,7 +32,9 @@ void DrawStatusLine(Session& s) {
   c.MoveCursor(25, 1, false);
   c.WriteText(blanks);
   c.MoveCursor(24, 2);
-  c.WriteText(s.UserName);
+  // A name is cut where the title begins: a longer one would push the fields onto row 25 and beyond,
+  // and the status rows must never move.
+  c.WriteText(std::string_view(s.UserName).substr(0, static_cast<std::size_t>(titleColumn - 2)));
   c.TabTo(titleColumn);
   c.WriteText(title);
   c.TabTo(60);
