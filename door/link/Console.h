@@ -41,8 +41,6 @@ class Console {
   int CursorColumn() const { return column_; }
   int CellColor(int row, int column) const;
   bool CursorVisible() const { return cursorVisible_; }
-  int WindowTop() const { return top_; }
-  int WindowBottom() const { return bottom_; }
 
   const Cell& At(int row, int column) const { return rows_[rowOf_[row - 1]][column - 1]; }
   // Bumped by every change, so a view can skip drawing an unchanged screen.

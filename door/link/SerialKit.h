@@ -44,7 +44,6 @@ class SerialKit {
   std::int64_t CarrierCheckInterval() const { return line_ ? line_->CarrierCheckInterval() : -1; }
   // The line's descriptor to wait on, or -1.
   int Fd() const { return line_ ? line_->Fd() : -1; }
-  bool IsOpen() const { return line_ != nullptr; }
 
  private:
   LineOpener opener_;
