@@ -113,7 +113,6 @@ def door_exit_status(folder, timeout=10.0):
 # ---------------------------------------------------------------------------------------------
 # The caller's side of a remote session: a pseudo-terminal pair whose slave is the door's COM1.
 
-import fcntl
 import pty
 import termios
 import threading
@@ -131,6 +130,11 @@ def door_sys(name="JOHN CALLER", minutes="30", graphics="GR", port="COM1:"):
     lines = [""] * 20
     lines[0], lines[9], lines[18], lines[19] = port, name, minutes, graphics
     return "".join(line + "\r\n" for line in lines)
+
+
+def long_news(folder, name="headline.nws", lines=60000):
+    """Many short lines and no blank ones: the viewer is busy sending for a long while."""
+    write_file(folder, name, "".join("Line %06d of a long story about nothing much\r\n" % i for i in range(lines)))
 
 
 def bbs_folder(graphics="GR", minutes="30", port="COM1:", bbs_name="Night Owl BBS"):
@@ -174,6 +178,12 @@ class CallerLine:
                 return
             with self.lock:
                 self.received += data
+                if not self._arrived():
+                    return
+
+    def _arrived(self):
+        """Called with the lock held after bytes have arrived; False stops the reader."""
+        return True
 
     def bytes(self):
         with self.lock:
@@ -209,6 +219,16 @@ class CallerLine:
         if self.slave is not None:
             os.close(self.slave)
             self.slave = None
+
+
+def door_with_console(test, folder):
+    """A caller's line and the door started for a BBS in a tmux console; both go with the test."""
+    line = CallerLine(folder)
+    test.addCleanup(line.close)
+    tmux = Tmux(folder)
+    test.addCleanup(tmux.close)
+    run_door_in_tmux(tmux, os.path.join(folder, "newsdawn.cfg").upper())
+    return line, tmux
 
 
 def start_door(folder, argument=None, console=False):

@@ -8,20 +8,14 @@ import subprocess
 import time
 import unittest
 
-from door_harness import (DOOR, CallerLine, Tmux, bbs_folder, door_exit_status, run_door_in_tmux, start_door,
-                          stop_door, write_file)
-
-
-def big_news(folder):
-    # Many short lines and no blank ones: the viewer is busy sending for a long while.
-    write_file(folder, "headline.nws", "".join("Line %06d of a long story about nothing much\r\n" % i
-                                               for i in range(20000)))
+from door_harness import (DOOR, CallerLine, bbs_folder, door_exit_status, door_with_console, long_news,
+                          start_door, stop_door)
 
 
 class CarrierLoss(unittest.TestCase):
     def run_hangup(self, when, rounds):
         folder = bbs_folder(graphics="GR")
-        big_news(folder)
+        long_news(folder, lines=20000)
         for round_number in range(rounds):
             with self.subTest(when=when, round=round_number):
                 for name in ("COM1",):
@@ -69,11 +63,7 @@ class CarrierLoss(unittest.TestCase):
 
     def test_the_sysop_sees_carrier_dropped(self):
         folder = bbs_folder(graphics="GR")
-        line = CallerLine(folder)
-        self.addCleanup(line.close)
-        tmux = Tmux(folder)
-        self.addCleanup(tmux.close)
-        run_door_in_tmux(tmux, os.path.join(folder, "newsdawn.cfg").upper())
+        line, tmux = door_with_console(self, folder)
         tmux.wait_for("{Current}")
         row24 = tmux.screen_lines()[23]
         self.assertTrue(row24.startswith(" JOHN CALLER"))

@@ -6,7 +6,6 @@ The random points are drawn from a seed printed with every failure; NEWSDAWN_FAU
 import os
 import random
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -14,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from door_harness import (DOOR, CallerLine, Tmux, bbs_folder, door_exit_status, door_sys, read_text,
+from door_harness import (DOOR, CallerLine, Tmux, bbs_folder, door_exit_status, door_sys, long_news, read_text,
                           run_door_in_tmux, start_door, stop_door, wait_until, write_file)
 
 HANG_UP_ROUNDS = 80
@@ -41,38 +40,20 @@ class AnsweringLine(CallerLine):
         self._scan_from = 0
         super().__init__(folder, link_name)
 
-    def _read(self):
-        while not self.stopping:
-            ready, _, _ = select.select([self.master], [], [], 0.02)
-            if not ready:
-                continue
+    def _arrived(self):
+        if not self.answering:
+            return True
+        while True:
+            at = self.received.find(PAGE_PROMPT, self._scan_from)
+            if at < 0:
+                self._scan_from = max(self._scan_from, len(self.received) - len(PAGE_PROMPT))
+                return True
+            self._scan_from = at + len(PAGE_PROMPT)
             try:
-                data = os.read(self.master, 65536)
+                os.write(self.master, b" ")
             except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.received += data
-                if not self.answering:
-                    continue
-                while True:
-                    at = self.received.find(PAGE_PROMPT, self._scan_from)
-                    if at < 0:
-                        self._scan_from = max(self._scan_from, len(self.received) - len(PAGE_PROMPT))
-                        break
-                    self._scan_from = at + len(PAGE_PROMPT)
-                    try:
-                        os.write(self.master, b" ")
-                    except OSError:
-                        return
-                    self.answered += 1
-
-
-def long_news(folder, name="headline.nws", lines=60000):
-    # Many short lines and no blank ones: twenty-one lines to a page in colour as in mono, and pages
-    # enough to keep an answering caller busy for longer than the random moments below.
-    write_file(folder, name, "".join("Line %06d of a long story about nothing much\r\n" % i for i in range(lines)))
+                return False
+            self.answered += 1
 
 
 def fault_folder():

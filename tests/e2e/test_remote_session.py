@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from door_harness import (DOOR, ESC, CallerLine, Tmux, bbs_folder, door_exit_status, render, run_door_in_tmux, start_door,
-                          stop_door, write_file)
+from door_harness import (DOOR, ESC, CallerLine, bbs_folder, door_exit_status, door_with_console, render,
+                          start_door, stop_door, write_file)
 
 COLOR = {c: ESC + b"[1;%d;40m" % n for c, n in
          (("blue", 34), ("green", 32), ("cyan", 36), ("red", 31), ("magenta", 35), ("yellow", 33),
@@ -120,11 +120,7 @@ class RemoteSession(unittest.TestCase):
 
     def test_f10_ends_a_session_whose_output_the_caller_holds(self):
         folder = bbs_folder(graphics="GR")
-        line = CallerLine(folder)
-        self.addCleanup(line.close)
-        tmux = Tmux(folder)
-        self.addCleanup(tmux.close)
-        run_door_in_tmux(tmux, os.path.join(folder, "newsdawn.cfg").upper())
+        line, tmux = door_with_console(self, folder)
         line.wait_for(b"] to continue...")
         line.send(b"\x13")
         time.sleep(0.1)
