@@ -70,11 +70,11 @@ Event EventLoop::NextEvent() {
     stopDelivered_ = true;
     return Event::Stop;
   }
-  if (f10Raised_ && !f10Held_) {
+  if (F10Deliverable()) {
     f10Raised_ = false;
     return Event::SysopKey;
   }
-  if (minuteRaised_ && !minuteHeld_) {
+  if (MinuteDeliverable()) {
     minuteRaised_ = false;
     return Event::Minute;
   }
@@ -88,7 +88,7 @@ bool EventLoop::EndingDue(int timeLeft) {
   if (now - lastRender_ >= kRenderInterval) Render();
   CheckMinute(now);
   if (allHeld_) return false;
-  return StopRequested() || (f10Raised_ && !f10Held_) || (minuteRaised_ && !minuteHeld_ && timeLeft <= 1);
+  return StopRequested() || F10Deliverable() || (MinuteDeliverable() && timeLeft <= 1);
 }
 
 void EventLoop::SetHeld(Event event, bool held) {
@@ -111,7 +111,7 @@ void EventLoop::Render() {
 void EventLoop::Wait(int lineFd, Millis maxWait) {
   // Keys or events taken in since the last poll point (while held output was waiting, say) are
   // already here: the descriptors would not wake for them again.
-  if (!keys_.empty() || (!allHeld_ && ((f10Raised_ && !f10Held_) || (minuteRaised_ && !minuteHeld_)))) return;
+  if (!keys_.empty() || (!allHeld_ && (F10Deliverable() || MinuteDeliverable()))) return;
   Render();
   const std::array<int, 3> fds{keyboard_ ? keyboard_->Fd() : -1, lineFd, StopSignalFd()};
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;

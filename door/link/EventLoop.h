@@ -69,6 +69,8 @@ class EventLoop {
  private:
   void TakeKeys();
   void CheckMinute(Millis now);
+  bool F10Deliverable() const { return f10Raised_ && !f10Held_; }
+  bool MinuteDeliverable() const { return minuteRaised_ && !minuteHeld_; }
 
   Clock& clock_;
   Waiter& waiter_;
