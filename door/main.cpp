@@ -13,6 +13,7 @@
 #include "door/link/PortDevices.h"
 #include "door/link/SerialKit.h"
 #include "door/link/Signals.h"
+#include "door/screens/RunSession.h"
 #include "door/session/Session.h"
 #include "door/session/Startup.h"
 

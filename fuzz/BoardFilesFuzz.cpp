@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/session/BoardFiles.h"
-#include "door/session/Failure.h"
 #include "FuzzFolder.h"
+#include "door/base/Failure.h"
+#include "door/session/BoardFiles.h"
 #include "support/FakePlatform.h"
 
 namespace {

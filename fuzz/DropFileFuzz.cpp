@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/DropFile.h"
-#include "door/session/Failure.h"
 #include "FuzzFolder.h"
+#include "door/base/Failure.h"
+#include "door/session/DropFile.h"
 #include "support/FakePlatform.h"
 
 namespace {

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "door/link/Input.h"
-#include "door/session/Failure.h"
+#include "door/base/Failure.h"
+#include "door/screens/RunSession.h"
+#include "door/session/Input.h"
 #include "door/session/Startup.h"
 #include "support/FakePlatform.h"
 

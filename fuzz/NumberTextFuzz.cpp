@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/NumberText.h"
+#include "door/base/NumberText.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "door/session/Failure.h"
-#include "door/session/TextFile.h"
-#include "door/session/UniqueFd.h"
+#include "door/base/Failure.h"
+#include "door/base/TextFile.h"
+#include "door/base/UniqueFd.h"
 
 namespace {
 

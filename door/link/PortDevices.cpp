@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
+#include "door/base/DosPath.h"
+#include "door/base/Failure.h"
+#include "door/base/UniqueFd.h"
 #include "door/link/TtyLine.h"
-#include "door/session/DosPath.h"
-#include "door/session/Failure.h"
-#include "door/session/UniqueFd.h"
 
 namespace nd {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "door/session/Failure.h"
+#include "door/base/Failure.h"
 
 namespace nd {
 

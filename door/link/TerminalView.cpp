@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "shared/Cp437.h"
 #include "door/link/PcKeys.h"
+#include "shared/Cp437.h"
 
 namespace nd {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "door/base/Failure.h"
 #include "door/link/Signals.h"
-#include "door/session/Failure.h"
 
 namespace nd {
 

@@ -17,8 +17,8 @@
 #include <span>
 #include <string_view>
 
+#include "door/base/UniqueFd.h"
 #include "door/link/Line.h"
-#include "door/session/UniqueFd.h"
 
 namespace nd {
 

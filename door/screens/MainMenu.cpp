@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "door/link/Input.h"
-#include "door/link/Output.h"
+#include "door/base/UpperCase.h"
 #include "door/screens/NewsViewer.h"
 #include "door/screens/Pieces.h"
 #include "door/session/Exits.h"
-#include "door/session/UpperCase.h"
+#include "door/session/Input.h"
+#include "door/session/Output.h"
 
 namespace nd {
 

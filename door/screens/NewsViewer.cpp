@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "door/link/Input.h"
-#include "door/link/Output.h"
-#include "door/session/TextFile.h"
-#include "door/session/UpperCase.h"
+#include "door/base/TextFile.h"
+#include "door/base/UpperCase.h"
+#include "door/session/Input.h"
+#include "door/session/Output.h"
 
 namespace nd {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "shared/Cp437.h"
 #include "door/session/Session.h"
+#include "shared/Cp437.h"
 
 namespace nd {
 

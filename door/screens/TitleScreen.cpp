@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "door/link/Input.h"
-#include "door/link/Output.h"
 #include "door/screens/Pieces.h"
+#include "door/session/Input.h"
+#include "door/session/Output.h"
 
 namespace nd {
 

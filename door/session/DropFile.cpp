@@ -11,12 +11,12 @@
 #include <string_view>
 #include <utility>
 
-#include "door/session/ErrorNumbers.h"
-#include "door/session/Failure.h"
-#include "door/session/NumberText.h"
-#include "door/session/TextFile.h"
-#include "door/session/UniqueFd.h"
-#include "door/session/UpperCase.h"
+#include "door/base/ErrorNumbers.h"
+#include "door/base/Failure.h"
+#include "door/base/NumberText.h"
+#include "door/base/TextFile.h"
+#include "door/base/UniqueFd.h"
+#include "door/base/UpperCase.h"
 #include "shared/SetupFiles.h"
 
 namespace nd {

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "door/link/NumberWithSign.h"
-#include "door/link/Output.h"
-#include "door/session/DosPath.h"
+#include "door/base/DosPath.h"
+#include "door/base/Failure.h"
+#include "door/base/NumberWithSign.h"
+#include "door/base/UniqueFd.h"
 #include "door/session/Exits.h"
-#include "door/session/Failure.h"
-#include "door/session/UniqueFd.h"
+#include "door/session/Output.h"
 
 namespace nd {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "door/link/NumberWithSign.h"
-#include "door/link/Output.h"
-#include "door/link/StatusLine.h"
-#include "door/session/Failure.h"
-#include "door/session/NumberText.h"
+#include "door/base/Failure.h"
+#include "door/base/NumberText.h"
+#include "door/base/NumberWithSign.h"
+#include "door/session/Output.h"
+#include "door/session/StatusLine.h"
 
 namespace nd {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/Failure.h"
-#include "door/session/NumberText.h"
-#include "door/session/TextFile.h"
+#include "door/base/Failure.h"
+#include "door/base/NumberText.h"
+#include "door/base/TextFile.h"
 
 namespace nd {
 

@@ -1,18 +1,13 @@
 #include "door/session/Startup.h"
 
-#include <new>
-
-#include "door/link/Output.h"
-#include "door/link/StatusLine.h"
-#include "door/screens/MainMenu.h"
-#include "door/screens/TitleScreen.h"
+#include "door/base/Failure.h"
+#include "door/base/UpperCase.h"
 #include "door/session/BoardFiles.h"
 #include "door/session/DropFile.h"
-#include "door/session/ErrorTrap.h"
 #include "door/session/Exits.h"
-#include "door/session/Failure.h"
+#include "door/session/Output.h"
 #include "door/session/PortSelect.h"
-#include "door/session/UpperCase.h"
+#include "door/session/StatusLine.h"
 
 namespace nd {
 
@@ -47,8 +42,9 @@ void SetLocalMode(Session& s) {
   s.BBSName = "DOS";
 }
 
-// Everything after the constants, in its order, with the trap armed around it.
-void RunArmed(Session& s, const std::string& argument) {
+}  // namespace
+
+void StartSession(Session& s, const std::string& argument) {
   const bool local = argument == "LOCAL";
   if (!local) ReadConfigFile(s, argument);
   if (local) SetLocalMode(s);
@@ -73,28 +69,6 @@ void RunArmed(Session& s, const std::string& argument) {
   s.events.ArmMinute();
   DrawStatusLine(s);
   if (s.LocalMode != 1) StartupCarrierCheck(s);
-  TitleScreen(s);
-  MainMenu(s);
-}
-
-}  // namespace
-
-void RunSession(Session& s, const std::string& argument) {
-  SetConstants(s);
-  try {
-    try {
-      RunArmed(s, argument);
-    } catch (const DoorFailure& failure) {
-      ErrorTrap(s, failure.number);
-    } catch (const std::bad_alloc&) {
-      ErrorTrap(s, failure::OutOfMemory);
-    }
-  } catch (const SessionEnded&) {
-  } catch (const DoorFailure&) {
-    // A failure inside the trap itself (the caller's device failing again) is not trapped twice:
-    // the session ends here and the port is released with the kit.
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 }  // namespace nd

@@ -1,4 +1,4 @@
-// Start-up: the argument, the constants, the three kinds of session and the order of the steps.
+// Start-up: the argument, the constants, the three kinds of session and the order of their steps.
 #pragma once
 
 #include <string>
@@ -18,7 +18,8 @@ inline constexpr std::string_view kRefusal = "\nInvalid command line parameters.
 // The constants every session starts with: the title, the version, the line end and the rubouts.
 void SetConstants(Session& s);
 
-// Runs a session for a non-empty argument until it ends; always returns normally.
-void RunSession(Session& s, const std::string& argument);
+// The start-up steps after the constants, up to the carrier check before the title page. Failures
+// are thrown; the caller arms the trap around this and the screens.
+void StartSession(Session& s, const std::string& argument);
 
 }  // namespace nd

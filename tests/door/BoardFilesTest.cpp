@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/screens/RunSession.h"
 #include "door/session/BoardFiles.h"
 #include "door/session/ErrorTrap.h"
 #include "door/session/Startup.h"

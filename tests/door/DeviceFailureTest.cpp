@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "door/session/Failure.h"
+#include "door/base/Failure.h"
+#include "door/screens/RunSession.h"
 #include "door/session/Startup.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "support/FakePlatform.h"

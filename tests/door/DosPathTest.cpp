@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/session/DosPath.h"
+#include "door/base/DosPath.h"
 #include "door/session/ErrorTrap.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"

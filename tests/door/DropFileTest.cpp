@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/screens/RunSession.h"
 #include "door/session/DropFile.h"
 #include "door/session/Startup.h"
 #include "fixtures/bbs/ScratchFolder.h"

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "door/session/ErrorNumbers.h"
+#include "door/base/ErrorNumbers.h"
 
 namespace nd {
 namespace {

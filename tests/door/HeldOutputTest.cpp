@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "door/base/Failure.h"
 #include "door/screens/MainMenu.h"
+#include "door/screens/RunSession.h"
 #include "door/session/Exits.h"
-#include "door/session/Failure.h"
 #include "door/session/Startup.h"
 #include "support/FakePlatform.h"
 

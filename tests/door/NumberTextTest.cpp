@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session/NumberText.h"
+#include "door/base/NumberText.h"
 
 namespace nd {
 namespace {

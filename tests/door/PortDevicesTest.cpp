@@ -17,10 +17,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "door/session/UniqueFd.h"
-#include "support/PtyPair.h"
+#include "door/base/UniqueFd.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
+#include "support/PtyPair.h"
 
 namespace nd {
 namespace {

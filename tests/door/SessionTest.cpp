@@ -14,13 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/Cp437.h"
-#include "door/link/StatusLine.h"
+#include "door/base/Failure.h"
 #include "door/screens/MainMenu.h"
 #include "door/screens/NewsViewer.h"
+#include "door/screens/RunSession.h"
 #include "door/session/ErrorTrap.h"
-#include "door/session/Failure.h"
 #include "door/session/Startup.h"
+#include "door/session/StatusLine.h"
+#include "shared/Cp437.h"
 #include "support/FakePlatform.h"
 
 namespace nd {

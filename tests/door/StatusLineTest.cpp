@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "door/link/StatusLine.h"
+#include "door/screens/RunSession.h"
 #include "door/session/Startup.h"
+#include "door/session/StatusLine.h"
 #include "support/FakePlatform.h"
 
 namespace nd {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session/TextFile.h"
+#include "door/base/TextFile.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
 

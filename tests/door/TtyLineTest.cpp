@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "door/link/Signals.h"
-#include "support/PtyPair.h"
 #include "fixtures/bbs/ThrownNumber.h"
+#include "support/PtyPair.h"
 
 namespace nd {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "door/link/Output.h"
-#include "door/session/Failure.h"
+#include "door/base/Failure.h"
+#include "door/session/Output.h"
 
 namespace nd::test {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/UniqueFd.h"
+#include "door/base/UniqueFd.h"
 
 namespace nd::test {
 

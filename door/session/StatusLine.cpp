@@ -1,9 +1,9 @@
-#include "door/link/StatusLine.h"
+#include "door/session/StatusLine.h"
 
 #include <string_view>
 
-#include "door/link/NumberWithSign.h"
-#include "door/link/Output.h"
+#include "door/base/NumberWithSign.h"
+#include "door/session/Output.h"
 
 namespace nd {
 

@@ -1,8 +1,8 @@
-#include "door/session/ErrorNumbers.h"
+#include "door/base/ErrorNumbers.h"
 
 #include <cerrno>
 
-#include "door/session/Failure.h"
+#include "door/base/Failure.h"
 
 namespace nd {
 

@@ -1,10 +1,10 @@
-#include "door/link/Input.h"
+#include "door/session/Input.h"
 
 #include <algorithm>
 #include <string>
 
-#include "door/link/Output.h"
 #include "door/session/Exits.h"
+#include "door/session/Output.h"
 #include "door/session/PollPoint.h"
 
 namespace nd {

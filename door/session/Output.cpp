@@ -1,4 +1,4 @@
-#include "door/link/Output.h"
+#include "door/session/Output.h"
 
 #include "door/session/Exits.h"
 #include "door/session/PollPoint.h"

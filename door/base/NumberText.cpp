@@ -1,4 +1,4 @@
-#include "door/session/NumberText.h"
+#include "door/base/NumberText.h"
 
 #include <algorithm>
 #include <cstddef>

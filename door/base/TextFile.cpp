@@ -1,4 +1,4 @@
-#include "door/session/TextFile.h"
+#include "door/base/TextFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "door/session/DosPath.h"
-#include "door/session/ErrorNumbers.h"
-#include "door/session/Failure.h"
+#include "door/base/DosPath.h"
+#include "door/base/ErrorNumbers.h"
+#include "door/base/Failure.h"
 
 namespace nd {
 

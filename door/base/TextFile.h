@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/session/UniqueFd.h"
+#include "door/base/UniqueFd.h"
 
 namespace nd {
 

@@ -1,4 +1,4 @@
-#include "door/session/DosPath.h"
+#include "door/base/DosPath.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "door/session/ErrorNumbers.h"
-#include "door/session/Failure.h"
-#include "door/session/UpperCase.h"
+#include "door/base/ErrorNumbers.h"
+#include "door/base/Failure.h"
+#include "door/base/UpperCase.h"
 
 namespace nd {
 
