@@ -8,6 +8,7 @@
 #include "door/link/Console.h"
 #include "door/link/EventLoop.h"
 #include "door/link/SerialKit.h"
+#include "door/session/DoorSettings.h"
 
 namespace nd {
 
@@ -60,6 +61,9 @@ struct Session {
   std::string NewsFile;
   std::int16_t ExitReason = ExitError;
   std::int16_t LastWarning = 0;
+
+  // The [door] section of newsdawn.ini, read at start-up.
+  DoorSettings Settings;
 
   // Port selection.
   std::int16_t PortNumber = 0;

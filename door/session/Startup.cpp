@@ -1,5 +1,7 @@
 #include "door/session/Startup.h"
 
+#include <iostream>
+
 #include "door/base/Failure.h"
 #include "door/base/UpperCase.h"
 #include "door/session/BoardFiles.h"
@@ -46,6 +48,8 @@ void SetLocalMode(Session& s) {
 
 void StartSession(Session& s, const std::string& argument) {
   const bool local = argument == "LOCAL";
+  // Before anything is drawn, so that a report on standard error is seen (or logged by the host).
+  s.Settings = ReadDoorSettings(".", std::cerr);
   if (!local) ReadConfigFile(s, argument);
   if (local) SetLocalMode(s);
   if (!local) {

@@ -1,0 +1,51 @@
+#include "door/session/DoorSettings.h"
+
+#include <string>
+
+#include "shared/Settings.h"
+
+namespace nd {
+
+namespace {
+
+void Report(std::ostream& report, const settings::File& file, int line, const std::string& message) {
+  report << "newsdawn: " << file.path->string();
+  if (line > 0) report << ':' << line;
+  report << ": " << message << '\n';
+}
+
+}  // namespace
+
+DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::ostream& report) {
+  DoorSettings out;
+  const settings::File file = settings::Read(folder);
+  if (!file.path) return out;
+  for (const auto& problem : file.problems) Report(report, file, problem.line, problem.message);
+  for (const auto& entry : file.Section("door")) {
+    auto bad = [&] { Report(report, file, entry.line, "bad value \"" + entry.value + "\" for " + entry.key + ", default used"); };
+    if (entry.key == "telnet") {
+      if (const auto on = settings::ParseSwitch(entry.value)) {
+        out.telnet = *on;
+      } else {
+        bad();
+      }
+    } else if (entry.key == "charset") {
+      std::string value;
+      for (char c : entry.value) value += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      if (value == "cp437") {
+        out.charset = CallerCharset::Cp437;
+      } else if (value == "utf-8" || value == "utf8") {
+        out.charset = CallerCharset::Utf8;
+      } else if (value == "auto") {
+        out.charset = CallerCharset::Auto;
+      } else {
+        bad();
+      }
+    } else {
+      Report(report, file, entry.line, "unknown key \"" + entry.key + "\" in [door], ignored");
+    }
+  }
+  return out;
+}
+
+}  // namespace nd

@@ -1,0 +1,23 @@
+// The door's own section, [door], of the settings file newsdawn.ini in its folder.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+namespace nd {
+
+// The caller's character set: code page 437 as the screens are built, UTF-8, or asked of the terminal.
+enum class CallerCharset { Cp437, Utf8, Auto };
+
+struct DoorSettings {
+  // Double 0xFF on output to a socket line, where the host hands over the raw telnet stream.
+  bool telnet = true;
+  CallerCharset charset = CallerCharset::Cp437;
+};
+
+// Reads [door] from the folder's settings file. A missing file gives the defaults. Every unknown key,
+// bad value or unreadable line of that section is reported once, one line each, on report, and the
+// default is kept: a settings mistake never stops a caller's session.
+DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::ostream& report);
+
+}  // namespace nd
