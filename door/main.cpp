@@ -5,6 +5,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <string>
+#include <string_view>
 
 #include "door/link/Clock.h"
 #include "door/link/Console.h"
@@ -16,6 +17,7 @@
 #include "door/screens/RunSession.h"
 #include "door/session/Session.h"
 #include "door/session/Startup.h"
+#include "shared/Version.h"
 
 namespace {
 
@@ -31,6 +33,13 @@ constexpr nd::Millis kLastScreenLinger = 500;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "--version", exactly and alone, is the one command line the door does not take as its argument: a
+  // BBS always passes LOCAL, a drop file or a configuration path, and the argument is upper-cased, so a
+  // configuration file of that name still opens as "./--version" or "--VERSION".
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    const std::string text = "newsdawn " + std::string(nd::kReleaseVersion) + "\n";
+    return write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+  }
   const std::string argument = nd::TakeArgument(argc, argv);
   if (argument.empty()) {
     [[maybe_unused]] auto ignored = write(STDOUT_FILENO, nd::kRefusal.data(), nd::kRefusal.size());

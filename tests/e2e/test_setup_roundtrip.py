@@ -6,7 +6,7 @@ import unittest
 
 from door_harness import BIN, CallerLine, demo_folder, door_sys, start_door, stop_door, write_file
 
-SETUP = os.path.join(BIN, "setup")
+SETUP = os.path.join(BIN, "newsdawn-setup")
 
 
 def run_setup(folder, answers):
