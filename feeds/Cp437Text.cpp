@@ -161,7 +161,12 @@ std::string ToCp437(std::string_view utf8) {
   }
   int32_t k = 0;
   while (k < text.length()) {
-    const UChar32 c = text.char32At(k);
+    const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(text.char32At(k))));
+    if (c != text.char32At(k)) {
+      k += 1;
+      WriteLastResort(out, static_cast<char32_t>(c));
+      continue;
+    }
     if (!IsRunCharacter(c)) {
       k += U16_LENGTH(c);
       WriteLastResort(out, static_cast<char32_t>(c));

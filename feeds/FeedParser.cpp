@@ -48,6 +48,13 @@ struct Captured {
   std::string text;
 };
 
+bool IsVoidElement(std::string_view name) {
+  for (std::string_view v : {"br", "hr", "img", "wbr", "area", "base", "col", "embed", "input", "link", "meta", "source", "track"}) {
+    if (name == v) return true;
+  }
+  return false;
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '&') {
@@ -64,8 +71,7 @@ class Handler {
  public:
   explicit Handler(std::size_t keep) : keep_(keep) {}
 
-  void Start(xmlParserCtxtPtr ctxt, std::string_view local, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
-    ctxt_ = ctxt;
+  void Start(std::string_view local, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
     ++depth_;
     if (depth_ > kMaxDepth) return Stop("elements nested deeper than " + std::to_string(kMaxDepth));
     if (depth_ == 1) return Root(local, uri);
@@ -101,9 +107,12 @@ class Handler {
   void End(std::string_view local) {
     if (stopped_) return;
     if (capture_.field != Field::None && depth_ > capture_.depth) {
-      capture_.text += "</";
-      capture_.text += local;
-      capture_.text += '>';
+      // An empty element such as <br/> is one tag: a second one would read as another break.
+      if (!IsVoidElement(local)) {
+        capture_.text += "</";
+        capture_.text += local;
+        capture_.text += '>';
+      }
     } else if (capture_.field != Field::None && depth_ == capture_.depth) {
       EndCapture();
     } else if (inItem_ && depth_ == (format_ == Format::Rss ? 3 : 2)) {
@@ -147,6 +156,12 @@ class Handler {
   }
 
   ParsedFeed Take() {
+    // A document cut off inside an item (read by the recovering parse) still gives that item.
+    if (inItem_ && !stopped_) {
+      if (capture_.field != Field::None) EndCapture();
+      items_.push_back(std::move(item_));
+      inItem_ = false;
+    }
     KeepNewest(items_, keep_);
     feed_.items = std::move(items_);
     return std::move(feed_);
@@ -300,11 +315,13 @@ class Handler {
   std::string error_;
 };
 
-Handler& Of(void* ctx) { return *static_cast<Handler*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+// The handler is the parser's user data. With the context itself as user data, libxml2 would keep
+// the document's entity declarations for "expat compatibility" and expand them behind our back.
+Handler& Of(void* ctx) { return *static_cast<Handler*>(ctx); }
 
 void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int nbAttributes, int,
              const xmlChar** attributes) {
-  Of(ctx).Start(static_cast<xmlParserCtxtPtr>(ctx), View(local), View(uri), nbAttributes, attributes);
+  Of(ctx).Start(View(local), View(uri), nbAttributes, attributes);
 }
 void OnEnd(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*) { Of(ctx).End(View(local)); }
 void OnText(void* ctx, const xmlChar* text, int length) {
@@ -319,6 +336,10 @@ xmlEntityPtr OnGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEn
 void OnStructuredError(void* ctx, xmlErrorPtr error) {
   if (error && error->level >= XML_ERR_ERROR) Of(ctx).Error(error);
 }
+
+// Declarations are swallowed: nothing a document declares is ever stored, so nothing expands.
+void OnEntityDecl(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
+void OnInternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
 xmlParserInputPtr RefuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
@@ -347,6 +368,8 @@ Pass RunPass(std::string_view body, const std::string& httpCharset, std::size_t 
   sax.cdataBlock = OnText;
   sax.reference = OnReference;
   sax.getEntity = OnGetEntity;
+  sax.entityDecl = OnEntityDecl;
+  sax.internalSubset = OnInternalSubset;
   sax.serror = OnStructuredError;
 
   FeedDecoder decoder(httpCharset);
@@ -355,9 +378,8 @@ Pass RunPass(std::string_view body, const std::string& httpCharset, std::size_t 
   auto push = [&](bool last) {
     if (!ctxt) {
       if (utf8.empty() && !last) return true;
-      ctxt.reset(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
+      ctxt.reset(xmlCreatePushParserCtxt(&sax, &handler, nullptr, 0, nullptr));
       if (!ctxt) return false;
-      ctxt->_private = &handler;
       handler.SetContext(ctxt.get());
       xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
                                         (recover ? XML_PARSE_RECOVER : 0));

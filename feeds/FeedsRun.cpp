@@ -42,6 +42,8 @@ class FolderLock {
   int fd_;
 };
 
+std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
+
 std::string HostOf(const std::string& url) {
   const auto scheme = url.find("://");
   if (scheme == std::string::npos) return url;
@@ -152,8 +154,9 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   const FeedsConfig& config = settings.config;
 
-  FolderLock lock(options.folder);
-  if (!options.dryRun && !lock.Take()) {
+  std::optional<FolderLock> lock;
+  if (!options.dryRun) lock.emplace(options.folder);
+  if (lock && !lock->Take()) {
     err << "newsdawn-feeds: another run is at work in " << options.folder.string() << ", or " << kLockFileName
         << " cannot be made there\n";
     return kSomeFailed;
@@ -191,7 +194,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
           run.read = true;
           if (!result.etag.empty()) run.memory->etag = result.etag;
           if (!result.lastModified.empty()) run.memory->lastModified = result.lastModified;
-          report.Detail(shown + ": not modified, " + std::to_string(run.memory->feed.items.size()) + " stories kept, " + seconds);
+          report.Detail(shown + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         } else {
           report.Failure(shown + ": answered 304 Not Modified to a request that had nothing to compare");
           ++feedFailures;
@@ -214,7 +217,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         run.read = true;
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed)};
         report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + "), " +
-                      std::to_string(run.memory->feed.items.size()) + " stories kept, " + seconds);
+                      Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         break;
       }
     }
@@ -260,8 +263,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (stories.empty()) stories.push_back({std::string(kNoStories)});
     const std::string text = NewsFileText(stories);
     const std::string target = NameInFolder(options.folder, fileName);
-    const std::string count = std::to_string(items.size()) + (items.size() == 1 ? " story, " : " stories, ") +
-                              std::to_string(text.size()) + " bytes";
+    const std::string count = Stories(items.size()) + ", " + std::to_string(text.size()) + " bytes";
     if (options.dryRun) {
       out << "would write " << target << ": " << count << '\n';
       if (options.verbose) {

@@ -26,12 +26,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Windows-1252's characters for 0x80 to 0x9F, which HTML reads numeric references in that range as.
-constexpr std::array<char32_t, 32> kWindows1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
 // A reference at text[0] == '&': the character and the length taken, or nothing when it is not one
 // (the '&' then stands for itself).
 std::optional<std::pair<char32_t, std::size_t>> Reference(std::string_view text) {
@@ -55,7 +49,7 @@ std::optional<std::pair<char32_t, std::size_t>> Reference(std::string_view text)
     }
     if (i < text.size() && text[i] == ';') ++i;
     char32_t cp = value;
-    if (value >= 0x80 && value <= 0x9F) cp = kWindows1252High[value - 0x80];
+    cp = FromC1Control(cp);
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) cp = 0xFFFD;
     return std::pair{cp, i};
   }

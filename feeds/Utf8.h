@@ -9,6 +9,16 @@
 
 namespace nd::feeds {
 
+// U+0080 to U+009F are control characters no feed means: they are windows-1252 bytes that went
+// through a Latin-1 decoding (or HTML's numeric references to them), and stand for its characters.
+inline char32_t FromC1Control(char32_t cp) {
+  static constexpr char32_t kWindows1252High[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  return cp >= 0x80 && cp <= 0x9F ? kWindows1252High[cp - 0x80] : cp;
+}
+
 inline void AppendUtf8(std::string& out, char32_t cp) {
   if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
   if (cp < 0x80) {
