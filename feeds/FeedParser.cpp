@@ -1,0 +1,454 @@
+#include "feeds/FeedParser.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "feeds/FeedDates.h"
+#include "feeds/FeedDecoder.h"
+#include "feeds/StoryMerge.h"
+#include "feeds/Utf8.h"
+
+namespace nd::feeds {
+
+namespace {
+
+constexpr std::string_view kAtom10 = "http://www.w3.org/2005/Atom";
+constexpr std::string_view kAtom03 = "http://purl.org/atom/ns#";
+constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
+constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
+constexpr std::string_view kContent = "http://purl.org/rss/1.0/modules/content/";
+constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+enum class Format { Unknown, Rss, Rdf, Atom };
+
+std::string_view View(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+
+// What an element of an item feeds, in order of preference where several say the same.
+enum class Field { None, Title, Link, Guid, Date, Content };
+
+// Lower numbers win: pubDate over published over dc:date ...; content:encoded over content over
+// description over summary.
+struct Captured {
+  Field field = Field::None;
+  int rank = 0;
+  TextKind kind = TextKind::Html;
+  bool xhtml = false;   // child elements are the text's markup
+  bool channel = false; // the feed's own title, not an item's
+  int depth = 0;        // of the element captured
+  std::string text;
+};
+
+bool IsVoidElement(std::string_view name) {
+  for (std::string_view v : {"br", "hr", "img", "wbr", "area", "base", "col", "embed", "input", "link", "meta", "source", "track"}) {
+    if (name == v) return true;
+  }
+  return false;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+class Handler {
+ public:
+  explicit Handler(std::size_t keep) : keep_(keep) {}
+
+  void Start(std::string_view local, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
+    ++depth_;
+    if (depth_ > kMaxDepth) return Stop("elements nested deeper than " + std::to_string(kMaxDepth));
+    if (depth_ == 1) return Root(local, uri);
+    if (format_ == Format::Unknown) return;
+    if (capture_.field != Field::None) {
+      // Markup inside a text: kept as HTML so that the text step can read its structure.
+      capture_.kind = TextKind::Html;
+      capture_.text += '<';
+      capture_.text += local;
+      capture_.text += '>';
+      return;
+    }
+    const bool core = uri.empty() || uri == kAtom10 || uri == kAtom03 || uri == kRss10 || uri == kRss090;
+    if (format_ == Format::Rss && depth_ == 2 && local == "channel") channelDepth_ = 2;
+    if (format_ == Format::Rdf && depth_ == 2 && local == "channel") channelDepth_ = 2;
+    const int itemLevel = format_ == Format::Rss ? 3 : 2;
+    const bool inChannel = format_ == Format::Atom ? depth_ == 2 : (channelDepth_ == 2 && depth_ == 3);
+    if (core && depth_ == itemLevel && (local == "item" || local == "entry") &&
+        (format_ != Format::Rss || channelDepth_ == 2)) {
+      inItem_ = true;
+      item_ = FeedItem{};
+      item_.order = order_++;
+      titleRank_ = dateRank_ = contentRank_ = linkRank_ = 100;
+      if (format_ == Format::Rdf) item_.guid = Attribute(nbAttributes, attributes, "about");
+      return;
+    }
+    if (inItem_ && depth_ == itemLevel + 1) return ItemField(local, uri, core, nbAttributes, attributes);
+    if (!inItem_ && inChannel && core && local == "title" && feed_.title.empty()) {
+      BeginCapture(Field::Title, 0, nbAttributes, attributes, true);
+    }
+  }
+
+  void End(std::string_view local) {
+    if (stopped_) return;
+    if (capture_.field != Field::None && depth_ > capture_.depth) {
+      // An empty element such as <br/> is one tag: a second one would read as another break.
+      if (!IsVoidElement(local)) {
+        capture_.text += "</";
+        capture_.text += local;
+        capture_.text += '>';
+      }
+    } else if (capture_.field != Field::None && depth_ == capture_.depth) {
+      EndCapture();
+    } else if (inItem_ && depth_ == (format_ == Format::Rss ? 3 : 2)) {
+      inItem_ = false;
+      items_.push_back(std::move(item_));
+      // Only the newest are kept: a feed of many thousand items costs little memory.
+      if (items_.size() >= 2 * keep_ + 64) KeepNewest(items_, keep_);
+    }
+    if (depth_ == channelDepth_) channelDepth_ = 0;
+    --depth_;
+  }
+
+  void Text(std::string_view text) {
+    if (capture_.field == Field::None || stopped_) return;
+    if (capture_.text.size() + text.size() > kMaxText) return Stop("a text longer than " + std::to_string(kMaxText / 1024) + " KB");
+    if (depth_ > capture_.depth) {
+      AppendEscaped(capture_.text, text);
+    } else if (capture_.xhtml) {
+      AppendEscaped(capture_.text, text);
+    } else {
+      capture_.text.append(text);
+    }
+  }
+
+  // A reference to an entity the document does not declare; HTML's names are what old RSS means.
+  void Reference(std::string_view name) {
+    if (capture_.field == Field::None) return;
+    const std::string copy(name);
+    if (const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(copy.c_str()))) {
+      std::string utf8;
+      AppendUtf8(utf8, entity->value);
+      Text(utf8);
+    }
+  }
+
+  void Stop(std::string why) {
+    if (stopped_) return;
+    stopped_ = true;
+    fatal_ = std::move(why);
+    if (ctxt_) xmlStopParser(ctxt_);
+  }
+
+  ParsedFeed Take() {
+    // A document cut off inside an item (read by the recovering parse) still gives that item.
+    if (inItem_ && !stopped_) {
+      if (capture_.field != Field::None) EndCapture();
+      items_.push_back(std::move(item_));
+      inItem_ = false;
+    }
+    KeepNewest(items_, keep_);
+    feed_.items = std::move(items_);
+    return std::move(feed_);
+  }
+
+  // The first error libxml2 reports.
+  void Error(const xmlError* error) {
+    if (!error_.empty()) return;
+    std::string text = error->message ? error->message : "malformed XML";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    error_ = "line " + std::to_string(error->line) + ": " + text;
+  }
+
+  Format format() const { return format_; }
+  const std::string& error() const { return error_; }
+  const std::string& fatal() const { return fatal_; }
+  const std::string& rootName() const { return root_; }
+  void SetContext(xmlParserCtxtPtr ctxt) { ctxt_ = ctxt; }
+
+ private:
+  void Root(std::string_view local, std::string_view uri) {
+    root_ = std::string(local);
+    if (local == "rss") format_ = Format::Rss;
+    if (local == "RDF" && uri == kRdf) format_ = Format::Rdf;
+    if (local == "feed" && (uri == kAtom10 || uri == kAtom03 || uri.empty())) format_ = Format::Atom;
+    if (format_ == Format::Unknown) Stop("not a feed (its root element is <" + root_ + ">)");
+  }
+
+  static std::string Attribute(int nbAttributes, const xmlChar** attributes, std::string_view name) {
+    for (int i = 0; i < nbAttributes; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      if (View(a[0]) == name) return std::string(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+    }
+    return {};
+  }
+
+  void ItemField(std::string_view local, std::string_view uri, bool core, int nbAttributes, const xmlChar** attributes) {
+    if (core && local == "title") return BeginCapture(Field::Title, 0, nbAttributes, attributes, false);
+    if (core && local == "link") {
+      if (format_ == Format::Atom || uri == kAtom10) {
+        const std::string rel = Attribute(nbAttributes, attributes, "rel");
+        const std::string href = Attribute(nbAttributes, attributes, "href");
+        const int rank = rel.empty() || rel == "alternate" ? 0 : 50;
+        if (!href.empty() && rank < linkRank_ && (rank == 0 || item_.link.empty())) {
+          item_.link = href;
+          linkRank_ = rank;
+        }
+        return;
+      }
+      return BeginCapture(Field::Link, 0, nbAttributes, attributes, false);
+    }
+    if ((core && (local == "guid" || local == "id"))) return BeginCapture(Field::Guid, 0, nbAttributes, attributes, false);
+    if (core && local == "pubDate") return BeginCapture(Field::Date, 0, nbAttributes, attributes, false);
+    if (core && (local == "published" || local == "issued")) return BeginCapture(Field::Date, 1, nbAttributes, attributes, false);
+    if (uri == kDublinCore && local == "date") return BeginCapture(Field::Date, 2, nbAttributes, attributes, false);
+    if (core && (local == "created")) return BeginCapture(Field::Date, 3, nbAttributes, attributes, false);
+    if (core && (local == "updated" || local == "modified")) return BeginCapture(Field::Date, 4, nbAttributes, attributes, false);
+    if (uri == kContent && local == "encoded") return BeginCapture(Field::Content, 0, nbAttributes, attributes, false);
+    if (core && local == "content") return BeginCapture(Field::Content, 1, nbAttributes, attributes, false);
+    if (core && local == "description") return BeginCapture(Field::Content, 2, nbAttributes, attributes, false);
+    if (core && local == "summary") return BeginCapture(Field::Content, 3, nbAttributes, attributes, false);
+  }
+
+  void BeginCapture(Field field, int rank, int nbAttributes, const xmlChar** attributes, bool channel) {
+    int& best = field == Field::Title ? titleRank_ : field == Field::Date ? dateRank_ : field == Field::Content ? contentRank_ : otherRank_;
+    if (!channel && field != Field::Link && field != Field::Guid && rank >= best) return;
+    if (field == Field::Content && !Attribute(nbAttributes, attributes, "src").empty()) return;  // out-of-line content
+    capture_ = Captured{};
+    capture_.field = field;
+    capture_.rank = rank;
+    capture_.depth = depth_;
+    capture_.channel = channel;
+    capture_.kind = TextKind::Html;
+    if (format_ == Format::Atom && (field == Field::Title || field == Field::Content)) {
+      // Atom says what its text is: text (the default), html or xhtml; Atom 0.3 gives a MIME type.
+      const std::string type = Attribute(nbAttributes, attributes, "type");
+      const std::string mode = Attribute(nbAttributes, attributes, "mode");
+      if (type == "xhtml" || type == "application/xhtml+xml" || mode == "xml") {
+        capture_.xhtml = true;
+      } else if (type == "html" || type == "text/html" || mode == "escaped") {
+        capture_.kind = TextKind::Html;
+      } else {
+        capture_.kind = TextKind::Plain;
+      }
+    }
+  }
+
+  void EndCapture() {
+    Captured done = std::move(capture_);
+    capture_ = Captured{};
+    if (done.channel) {
+      feed_.title = std::move(done.text);
+      feed_.titleKind = done.kind;
+      return;
+    }
+    switch (done.field) {
+      case Field::Title:
+        item_.title = std::move(done.text);
+        item_.titleKind = done.kind;
+        titleRank_ = done.rank;
+        break;
+      case Field::Link: {
+        std::string link = Trimmed(done.text);
+        if (!link.empty() && linkRank_ > 0) {
+          item_.link = std::move(link);
+          linkRank_ = 0;
+        }
+        break;
+      }
+      case Field::Guid:
+        if (item_.guid.empty() || format_ != Format::Rdf) item_.guid = Trimmed(done.text);
+        break;
+      case Field::Date:
+        if (const auto date = ParseFeedDate(Trimmed(done.text))) {
+          item_.date = date;
+          dateRank_ = done.rank;
+        }
+        break;
+      case Field::Content:
+        if (Trimmed(done.text).empty()) break;
+        item_.content = std::move(done.text);
+        item_.contentKind = done.kind;
+        contentRank_ = done.rank;
+        break;
+      case Field::None:
+        break;
+    }
+  }
+
+  static std::string Trimmed(std::string_view s) {
+    while (!s.empty() && std::strchr(" \t\r\n", s.front())) s.remove_prefix(1);
+    while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
+    return std::string(s);
+  }
+
+  std::size_t keep_;
+  xmlParserCtxtPtr ctxt_ = nullptr;
+  Format format_ = Format::Unknown;
+  std::string root_;
+  int depth_ = 0;
+  int channelDepth_ = 0;
+  bool inItem_ = false;
+  FeedItem item_;
+  int titleRank_ = 100, dateRank_ = 100, contentRank_ = 100, linkRank_ = 100, otherRank_ = 100;
+  std::uint64_t order_ = 0;
+  Captured capture_;
+  ParsedFeed feed_;
+  std::vector<FeedItem> items_;
+  bool stopped_ = false;
+  std::string fatal_;
+  std::string error_;
+};
+
+// The handler is the parser's user data. With the context itself as user data, libxml2 would keep
+// the document's entity declarations for "expat compatibility" and expand them behind our back.
+Handler& Of(void* ctx) { return *static_cast<Handler*>(ctx); }
+
+void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int nbAttributes, int,
+             const xmlChar** attributes) {
+  Of(ctx).Start(View(local), View(uri), nbAttributes, attributes);
+}
+void OnEnd(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*) { Of(ctx).End(View(local)); }
+void OnText(void* ctx, const xmlChar* text, int length) {
+  Of(ctx).Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+}
+void OnReference(void* ctx, const xmlChar* name) { Of(ctx).Reference(View(name)); }
+
+// Only XML's own five entities exist: a document's declarations are never expanded, so neither
+// entity bombs nor external entities can do anything.
+xmlEntityPtr OnGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
+
+void OnStructuredError(void* ctx, xmlErrorPtr error) {
+  if (error && error->level >= XML_ERR_ERROR) Of(ctx).Error(error);
+}
+
+// Declarations are swallowed: nothing a document declares is ever stored, so nothing expands.
+void OnEntityDecl(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
+void OnInternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+xmlParserInputPtr RefuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+struct Pass {
+  bool wellFormed = false;
+  std::string error;    // the first error libxml2 reported
+  std::string fatal;    // a limit the handler stopped at
+  Format format = Format::Unknown;
+  std::string encoding;
+  ParsedFeed feed;
+};
+
+struct ContextDeleter {
+  void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+Pass RunPass(std::string_view body, const std::string& httpCharset, std::size_t keep, bool recover) {
+  Pass pass;
+  Handler handler(keep);
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = OnStart;
+  sax.endElementNs = OnEnd;
+  sax.characters = OnText;
+  sax.cdataBlock = OnText;
+  sax.reference = OnReference;
+  sax.getEntity = OnGetEntity;
+  sax.entityDecl = OnEntityDecl;
+  sax.internalSubset = OnInternalSubset;
+  sax.serror = OnStructuredError;
+
+  FeedDecoder decoder(httpCharset);
+  std::string utf8;
+  std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt;
+  auto push = [&](bool last) {
+    if (!ctxt) {
+      if (utf8.empty() && !last) return true;
+      ctxt.reset(xmlCreatePushParserCtxt(&sax, &handler, nullptr, 0, nullptr));
+      if (!ctxt) return false;
+      handler.SetContext(ctxt.get());
+      xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
+                                        (recover ? XML_PARSE_RECOVER : 0));
+      ctxt->replaceEntities = 0;
+      // The text is UTF-8 now, whatever the declaration says.
+      xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    }
+    const int status = xmlParseChunk(ctxt.get(), utf8.data(), static_cast<int>(utf8.size()), last ? 1 : 0);
+    utf8.clear();
+    return status == 0 || recover;
+  };
+  bool going = true;
+  for (std::size_t at = 0; going && at < body.size(); at += kChunk) {
+    decoder.Decode(body.substr(at, kChunk), utf8);
+    going = push(false) && !ctxt->disableSAX;
+  }
+  if (going) {
+    decoder.Finish(utf8);
+    push(true);
+  }
+  pass.encoding = decoder.Encoding();
+  pass.fatal = handler.fatal();
+  pass.error = handler.error();
+  pass.format = handler.format();
+  pass.wellFormed = ctxt && ctxt->wellFormed && pass.error.empty() && going;
+  pass.feed = handler.Take();
+  return pass;
+}
+
+}  // namespace
+
+void InitFeedParsing() {
+  xmlInitParser();
+  xmlSetExternalEntityLoader(RefuseEntity);
+}
+
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep) {
+  InitFeedParsing();
+  ParseOutcome out;
+  Pass strict = RunPass(body, httpCharset, keep, false);
+  out.encoding = strict.encoding;
+  if (!strict.fatal.empty()) {
+    out.problem = strict.fatal;  // a limit or not a feed: the recovering parse would meet it again
+    return out;
+  }
+  if (strict.wellFormed && strict.format != Format::Unknown) {
+    out.ok = true;
+    out.feed = std::move(strict.feed);
+    return out;
+  }
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    out.problem = "empty answer";
+    return out;
+  }
+  const std::string strictError = strict.error.empty() ? "malformed XML" : strict.error;
+  Pass recovered = RunPass(body, httpCharset, keep, true);
+  if (!recovered.fatal.empty()) {
+    out.problem = strictError + "; " + recovered.fatal;
+    return out;
+  }
+  if (recovered.format == Format::Unknown) {
+    out.problem = "unparseable: " + strictError;
+    return out;
+  }
+  out.ok = true;
+  out.recovered = true;
+  out.problem = strictError;
+  out.feed = std::move(recovered.feed);
+  return out;
+}
+
+}  // namespace nd::feeds
