@@ -15,11 +15,9 @@ BUILD = os.path.dirname(os.path.abspath(BIN))
 VERSION = re.search(r'kReleaseVersion = "([^"]+)"', read_text(os.path.join(SOURCE, "shared", "Version.h"))).group(1)
 ARCH = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True, text=True).stdout.strip()
 
-# PENDING-FEEDS-MERGE: until the feed tool is merged, the package is checked without it.
-FEEDS_BUILT = os.path.exists(os.path.join(BIN, "newsdawn-feeds"))
-PROGRAMS = ["newsdawn", "newsdawn-setup"] + (["newsdawn-feeds"] if FEEDS_BUILT else [])
+PROGRAMS = ["newsdawn", "newsdawn-setup", "newsdawn-feeds"]
 NEWS = sorted(name for name in os.listdir(os.path.join(SOURCE, "news")) if name.endswith(".nws"))
-PAGES = ["usr/share/man/man1/%s.1.gz" % p for p in ("newsdawn", "newsdawn-setup", "newsdawn-feeds")] + ["usr/share/man/man5/newsdawn.5.gz"]
+PAGES = ["usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS] + ["usr/share/man/man5/newsdawn.5.gz"]
 UNITS = ["lib/systemd/system/newsdawn-feeds@.service", "lib/systemd/system/newsdawn-feeds@.timer"]
 EXPECTED = sorted(
     ["usr/bin/%s" % p for p in PROGRAMS] + PAGES
@@ -99,7 +97,7 @@ class Package(unittest.TestCase):
         names = {d.strip().split()[0] for d in depends.split(",")}
         # The door draws the console with ncursesw; the feed tool fetches with curl and parses with
         # libxml2; every program needs the C and C++ libraries.
-        for library in ("libc6", "libstdc++6", "libncursesw6", "adduser") + (("libcurl4", "libxml2") if FEEDS_BUILT else ()):
+        for library in ("libc6", "libstdc++6", "libncursesw6", "libcurl4", "libxml2", "adduser"):
             self.assertIn(library, names, depends)
 
     def test_lintian_reports_no_error_or_warning(self):
@@ -150,8 +148,6 @@ class Package(unittest.TestCase):
             self.assertIn(line + "\n", timer)
 
     def test_systemd_analyze_verifies_the_units(self):
-        if not FEEDS_BUILT:
-            self.skipTest("PENDING-FEEDS-MERGE")
         if shutil.which("systemd-analyze") is None:
             self.skipTest("systemd-analyze is not installed here: the units are not verified")
         # An instance of each template, with the service pointing at the unpacked feed tool (the package
@@ -173,8 +169,6 @@ class Package(unittest.TestCase):
 
     def test_versions_and_the_door_argument_beside_them(self):
         self.assertEqual(run(self.path("usr/bin/newsdawn"), "--version").stdout, "newsdawn %s\n" % VERSION)
-        if not FEEDS_BUILT:
-            self.skipTest("PENDING-FEEDS-MERGE")
         feeds = run(self.path("usr/bin/newsdawn-feeds"), "--version")
         self.assertEqual(feeds.returncode, 0)
         self.assertIn(VERSION, feeds.stdout)
@@ -225,8 +219,6 @@ class Package(unittest.TestCase):
         tmux.wait_for("status 0")
 
     def test_the_unpacked_feed_tool_writes_a_category_from_a_file_feed(self):
-        if not FEEDS_BUILT:
-            self.skipTest("PENDING-FEEDS-MERGE")
         folder = self.folder()
         feed = os.path.join(folder, "feed.xml")
         with open(feed, "w") as f:
