@@ -15,6 +15,12 @@ void SerialKit::OpenPort(int port, int irq, int /*dataBits*/, int /*parity*/, st
   if (line_) line_->SetHoldBreaker(holdBreaker_);
 }
 
+void SerialKit::OpenLine(std::unique_ptr<Line> line) {
+  if (line_ || !line) return;
+  line_ = std::move(line);
+  line_->SetHoldBreaker(holdBreaker_);
+}
+
 void SerialKit::ClosePort() {
   if (!line_) return;
   try {
@@ -31,7 +37,28 @@ void SerialKit::FlushInput() {
   if (!line_) return;
   received_.clear();
   readPos_ = 0;
-  line_->DiscardInput();
+  if (filters_.empty()) {
+    line_->DiscardInput();
+    return;
+  }
+  // Read through the filters and dropped, so that a sequence cut by the discard does not leave them
+  // out of step (the rest of a subnegotiation would show as typed text). A caller sending faster than
+  // memory copies stops this after a bounded amount.
+  constexpr std::size_t kMostDiscarded = 1 << 20;
+  std::array<std::uint8_t, 4096> buffer{};
+  std::string dropped;
+  for (std::size_t total = 0; total < kMostDiscarded;) {
+    const std::size_t got = line_->ReadSome(buffer);
+    if (got == 0) break;
+    total += got;
+    std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), got);
+    for (auto it = filters_.rbegin(); it != filters_.rend(); ++it) {
+      std::string passed;
+      (*it)->FromLine(bytes, passed);
+      dropped.swap(passed);
+      bytes = dropped;
+    }
+  }
 }
 
 int SerialKit::CharReady() {
@@ -40,9 +67,14 @@ int SerialKit::CharReady() {
   received_.clear();
   readPos_ = 0;
   std::array<std::uint8_t, 4096> buffer{};
-  std::size_t got = line_->ReadSome(buffer);
+  const std::size_t got = line_->ReadSome(buffer);
   received_.assign(reinterpret_cast<const char*>(buffer.data()), got);
-  return got > 0 && !line_->CarrierLost() ? 1 : 0;
+  for (auto it = filters_.rbegin(); it != filters_.rend() && !received_.empty(); ++it) {
+    std::string passed;
+    (*it)->FromLine(received_, passed);
+    received_.swap(passed);
+  }
+  return !received_.empty() && !line_->CarrierLost() ? 1 : 0;
 }
 
 int SerialKit::ReadChar() {
@@ -58,7 +90,7 @@ void SerialKit::SendString(std::string_view text) {
   // be held twice.
   if (text.size() >= outputChunk_) {
     FlushOutput();
-    line_->Write(text);
+    WriteToLine(text);
     return;
   }
   pending_.append(text);
@@ -69,7 +101,14 @@ void SerialKit::FlushOutput() {
   if (!line_ || pending_.empty()) return;
   std::string out;
   out.swap(pending_);
-  line_->Write(out);
+  WriteToLine(out);
+}
+
+void SerialKit::WriteToLine(std::string_view bytes) {
+  // One scratch text per stage, kept between calls so that steady output allocates nothing.
+  if (scratch_.size() < filters_.size()) scratch_.resize(filters_.size());
+  for (std::size_t i = 0; i < filters_.size(); ++i) bytes = filters_[i]->ToLine(bytes, scratch_[i]);
+  line_->Write(bytes);
 }
 
 }  // namespace nd

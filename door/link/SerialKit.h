@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/link/Line.h"
+#include "door/link/LineFilter.h"
 
 namespace nd {
 
@@ -31,6 +33,11 @@ class SerialKit {
 
   // Port 0 leaves the kit inactive. The speed is always 0 here: the line keeps what the BBS set.
   void OpenPort(int port, int irq, int dataBits, int parity, std::int32_t speed, int handshake);
+  // The same for a line already open (one the host handed over); null leaves the kit inactive.
+  void OpenLine(std::unique_ptr<Line> line);
+  // The stages between the kit and the line, listed from the kit's side to the line's (the caller's
+  // character set first, telnet last): output passes them in this order, input the other way round.
+  void SetFilters(std::vector<std::unique_ptr<LineFilter>> filters) { filters_ = std::move(filters); }
   void ClosePort();
   void FlushInput();
   int CharReady();
@@ -49,10 +56,15 @@ class SerialKit {
   LineOpener opener_;
   HoldBreaker holdBreaker_;
   std::size_t outputChunk_;
+  // Output through the filters to the line.
+  void WriteToLine(std::string_view bytes);
+
   std::unique_ptr<Line> line_;
+  std::vector<std::unique_ptr<LineFilter>> filters_;
   std::string received_;
   std::size_t readPos_ = 0;
   std::string pending_;  // output not yet handed to the line
+  std::vector<std::string> scratch_;  // one per filter
 };
 
 }  // namespace nd

@@ -62,6 +62,10 @@ struct Session {
   std::int16_t ExitReason = ExitError;
   std::int16_t LastWarning = 0;
 
+  // DOOR32.SYS: the comm type and the handle as the host wrote them (lines 1 and 2).
+  std::int16_t CommType = 0;
+  std::int16_t CommHandle = -1;
+
   // The [door] section of newsdawn.ini, read at start-up.
   DoorSettings Settings;
 

@@ -1,0 +1,106 @@
+#include "door/link/SocketLine.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+
+#include "door/base/Failure.h"
+#include "door/link/Signals.h"
+
+namespace nd {
+
+namespace {
+
+// How long held output waits before the hold is looked at again.
+constexpr int kHeldOutputCheckMs = 100;
+constexpr auto kHangUpPollInterval = std::chrono::milliseconds(20);
+
+bool MeansGone(int error) {
+  return error == ECONNRESET || error == EPIPE || error == ENOTCONN || error == ETIMEDOUT ||
+         error == ECONNABORTED || error == EHOSTUNREACH || error == ENETUNREACH;
+}
+
+}  // namespace
+
+bool IsStreamSocket(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
+  int domain = 0;
+  length = sizeof domain;
+  if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) return false;
+  return domain == AF_INET || domain == AF_INET6 || domain == AF_UNIX;
+}
+
+std::size_t SocketLine::ReadSome(std::span<std::uint8_t> buffer) {
+  if (gone_ || buffer.empty()) return 0;
+  for (;;) {
+    const ssize_t got = recv(fd_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (got > 0) return static_cast<std::size_t>(got);
+    if (got == 0 || MeansGone(errno)) {
+      gone_ = true;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    throw DoorFailure{failure::DeviceIo};
+  }
+}
+
+void SocketLine::DiscardInput() {
+  std::array<std::uint8_t, 4096> buffer{};
+  while (ReadSome(buffer) > 0) {
+  }
+}
+
+bool SocketLine::CarrierLost() {
+  if (gone_) return true;
+  // Asked between every two pieces of output: one poll() each would cost more than the output. A
+  // hang-up is still seen within the interval, and at once by any read or send.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextHangUpPoll_) return false;
+  nextHangUpPoll_ = now + kHangUpPollInterval;
+  pollfd state{fd_.Get(), POLLRDHUP, 0};
+  if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
+  return gone_;
+}
+
+void SocketLine::Write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size() && !gone_) {
+    const ssize_t put = send(fd_.Get(), bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && MeansGone(errno)) {
+      gone_ = true;
+      return;
+    }
+    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw DoorFailure{failure::DeviceIo};
+    if (!WaitUntilWritable()) return;  // the rest is dropped
+  }
+}
+
+bool SocketLine::WaitUntilWritable() {
+  const auto heldSince = std::chrono::steady_clock::now();
+  for (;;) {
+    if (CarrierLost() || StopRequested()) return false;
+    const auto held = std::chrono::steady_clock::now() - heldSince;
+    if (MustStopWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(held).count())) return false;
+    pollfd waits[2] = {{fd_.Get(), POLLOUT | POLLRDHUP, 0}, {StopSignalFd(), POLLIN, 0}};
+    const int ready = poll(waits, 2, kHeldOutputCheckMs);
+    if (ready < 0 && errno != EINTR) throw DoorFailure{failure::DeviceIo};
+    if ((waits[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
+      gone_ = true;
+      return false;
+    }
+    if ((waits[0].revents & POLLOUT) != 0) return true;
+  }
+}
+
+}  // namespace nd
