@@ -17,21 +17,20 @@ void TelnetFilter::FromLine(std::string_view bytes, std::string& out) {
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     switch (state_) {
-      case State::AfterCr:
-        state_ = State::Data;
-        if (c == '\n' || c == '\0') break;
-        [[fallthrough]];
       case State::Data:
         if (byte == kIac) {
           state_ = State::Command;
+        } else if (afterCr_ && (c == '\n' || c == '\0')) {
+          afterCr_ = false;
         } else {
           out.push_back(c);
-          if (c == kCr) state_ = State::AfterCr;
+          afterCr_ = c == kCr;
         }
         break;
       case State::Command:
         if (byte == kIac) {
           out.push_back(c);
+          afterCr_ = false;
           state_ = State::Data;
         } else if (byte >= kWill && byte <= kDont) {
           state_ = State::Option;

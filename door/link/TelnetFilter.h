@@ -26,9 +26,11 @@ class TelnetFilter final : public LineFilter {
   std::string_view ToLine(std::string_view bytes, std::string& scratch) override;
 
  private:
-  enum class State : std::uint8_t { Data, AfterCr, Command, Option, Sub, SubCommand };
+  enum class State : std::uint8_t { Data, Command, Option, Sub, SubCommand };
   bool doubleIac_;
   State state_ = State::Data;
+  // The last data byte was a CR: an LF or NUL next is its telnet line end, commands in between or not.
+  bool afterCr_ = false;
 };
 
 }  // namespace nd

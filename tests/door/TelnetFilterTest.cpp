@@ -38,7 +38,9 @@ TEST(TelnetFilter, CommandsGoAndEnterIsOneCr) {
       {"a subnegotiation", "a\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0" "b"s, "ab"},
       {"IAC IAC inside a subnegotiation", "\xff\xfa\x18\x00\xff\xff\x41\xff\xf0" "c"s, "c"},
       {"an option byte that looks like CR", "\xff\xfb\r\n", "\n"},
-      {"CR then a command then LF", "\r\xff\xf1\n", "\r\n"},
+      {"CR, a command, LF", "\r\xff\xf1\n", "\r"},
+      {"CR, a subnegotiation, NUL", "\r\xff\xfa\x1f\x01\xff\xf0\0x"s, "\rx"},
+      {"CR, IAC IAC, LF", "\r\xff\xff\n", "\r\xff\n"},
       {"a stray SE", "\xff\xf0z", "z"},
   };
   for (const Case& c : cases) {
