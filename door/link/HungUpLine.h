@@ -8,11 +8,11 @@ namespace nd {
 
 class HungUpLine final : public Line {
  public:
-  int Fd() const override { return -1; }
+  int InputFd() const override { return -1; }
   std::size_t ReadSome(std::span<std::uint8_t>) override { return 0; }
   void DiscardInput() override {}
+  std::size_t WriteSome(std::string_view bytes) override { return bytes.size(); }
   bool CarrierLost() override { return true; }
-  void Write(std::string_view) override {}
 };
 
 }  // namespace nd

@@ -8,19 +8,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 
 #include "door/base/Failure.h"
-#include "door/link/Signals.h"
 
 namespace nd {
 
 namespace {
 
-constexpr int kHeldOutputCheckMs = 100;
 constexpr auto kHangUpPollInterval = std::chrono::milliseconds(20);
 
-// Whether a poll() of no time finds the descriptor ready for what was asked.
+// What a poll() of no time finds on the descriptor.
 short PollNow(int fd, short events) {
   pollfd state{fd, events, 0};
   int ready;
@@ -39,8 +36,7 @@ bool IsPipe(int fd) {
 
 std::size_t PipeLine::ReadSome(std::span<std::uint8_t> buffer) {
   if (gone_ || buffer.empty()) return 0;
-  const short ready = PollNow(in_.Get(), POLLIN);
-  if ((ready & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
+  if ((PollNow(in_.Get(), POLLIN) & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
   for (;;) {
     // The poll said this read cannot block: data, or the end of file once the writer has gone.
     const ssize_t got = read(in_.Get(), buffer.data(), buffer.size());
@@ -59,6 +55,30 @@ void PipeLine::DiscardInput() {
   }
 }
 
+std::size_t PipeLine::WriteSome(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size() && !gone_) {
+    const short ready = PollNow(out_.Get(), POLLOUT);
+    if ((ready & (POLLERR | POLLHUP)) != 0) {
+      gone_ = true;
+      break;
+    }
+    if ((ready & POLLOUT) == 0) return done;
+    const std::size_t piece = std::min<std::size_t>(bytes.size() - done, PIPE_BUF);
+    const ssize_t put = write(out_.Get(), bytes.data() + done, piece);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EPIPE) {
+      gone_ = true;
+    } else if (put < 0 && errno == EAGAIN) {
+      return done;
+    } else if (put < 0 && errno != EINTR) {
+      throw DoorFailure{failure::DeviceIo};
+    }
+  }
+  return gone_ ? bytes.size() : done;
+}
+
 bool PipeLine::CarrierLost() {
   if (gone_) return true;
   // Asked between every two pieces of output: a poll() each would cost more than the output itself.
@@ -72,47 +92,6 @@ bool PipeLine::CarrierLost() {
     gone_ = true;
   }
   return gone_;
-}
-
-void PipeLine::Write(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size() && !gone_) {
-    const short ready = PollNow(out_.Get(), POLLOUT);
-    if ((ready & (POLLERR | POLLHUP)) != 0) {
-      gone_ = true;
-      return;
-    }
-    if ((ready & POLLOUT) == 0) {
-      if (!WaitUntilWritable()) return;  // the rest is dropped
-      continue;
-    }
-    const std::size_t piece = std::min<std::size_t>(bytes.size() - done, PIPE_BUF);
-    const ssize_t put = write(out_.Get(), bytes.data() + done, piece);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EPIPE) {
-      gone_ = true;
-    } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
-      throw DoorFailure{failure::DeviceIo};
-    }
-  }
-}
-
-bool PipeLine::WaitUntilWritable() {
-  const auto heldSince = std::chrono::steady_clock::now();
-  for (;;) {
-    if (CarrierLost() || StopRequested()) return false;
-    const auto held = std::chrono::steady_clock::now() - heldSince;
-    if (MustStopWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(held).count())) return false;
-    pollfd waits[2] = {{out_.Get(), POLLOUT, 0}, {StopSignalFd(), POLLIN, 0}};
-    const int ready = poll(waits, 2, kHeldOutputCheckMs);
-    if (ready < 0 && errno != EINTR) throw DoorFailure{failure::DeviceIo};
-    if ((waits[0].revents & (POLLHUP | POLLERR)) != 0) {
-      gone_ = true;
-      return false;
-    }
-    if ((waits[0].revents & POLLOUT) != 0) return true;
-  }
 }
 
 }  // namespace nd

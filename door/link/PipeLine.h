@@ -23,16 +23,14 @@ class PipeLine final : public Line {
   // in: read end, out: write end; both owned (duplicates of the standard streams).
   PipeLine(UniqueFd in, UniqueFd out) : in_(std::move(in)), out_(std::move(out)) {}
 
-  int Fd() const override { return in_.Get(); }
+  int InputFd() const override { return in_.Get(); }
+  int OutputFd() const override { return out_.Get(); }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
+  std::size_t WriteSome(std::string_view bytes) override;
   bool CarrierLost() override;
-  void Write(std::string_view bytes) override;
 
  private:
-  // Waits until the pipe takes output again; false when the caller is gone or the wait must end.
-  bool WaitUntilWritable();
-
   UniqueFd in_;
   UniqueFd out_;
   bool gone_ = false;

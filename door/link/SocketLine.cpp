@@ -5,17 +5,13 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 
 #include "door/base/Failure.h"
-#include "door/link/Signals.h"
 
 namespace nd {
 
 namespace {
 
-// How long held output waits before the hold is looked at again.
-constexpr int kHeldOutputCheckMs = 100;
 constexpr auto kHangUpPollInterval = std::chrono::milliseconds(20);
 
 bool MeansGone(int error) {
@@ -56,6 +52,19 @@ void SocketLine::DiscardInput() {
   }
 }
 
+std::size_t SocketLine::WriteSome(std::string_view bytes) {
+  if (gone_) return bytes.size();
+  for (;;) {
+    const ssize_t put = send(fd_.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (put >= 0) return static_cast<std::size_t>(put);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    if (!MeansGone(errno)) throw DoorFailure{failure::DeviceIo};
+    gone_ = true;
+    return bytes.size();
+  }
+}
+
 bool SocketLine::CarrierLost() {
   if (gone_) return true;
   // Asked between every two pieces of output: one poll() each would cost more than the output. A
@@ -66,41 +75,6 @@ bool SocketLine::CarrierLost() {
   pollfd state{fd_.Get(), POLLRDHUP, 0};
   if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
   return gone_;
-}
-
-void SocketLine::Write(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size() && !gone_) {
-    const ssize_t put = send(fd_.Get(), bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-      continue;
-    }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && MeansGone(errno)) {
-      gone_ = true;
-      return;
-    }
-    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw DoorFailure{failure::DeviceIo};
-    if (!WaitUntilWritable()) return;  // the rest is dropped
-  }
-}
-
-bool SocketLine::WaitUntilWritable() {
-  const auto heldSince = std::chrono::steady_clock::now();
-  for (;;) {
-    if (CarrierLost() || StopRequested()) return false;
-    const auto held = std::chrono::steady_clock::now() - heldSince;
-    if (MustStopWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(held).count())) return false;
-    pollfd waits[2] = {{fd_.Get(), POLLOUT | POLLRDHUP, 0}, {StopSignalFd(), POLLIN, 0}};
-    const int ready = poll(waits, 2, kHeldOutputCheckMs);
-    if (ready < 0 && errno != EINTR) throw DoorFailure{failure::DeviceIo};
-    if ((waits[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
-      gone_ = true;
-      return false;
-    }
-    if ((waits[0].revents & POLLOUT) != 0) return true;
-  }
 }
 
 }  // namespace nd

@@ -6,8 +6,8 @@
 // descriptor is simply closed at the end.
 //
 // The caller is gone at end of file, a reset, a broken pipe, or a poll() hang-up (POLLHUP, POLLRDHUP,
-// POLLERR). A caller who stops reading fills the socket buffer: the output is held like XOFF on a
-// serial line, and gives way as a held serial line does.
+// POLLERR). A caller who stops reading fills the socket buffer: WriteSome() takes nothing, and the
+// output is held exactly as XOFF holds it on a serial line.
 #pragma once
 
 #include <chrono>
@@ -25,23 +25,19 @@ class SocketLine final : public Line {
  public:
   explicit SocketLine(UniqueFd socket) : fd_(std::move(socket)) {}
 
-  int Fd() const override { return fd_.Get(); }
+  int InputFd() const override { return fd_.Get(); }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
+  std::size_t WriteSome(std::string_view bytes) override;
   bool CarrierLost() override;
-  void Write(std::string_view bytes) override;
 
  private:
-  // Waits until the socket takes output again; false when the caller is gone or the wait must end.
-  bool WaitUntilWritable();
-
   UniqueFd fd_;
   bool gone_ = false;
   std::chrono::steady_clock::time_point nextHangUpPoll_{};
 };
 
-// Whether the descriptor is a connected-kind stream socket the door can talk on (TCP over IPv4 or
-// IPv6, or a Unix stream socket).
+// Whether the descriptor is a stream socket the door can talk on: TCP over IPv4 or IPv6, or Unix.
 bool IsStreamSocket(int fd);
 
 }  // namespace nd

@@ -78,10 +78,24 @@ std::string ReadAvailable(int fd, std::chrono::milliseconds quiet = 300ms) {
 
 std::string ReadFromLine(Line& line) {
   std::array<std::uint8_t, 4096> buffer{};
-  pollfd ready{line.Fd(), POLLIN, 0};
+  pollfd ready{line.InputFd(), POLLIN, 0};
   poll(&ready, 1, 2000);
   const std::size_t n = line.ReadSome(buffer);
   return std::string(reinterpret_cast<const char*>(buffer.data()), n);
+}
+
+// Everything handed over as the line takes it, waiting on its output descriptor as the event loop
+// would; the bytes taken when the line has taken nothing for `patience`.
+std::size_t WriteAll(Line& line, std::string_view bytes, std::chrono::milliseconds patience = 300ms) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t took = line.WriteSome(bytes.substr(done));
+    done += took;
+    if (took > 0) continue;
+    pollfd room{line.OutputFd(), POLLOUT, 0};
+    if (poll(&room, 1, static_cast<int>(patience.count())) <= 0) break;
+  }
+  return done;
 }
 
 // Whether the line sees the caller gone within a second (hang-ups are looked at every 20 ms).
@@ -118,7 +132,7 @@ void BytesBothWaysAndTheHostKeepsTheSocket() {
     SocketLine line(UniqueFd(dup(pair.host.Get())));
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-    line.Write(all);
+    EXPECT_EQ(WriteAll(line, all), all.size());
     EXPECT_EQ(ReadAvailable(pair.caller.Get()), all);
     ASSERT_EQ(write(pair.caller.Get(), "14\r", 3), 3);
     EXPECT_EQ(ReadFromLine(line), "14\r");
@@ -144,7 +158,7 @@ TEST(SocketLine, EveryWayTheCallerGoes) {
     SocketLine line(std::move(pair.host));
     pair.caller.Reset();
     EXPECT_TRUE(GoneWithinASecond(line)) << "close";
-    line.Write("nobody");  // returns, sends nothing, raises no signal
+    EXPECT_EQ(line.WriteSome("nobody"), 6u);  // taken and dropped, no signal raised
   }
   {
     TcpPair pair;
@@ -165,39 +179,25 @@ TEST(SocketLine, EveryWayTheCallerGoes) {
   }
 }
 
-TEST(SocketLine, ACallerWhoStopsReadingHoldsOutputUntilTheSessionMustEnd) {
+TEST(SocketLine, ACallerWhoStopsReadingHoldsOutputWithoutAnyWait) {
   TcpPair pair;
   ShrinkBuffers(pair.host.Get(), pair.caller.Get());
   SocketLine line(UniqueFd(dup(pair.host.Get())));
-  std::int64_t longestHold = 0;
-  line.SetHoldBreaker([&](std::int64_t heldMs) {
-    longestHold = heldMs;
-    return heldMs >= 300;
-  });
+  const std::string page(8 << 20, 'x');
   const auto start = Clock::now();
-  line.Write(std::string(8 << 20, 'x'));
-  const auto took = Clock::now() - start;
-  EXPECT_GE(longestHold, 300);
-  EXPECT_LT(took, 2s);
+  const std::size_t first = line.WriteSome(page);
+  EXPECT_LT(Clock::now() - start, 100ms) << "a write never waits";
+  EXPECT_LT(first, page.size());
+  EXPECT_LT(WriteAll(line, std::string_view(page).substr(first), 200ms), page.size() - first) << "held";
   EXPECT_FALSE(line.CarrierLost()) << "a hold is no hang-up";
   EXPECT_EQ(fcntl(pair.host.Get(), F_GETFL) & O_NONBLOCK, 0);
-}
 
-TEST(SocketLine, HeldOutputEndsAtOnceWhenTheCallerHangsUp) {
-  TcpPair pair;
-  ShrinkBuffers(pair.host.Get(), pair.caller.Get());
-  SocketLine line(std::move(pair.host));
-  line.SetHoldBreaker([](std::int64_t) { return false; });
-  std::thread hangUp([&] {
-    std::this_thread::sleep_for(200ms);
-    pair.caller.Reset();
-  });
-  const auto start = Clock::now();
-  line.Write(std::string(8 << 20, 'x'));
-  const auto took = Clock::now() - start;
-  hangUp.join();
-  EXPECT_LT(took, 1500ms);
-  EXPECT_TRUE(line.CarrierLost());
+  // The caller who held the door hangs up: seen at once, and the rest is taken and dropped.
+  const linger reset{1, 0};
+  setsockopt(pair.caller.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  pair.caller.Reset();
+  EXPECT_TRUE(GoneWithinASecond(line));
+  EXPECT_EQ(line.WriteSome(page), page.size());
 }
 
 struct Pipes {
@@ -221,7 +221,7 @@ TEST(PipeLine, BytesBothWaysWithTheFlagsLeftAlone) {
   EXPECT_EQ(line.ReadSome(buffer), 0u) << "nothing waiting: no block";
   const std::string page(100000, 'p');  // larger than the pipe: written as the host reads
   std::thread reader([&] { EXPECT_EQ(ReadAvailable(pipes.hostReads.Get()).size(), page.size()); });
-  line.Write(page);
+  EXPECT_EQ(WriteAll(line, page), page.size());
   reader.join();
   ASSERT_EQ(write(pipes.hostWrites.Get(), "x\r", 2), 2);
   EXPECT_EQ(ReadFromLine(line), "x\r");
@@ -241,23 +241,19 @@ TEST(PipeLine, EndOfFileOrNoReaderIsACallerGone) {
     Pipes pipes;
     PipeLine line(std::move(pipes.doorReads), std::move(pipes.doorWrites));
     pipes.hostReads.Reset();
-    line.Write("nobody reads this");
+    EXPECT_EQ(line.WriteSome("nobody reads this"), 17u);
     EXPECT_TRUE(line.CarrierLost()) << "no reader";
   }
   {
-    // Held by a host that stops reading, then the host goes: the write ends.
+    // Held by a host that stops reading, then the host goes.
     Pipes pipes;
     PipeLine line(std::move(pipes.doorReads), std::move(pipes.doorWrites));
-    line.SetHoldBreaker([](std::int64_t) { return false; });
-    std::thread hangUp([&] {
-      std::this_thread::sleep_for(200ms);
-      pipes.hostReads.Reset();
-    });
-    const auto start = Clock::now();
-    line.Write(std::string(1 << 20, 'x'));
-    hangUp.join();
-    EXPECT_LT(Clock::now() - start, 1500ms);
-    EXPECT_TRUE(line.CarrierLost());
+    const std::string page(1 << 20, 'x');
+    const std::size_t first = WriteAll(line, page, 100ms);
+    EXPECT_LT(first, page.size()) << "held";
+    EXPECT_EQ(line.WriteSome(std::string_view(page).substr(first)), 0u);
+    pipes.hostReads.Reset();
+    EXPECT_TRUE(GoneWithinASecond(line));
   }
 }
 
