@@ -1,13 +1,22 @@
 // The serial-port kit: one caller line at most, opened once and closed once.
+//
+// Output is queued here and handed to the line as far as it takes it, never waiting: a caller who
+// holds output leaves bytes in the queue, and the session waits for room in the event loop's one poll()
+// (see Watch()), serving its events meanwhile. Every output byte reaches the line through Enqueue() and
+// PushOutput(), every input byte comes from it through Receive(): a filter that changes bytes on their
+// way (telnet, the caller's character set) goes there, once, for every kind of line.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/link/Line.h"
+#include "door/link/LineFilter.h"
 
 namespace nd {
 
@@ -16,8 +25,8 @@ using LineOpener = std::function<std::unique_ptr<Line>(int port, int irq, int ha
 
 class SerialKit {
  public:
-  // Output is handed to the line in pieces of outputChunk bytes or at the next wait, whichever comes
-  // first: a news page then costs a few writes instead of one per colour sequence and line end.
+  // Output is handed to the line once outputChunk bytes have gathered, or at the next wait, whichever
+  // comes first: a news page then costs a few writes instead of one per colour sequence and line end.
   // A chunk of 0 hands every string over at once.
   static constexpr std::size_t kDefaultOutputChunk = 16 * 1024;
   explicit SerialKit(LineOpener opener, std::size_t outputChunk = kDefaultOutputChunk)
@@ -26,33 +35,59 @@ class SerialKit {
   SerialKit(const SerialKit&) = delete;
   SerialKit& operator=(const SerialKit&) = delete;
 
-  // Decides when a write held by the caller must give up; given to every line the kit opens.
-  void SetHoldBreaker(HoldBreaker breaker) { holdBreaker_ = std::move(breaker); }
-
   // Port 0 leaves the kit inactive. The speed is always 0 here: the line keeps what the BBS set.
   void OpenPort(int port, int irq, int dataBits, int parity, std::int32_t speed, int handshake);
-  void ClosePort();
+  // The same for a line already open (one the host handed over); null leaves the kit inactive.
+  void OpenLine(std::unique_ptr<Line> line);
+  // The stages between the kit and the line, listed from the kit's side to the line's (the caller's
+  // character set first, telnet last): output passes them in this order in Enqueue(), input the other
+  // way round in Receive().
+  void SetFilters(std::vector<std::unique_ptr<LineFilter>> filters) { filters_ = std::move(filters); }
+  // Releases the line. Queued output goes as far as the line takes it at once; the rest is dropped, and
+  // with discardHeld also what the device still holds unsent, so that the close does not wait for it.
+  void ClosePort(bool discardHeld = false);
   void FlushInput();
+  // 1 when a received character waits; reads the line once when none is buffered.
   int CharReady();
+  // 1 when a character already taken from the line waits, without reading the line again.
+  int CharBuffered() const { return readPos_ < received_.size() ? 1 : 0; }
   int ReadChar();
   int CarrierLost();
+  // Queues the text for the caller. A long text given as a temporary is queued as it stands: copied, a
+  // huge news line would be held twice.
   void SendString(std::string_view text);
+  void SendMoved(std::string&& text);
 
-  // Hands buffered output to the line; called before every wait and at close.
-  void FlushOutput();
-  // Milliseconds a wait may last before the carrier is looked at again; negative for no limit.
-  std::int64_t CarrierCheckInterval() const { return line_ ? line_->CarrierCheckInterval() : -1; }
-  // The line's descriptor to wait on, or -1.
-  int Fd() const { return line_ ? line_->Fd() : -1; }
+  // Hands queued output to the line as far as it takes it now; how many bytes it took.
+  std::size_t PushOutput();
+  // Bytes queued and not yet taken by the line.
+  std::size_t OutputBacklog() const { return backlog_; }
+  // Gives up on the queued output (a hold that lasted too long); later output is queued as usual.
+  void DropOutput();
+  // What a wait must watch for the line: its descriptors, and POLLOUT while output is queued.
+  LineWatch Watch() const;
 
  private:
+  void Enqueue(std::string_view text);
+  void Enqueue(std::string&& text);
+  void PushIfGathered();
+  std::size_t Receive();
+
   LineOpener opener_;
-  HoldBreaker holdBreaker_;
   std::size_t outputChunk_;
+  // Output through the filters, from the kit's side: the text itself or a view of a scratch text.
+  std::string_view FilterOutput(std::string_view text);
+  // Input through the filters, from the line's side; out receives what the kit is to see.
+  void FilterInput(std::string_view bytes, std::string& out);
+
   std::unique_ptr<Line> line_;
+  std::vector<std::unique_ptr<LineFilter>> filters_;
+  std::vector<std::string> scratch_;  // one per filter, kept so that steady output allocates nothing
   std::string received_;
   std::size_t readPos_ = 0;
-  std::string pending_;  // output not yet handed to the line
+  std::deque<std::string> queue_;  // output not yet taken by the line, oldest first
+  std::size_t headTaken_ = 0;      // bytes of queue_.front() the line has taken
+  std::size_t backlog_ = 0;
 };
 
 }  // namespace nd

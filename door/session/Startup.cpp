@@ -1,6 +1,7 @@
 #include "door/session/Startup.h"
 
 #include <iostream>
+#include <optional>
 
 #include "door/base/Failure.h"
 #include "door/base/UpperCase.h"
@@ -50,10 +51,13 @@ void StartSession(Session& s, const std::string& argument) {
   const bool local = argument == "LOCAL";
   // Before anything is drawn, so that a report on standard error is seen (or logged by the host).
   s.Settings = ReadDoorSettings(".", std::cerr);
-  if (!local) ReadConfigFile(s, argument);
+  // A drop file named directly: one command line serves every node, the family following from the name.
+  const auto dropFamily = local ? std::nullopt : DropFileFamilyOf(argument);
+  if (dropFamily) TakeDropFileArgument(s, argument, *dropFamily);
+  if (!local && !dropFamily) ReadConfigFile(s, argument);
   if (local) SetLocalMode(s);
   if (!local) {
-    ReadBoardType(s);
+    if (!dropFamily) ReadBoardType(s);
     ReadDropFile(s);
     s.UserName = s.DropName;
     if (s.LocalMode == 1) {
@@ -66,9 +70,12 @@ void StartSession(Session& s, const std::string& argument) {
     if (s.GraphicsMode == "COLOR") SetColorCodes(s);
     if (s.GraphicsMode == "MONO") SetMonoCodes(s);
     s.StatusSpeed = s.SpeedLabel;
-    ArmHoldBreaker(s);
     OpenCallerPort(s);
   }
+  // Only now is it known whether the sysop's terminal is the caller's line (then nothing is drawn).
+  s.events.OpenConsole(s.kit.Watch().inputFd);
+  // With nobody but the sysop, a console that goes away ends the session.
+  if (s.LocalMode == 1) s.events.EndWithConsole();
   s.events.ArmF10();
   s.events.ArmMinute();
   DrawStatusLine(s);
