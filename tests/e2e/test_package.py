@@ -132,8 +132,7 @@ class Package(unittest.TestCase):
             self.assertTrue(f.readline().startswith("newsdawn (%s) " % VERSION))
         with gzip.open(self.path("usr/share/doc/newsdawn/hosts.md.gz"), "rt") as f:
             guide = f.read()
-            if "PENDING-DOOR32-MERGE" not in guide:
-                self.assertIn("DOOR32.SYS", guide)
+        self.assertIn("DOOR32.SYS", guide)
 
     # --- The units -------------------------------------------------------------------------------
 
