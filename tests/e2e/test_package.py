@@ -121,11 +121,30 @@ class Package(unittest.TestCase):
                 text = re.sub(r".\x08", "", shown.stdout)  # the overstrikes of bold and underline
                 self.assertIn("SYNOPSIS" if "/man1/" in page else "DESCRIPTION", text)
 
-    def test_example_settings_comment_every_key(self):
+    def test_example_settings_show_every_key_and_both_programs_accept_them(self):
         ini = read_text(self.path("usr/share/newsdawn/newsdawn.ini"))
-        for key in ("telnet", "charset", "stories", "technol.stories"):
-            self.assertRegex(ini, r"(?m)^;%s = " % re.escape(key))
         self.assertNotRegex(ini, r"(?m)^[^#;\s\[]", "every setting is commented out")
+        # Every key the feed tool's usage names, so that a new key cannot be left out of the example.
+        usage = run(self.path("usr/bin/newsdawn-feeds"), "--help", check=True).stdout
+        feed_keys = set(re.findall(r"([a-z_]+) = ", usage)) | {"technol.stories"}
+        self.assertTrue({"stories", "connect_timeout", "timeout", "max_size", "host_connections"} <= feed_keys)
+        for key in feed_keys | {"telnet", "charset"}:
+            self.assertRegex(ini, r"(?m)^;%s = " % re.escape(key))
+        # Uncommented (the example addresses aside, as there is no network here) the settings are
+        # taken without a complaint by the door and by the feed tool.
+        folder = self.folder()
+        feed = os.path.join(folder, "feed.xml")
+        with open(feed, "w") as f:
+            f.write('<rss version="2.0"><channel><title>T</title><item><title>One</title></item></channel></rss>')
+        settings = re.sub(r"(?m)^;(?!\S+ = \S+://)", "", ini) + "technol = file://%s\n" % feed
+        with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
+            f.write(settings)
+        feeds = run(self.path("usr/bin/newsdawn-feeds"), "-C", folder, stdin=subprocess.DEVNULL)
+        self.assertEqual((feeds.returncode, feeds.stderr), (0, ""))
+        # The door reads its settings first; the missing configuration file then ends it.
+        door = run(self.path("usr/bin/newsdawn"), "missing.cfg", cwd=folder, stdin=subprocess.DEVNULL)
+        self.assertEqual((door.returncode, door.stderr), (0, ""))
+        self.assertIn("ERROR 53", read_text(os.path.join(folder, "NEWSDAWN.Err")))
 
     def test_changelog_is_compressed_and_names_this_version(self):
         with gzip.open(self.path("usr/share/doc/newsdawn/changelog.gz"), "rt") as f:
