@@ -147,8 +147,11 @@ class Package(unittest.TestCase):
         self.assertIn("ERROR 53", read_text(os.path.join(folder, "NEWSDAWN.Err")))
 
     def test_changelog_is_compressed_and_names_this_version(self):
-        with gzip.open(self.path("usr/share/doc/newsdawn/changelog.gz"), "rt") as f:
-            self.assertTrue(f.readline().startswith("newsdawn (%s) " % VERSION))
+        changelog = os.path.join(self.folder(), "changelog")
+        with gzip.open(self.path("usr/share/doc/newsdawn/changelog.gz"), "rb") as f, open(changelog, "wb") as out:
+            out.write(f.read())
+        parsed = run("dpkg-parsechangelog", "-l", changelog, "-S", "Version")
+        self.assertEqual((parsed.returncode, parsed.stdout, parsed.stderr), (0, VERSION + "\n", ""))
         with gzip.open(self.path("usr/share/doc/newsdawn/hosts.md.gz"), "rt") as f:
             guide = f.read()
         self.assertIn("DOOR32.SYS", guide)
