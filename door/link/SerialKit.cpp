@@ -25,24 +25,34 @@ void SerialKit::ClosePort() {
   line_.reset();
   received_.clear();
   readPos_ = 0;
+  chunkEnd_ = kNoChunkEnd;
+  charset_.DiscardHeld();
 }
 
 void SerialKit::FlushInput() {
   if (!line_) return;
   received_.clear();
   readPos_ = 0;
+  chunkEnd_ = kNoChunkEnd;
+  charset_.DiscardHeld();
   line_->DiscardInput();
 }
 
 int SerialKit::CharReady() {
   if (!line_ || line_->CarrierLost()) return 0;
+  if (readPos_ == chunkEnd_) {
+    chunkEnd_ = kNoChunkEnd;
+    return 0;
+  }
   if (readPos_ < received_.size()) return 1;
   received_.clear();
   readPos_ = 0;
   std::array<std::uint8_t, 4096> buffer{};
-  std::size_t got = line_->ReadSome(buffer);
-  received_.assign(reinterpret_cast<const char*>(buffer.data()), got);
-  return got > 0 && !line_->CarrierLost() ? 1 : 0;
+  const std::size_t got = line_->ReadSome(buffer);
+  if (got == 0) return 0;
+  const std::size_t apart = charset_.Decode({reinterpret_cast<const char*>(buffer.data()), got}, received_);
+  if (apart > 0) chunkEnd_ = apart;
+  return !received_.empty() && !line_->CarrierLost() ? 1 : 0;
 }
 
 int SerialKit::ReadChar() {
@@ -58,7 +68,7 @@ void SerialKit::SendString(std::string_view text) {
   // be held twice.
   if (text.size() >= outputChunk_) {
     FlushOutput();
-    line_->Write(text);
+    WriteToLine(text);
     return;
   }
   pending_.append(text);
@@ -69,7 +79,22 @@ void SerialKit::FlushOutput() {
   if (!line_ || pending_.empty()) return;
   std::string out;
   out.swap(pending_);
-  line_->Write(out);
+  WriteToLine(out);
+}
+
+void SerialKit::WriteToLine(std::string_view text) {
+  if (!charset_.Utf8()) {
+    line_->Write(text);
+    return;
+  }
+  // A piece at a time, each of whole characters: a huge news line is never held again, up to three
+  // times over, and no character is cut between two writes.
+  constexpr std::size_t kPiece = kDefaultOutputChunk;
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, kPiece);
+    text.remove_prefix(piece.size());
+    line_->Write(charset_.Encode(piece, encoded_));
+  }
 }
 
 }  // namespace nd

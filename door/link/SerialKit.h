@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/link/CharsetFilter.h"
 #include "door/link/Line.h"
 
 namespace nd {
@@ -38,6 +39,11 @@ class SerialKit {
   int CarrierLost();
   void SendString(std::string_view text);
 
+  // The caller's character set on the line (see CharsetFilter.h): code page 437 until UTF-8 is asked
+  // for. Input is read as UTF-8 where it is UTF-8 either way.
+  void UseUtf8(bool on) { charset_.SetUtf8(on); }
+  bool Utf8() const { return charset_.Utf8(); }
+
   // Hands buffered output to the line; called before every wait and at close.
   void FlushOutput();
   // Milliseconds a wait may last before the carrier is looked at again; negative for no limit.
@@ -49,9 +55,18 @@ class SerialKit {
   LineOpener opener_;
   HoldBreaker holdBreaker_;
   std::size_t outputChunk_;
+  // Output on its way to the line, in the caller's character set.
+  void WriteToLine(std::string_view text);
+
   std::unique_ptr<Line> line_;
-  std::string received_;
+  CharsetFilter charset_;
+  std::string encoded_;  // scratch of the character set's output
+  std::string received_;  // input read as code page 437, not yet taken
   std::size_t readPos_ = 0;
+  // Where one chunk of received_ ends and a later one begins: CharReady gives 0 there once, so that
+  // bytes held back for a character that never completed stay the chunk they arrived as.
+  static constexpr std::size_t kNoChunkEnd = static_cast<std::size_t>(-1);
+  std::size_t chunkEnd_ = kNoChunkEnd;
   std::string pending_;  // output not yet handed to the line
 };
 
