@@ -112,6 +112,15 @@ void EventLoop::Wait(int lineFd, Millis maxWait) {
   // Keys or events taken in since the last poll point (while held output was waiting, say) are
   // already here: the descriptors would not wake for them again.
   if (!keys_.empty() || (!allHeld_ && (F10Deliverable() || MinuteDeliverable()))) return;
+  Block(lineFd, maxWait);
+}
+
+void EventLoop::WaitForLine(int lineFd, Millis maxWait) {
+  if (!allHeld_ && (F10Deliverable() || MinuteDeliverable())) return;
+  Block(lineFd, maxWait);
+}
+
+void EventLoop::Block(int lineFd, Millis maxWait) {
   Render();
   const std::array<int, 3> fds{keyboard_ ? keyboard_->Fd() : -1, lineFd, StopSignalFd()};
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;

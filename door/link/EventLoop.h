@@ -59,6 +59,9 @@ class EventLoop {
   // Draws the console, then blocks until a key, caller input on lineFd, a signal or the minute deadline,
   // or for at most maxWait milliseconds when that is not negative.
   void Wait(int lineFd, Millis maxWait = -1);
+  // The same for a wait that reads no keys (the terminal's answer at start-up): keys already taken in
+  // stay for the next read and do not end it.
+  void WaitForLine(int lineFd, Millis maxWait);
   // Blocks for at most the given time, waking only for a stop signal (the last screen's linger).
   void Pause(Millis duration);
   // Draws the console now if it changed.
@@ -69,6 +72,7 @@ class EventLoop {
  private:
   void TakeKeys();
   void CheckMinute(Millis now);
+  void Block(int lineFd, Millis maxWait);
   bool F10Deliverable() const { return f10Raised_ && !f10Held_; }
   bool MinuteDeliverable() const { return minuteRaised_ && !minuteHeld_; }
 
