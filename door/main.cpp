@@ -8,11 +8,11 @@
 
 #include "door/link/Clock.h"
 #include "door/link/Console.h"
-#include "door/link/DeferredTerminal.h"
 #include "door/link/EventLoop.h"
 #include "door/link/PortDevices.h"
 #include "door/link/SerialKit.h"
 #include "door/link/Signals.h"
+#include "door/link/SysopTerminal.h"
 #include "door/screens/RunSession.h"
 #include "door/session/Session.h"
 #include "door/session/Startup.h"
@@ -41,15 +41,13 @@ int main(int argc, char** argv) {
   nd::SystemClock clock;
   nd::PollWaiter waiter(clock);
   nd::Console console;
-  nd::SerialKit* openKit = nullptr;
-  nd::DeferredTerminal terminal([&openKit] { return openKit ? openKit->Fd() : -1; });
+  nd::SysopTerminal terminal;
   nd::EventLoop events(clock, waiter, &terminal, &terminal, console);
+  events.SetConsoleOpener([&terminal](int callerFd) { terminal.Open(callerFd); });
   {
     nd::SerialKit kit(nd::OpenPortDevice);
-    openKit = &kit;
     nd::Session session(console, events, kit);
     nd::RunSession(session, argument);
-    openKit = nullptr;
   }
   if (terminal.Shown()) events.Pause(kLastScreenLinger);
   return 0;

@@ -1,7 +1,5 @@
 #include "door/link/EventLoop.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,24 +13,36 @@ namespace {
 // so that showing a huge file costs model updates, not system calls or terminal writes.
 constexpr Millis kKeyCheckInterval = 10;
 constexpr Millis kRenderInterval = 40;
+
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 }  // namespace
 
-void PollWaiter::WaitUntil(std::span<const int> fds, Millis deadline) {
-  std::array<pollfd, 4> set{};
-  nfds_t count = 0;
-  for (int fd : fds) {
-    if (fd >= 0 && count < set.size()) set[count++] = pollfd{fd, POLLIN, 0};
-  }
+void PollWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
   const Millis left = std::max<Millis>(0, deadline - clock_.Now());
   const int timeout = left >= EventLoop::kNever / 2 ? -1 : static_cast<int>(std::min<Millis>(left, INT32_MAX));
-  if (poll(set.data(), count, timeout) < 0 && errno != EINTR) {
+  // poll() itself leaves out entries whose descriptor is negative.
+  if (poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout) < 0 && errno != EINTR) {
     // Nothing sensible is left to wait on; fall back to sleeping until the deadline.
+    for (pollfd& entry : fds) entry.revents = 0;
     poll(nullptr, 0, timeout);
   }
 }
 
 EventLoop::EventLoop(Clock& clock, Waiter& waiter, Keyboard* keyboard, View* view, const Console& console)
     : clock_(clock), waiter_(waiter), keyboard_(keyboard), view_(view), console_(console) {}
+
+void EventLoop::OpenConsole(int callerFd) {
+  if (consoleOpened_) return;
+  consoleOpened_ = true;
+  if (consoleOpener_) consoleOpener_(callerFd);
+}
+
+void EventLoop::LoseConsole() {
+  if (keyboard_) keyboard_->HangUp();
+  keyboard_ = nullptr;
+  view_ = nullptr;
+  consoleLost_ = true;
+}
 
 void EventLoop::ArmMinute() {
   minuteArmed_ = true;
@@ -57,6 +67,10 @@ void EventLoop::TakeKeys() {
   }
 }
 
+bool EventLoop::StopDeliverable() const {
+  return !stopDelivered_ && (StopRequested() || (consoleLost_ && endWithConsole_));
+}
+
 Event EventLoop::NextEvent() {
   const Millis now = clock_.Now();
   if (now - lastKeyCheck_ >= kKeyCheckInterval) {
@@ -66,7 +80,7 @@ Event EventLoop::NextEvent() {
   if (now - lastRender_ >= kRenderInterval) Render();
   CheckMinute(now);
   if (allHeld_) return Event::None;
-  if (!stopDelivered_ && StopRequested()) {
+  if (StopDeliverable()) {
     stopDelivered_ = true;
     return Event::Stop;
   }
@@ -79,16 +93,6 @@ Event EventLoop::NextEvent() {
     return Event::Minute;
   }
   return Event::None;
-}
-
-bool EventLoop::EndingDue(int timeLeft) {
-  const Millis now = clock_.Now();
-  lastKeyCheck_ = now;
-  TakeKeys();
-  if (now - lastRender_ >= kRenderInterval) Render();
-  CheckMinute(now);
-  if (allHeld_) return false;
-  return StopRequested() || F10Deliverable() || (MinuteDeliverable() && timeLeft <= 1);
 }
 
 void EventLoop::SetHeld(Event event, bool held) {
@@ -105,35 +109,70 @@ std::string EventLoop::ReadKey() {
 
 void EventLoop::Render() {
   lastRender_ = clock_.Now();
-  if (view_) view_->Render(console_);
+  if (!view_) return;
+  view_->Render(console_);
+  if (view_->HungUp()) LoseConsole();
 }
 
-void EventLoop::Wait(int lineFd, Millis maxWait) {
-  // Keys or events taken in since the last poll point (while held output was waiting, say) are
-  // already here: the descriptors would not wake for them again.
-  if (!keys_.empty() || (!allHeld_ && (F10Deliverable() || MinuteDeliverable()))) return;
-  Block(lineFd, maxWait);
+bool EventLoop::EventDue() const {
+  return !allHeld_ && (F10Deliverable() || MinuteDeliverable() || StopDeliverable());
 }
 
-void EventLoop::WaitForLine(int lineFd, Millis maxWait) {
-  if (!allHeld_ && (F10Deliverable() || MinuteDeliverable())) return;
-  Block(lineFd, maxWait);
+void EventLoop::Wait(const LineWatch& line) {
+  // Keys or events taken in since the last poll point (during long output, say) are already here:
+  // the descriptors would not wake for them again.
+  if (!keys_.empty() || EventDue()) return;
+  Block(line);
 }
 
-void EventLoop::Block(int lineFd, Millis maxWait) {
+void EventLoop::WaitForLine(const LineWatch& line) {
+  if (!EventDue()) Block(line);
+}
+
+void EventLoop::Block(const LineWatch& line) {
   Render();
-  const std::array<int, 3> fds{keyboard_ ? keyboard_->Fd() : -1, lineFd, StopSignalFd()};
+  enum { kKeys, kFrame, kLineIn, kLineOut, kStop, kCount };
+  std::array<pollfd, kCount> fds{};
+  const int frameFd = view_ ? view_->PendingOutputFd() : -1;
+  fds[kKeys] = {keyboard_ ? keyboard_->Fd() : -1, POLLIN, 0};
+  fds[kFrame] = {frameFd, static_cast<short>(frameFd >= 0 ? POLLOUT : 0), 0};
+  // A line whose input and output are one descriptor is watched for both in one entry.
+  const bool oneFd = line.outputFd == line.inputFd;
+  fds[kLineIn] = {line.inputFd, static_cast<short>(POLLIN | (line.wantsOutput && oneFd ? POLLOUT : 0)), 0};
+  fds[kLineOut] = {oneFd ? -1 : line.outputFd, static_cast<short>(line.wantsOutput && !oneFd ? POLLOUT : 0), 0};
+  fds[kStop] = {StopSignalFd(), POLLIN, 0};
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;
-  if (maxWait >= 0) deadline = std::min(deadline, clock_.Now() + maxWait);
+  if (line.maxWait >= 0) deadline = std::min(deadline, clock_.Now() + line.maxWait);
   waiter_.WaitUntil(fds, deadline);
   lastKeyCheck_ = clock_.Now();
+  // A terminal that hangs up without a SIGHUP (no controlling terminal) reports POLLHUP for ever: it
+  // is let go, or every later wait would return at once.
+  if (fds[kKeys].fd >= 0 && (fds[kKeys].revents & kHangUp) != 0) {
+    LoseConsole();
+    return;
+  }
   TakeKeys();
+  if (view_ && fds[kFrame].fd >= 0 && fds[kFrame].revents != 0) {
+    view_->PushOutput();
+    if (view_->HungUp()) LoseConsole();
+  }
 }
 
 void EventLoop::Pause(Millis duration) {
   Render();
-  const std::array<int, 1> fds{StopSignalFd()};
-  if (!StopRequested()) waiter_.WaitUntil(fds, clock_.Now() + duration);
+  const Millis until = clock_.Now() + duration;
+  // The last frame gets the pause to reach the terminal; a stop signal cuts it short.
+  while (!StopRequested() && clock_.Now() < until) {
+    std::array<pollfd, 2> fds{};
+    fds[0] = {StopSignalFd(), POLLIN, 0};
+    const int frameFd = view_ ? view_->PendingOutputFd() : -1;
+    fds[1] = {frameFd, static_cast<short>(frameFd >= 0 ? POLLOUT : 0), 0};
+    waiter_.WaitUntil(fds, until);
+    if (view_ && fds[1].fd >= 0 && fds[1].revents != 0) {
+      view_->PushOutput();
+      if (view_->HungUp()) LoseConsole();
+    }
+  }
 }
 
 }  // namespace nd

@@ -1,29 +1,35 @@
 // The door's one place for waiting and events: the minute deadline, the F10 key, stop signals,
-// the sysop's keys and the redraw of the console. Every wait is a single poll() whose timeout is
-// the next minute deadline, so a waiting door uses no CPU.
+// the sysop's keys, the redraw of the console, and room for output on the caller's line and on the
+// sysop's terminal. Every wait is a single poll() whose timeout is the next deadline, so a waiting
+// door uses no CPU.
 #pragma once
 
+#include <poll.h>
+
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "door/link/Clock.h"
 #include "door/link/Console.h"
 #include "door/link/Keyboard.h"
+#include "door/link/Line.h"
 
 namespace nd {
 
 class Waiter {
  public:
   virtual ~Waiter() = default;
-  // Blocks until a descriptor is readable or hung up, or until the deadline passes.
-  virtual void WaitUntil(std::span<const int> fds, Millis deadline) = 0;
+  // Blocks until one of the descriptors is ready for what its events ask (or hung up), or until the
+  // deadline passes, and fills in revents. Entries with a negative descriptor are left out.
+  virtual void WaitUntil(std::span<pollfd> fds, Millis deadline) = 0;
 };
 
 class PollWaiter final : public Waiter {
  public:
   explicit PollWaiter(Clock& clock) : clock_(clock) {}
-  void WaitUntil(std::span<const int> fds, Millis deadline) override;
+  void WaitUntil(std::span<pollfd> fds, Millis deadline) override;
 
  private:
   Clock& clock_;
@@ -39,6 +45,15 @@ class EventLoop {
   // keyboard and view may be null (no terminal); the console is what the view draws.
   EventLoop(Clock& clock, Waiter& waiter, Keyboard* keyboard, View* view, const Console& console);
 
+  // Decides once whether the sysop's terminal is drawn on, given the caller's line descriptor (-1 when
+  // there is none): called at start-up once the line is open, or by the first failure before that.
+  using ConsoleOpener = std::function<void(int callerFd)>;
+  void SetConsoleOpener(ConsoleOpener opener) { consoleOpener_ = std::move(opener); }
+  void OpenConsole(int callerFd);
+  // With the console the only user (LOCAL), a console that hangs up ends the session as a stop signal.
+  void EndWithConsole() { endWithConsole_ = true; }
+  bool ConsoleLost() const { return consoleLost_; }
+
   void ArmF10() { f10Armed_ = true; }
   void ArmMinute();
 
@@ -47,21 +62,18 @@ class EventLoop {
   Event NextEvent();
   // A handler's own event is held while it runs; an occurrence meanwhile stays raised for later.
   void SetHeld(Event event, bool held);
-  // Whether an event that ends the session waits to be delivered: F10, a stop signal, or the minute
-  // event when timeLeft has at most one minute left. Looked at while output is held, outside any
-  // poll point, so the keys are taken in and the console drawn here too.
-  bool EndingDue(int timeLeft);
   // From the error trap on, no event is delivered any more.
   void HoldAll() { allHeld_ = true; }
 
   // ReadKey of the console: "" when no key waits, else one character or 0 and a scan code.
   std::string ReadKey();
-  // Draws the console, then blocks until a key, caller input on lineFd, a signal or the minute deadline,
-  // or for at most maxWait milliseconds when that is not negative.
-  void Wait(int lineFd, Millis maxWait = -1);
+  // Draws the console, then blocks until a key, caller input, room for the caller's pending output, a
+  // signal or the minute deadline, or for at most line.maxWait milliseconds when that is not negative.
+  // Frames of the console still on their way go on meanwhile.
+  void Wait(const LineWatch& line);
   // The same for a wait that reads no keys (the terminal's answer at start-up): keys already taken in
   // stay for the next read and do not end it.
-  void WaitForLine(int lineFd, Millis maxWait);
+  void WaitForLine(const LineWatch& line);
   // Blocks for at most the given time, waking only for a stop signal (the last screen's linger).
   void Pause(Millis duration);
   // Draws the console now if it changed.
@@ -72,7 +84,10 @@ class EventLoop {
  private:
   void TakeKeys();
   void CheckMinute(Millis now);
-  void Block(int lineFd, Millis maxWait);
+  void LoseConsole();
+  bool StopDeliverable() const;
+  bool EventDue() const;
+  void Block(const LineWatch& line);
   bool F10Deliverable() const { return f10Raised_ && !f10Held_; }
   bool MinuteDeliverable() const { return minuteRaised_ && !minuteHeld_; }
 
@@ -81,6 +96,10 @@ class EventLoop {
   Keyboard* keyboard_;
   View* view_;
   const Console& console_;
+  ConsoleOpener consoleOpener_;
+  bool consoleOpened_ = false;
+  bool consoleLost_ = false;
+  bool endWithConsole_ = false;
 
   std::deque<std::string> keys_;
   bool f10Armed_ = false;

@@ -21,12 +21,24 @@ class Keyboard {
   virtual int Fd() const = 0;
   // Every key press that has arrived, without waiting.
   virtual std::vector<KeyPress> TakeKeys() = 0;
+  // The terminal behind the keyboard hung up (its descriptor reports POLLHUP or POLLERR): it is let go
+  // for good, and neither keys nor frames are looked for again.
+  virtual void HangUp() {}
 };
 
+// Draws the console model on the sysop's terminal. Drawing never waits: a frame the terminal does not
+// take at once stays on its way, and later frames are dropped until it has gone (the next one drawn then
+// shows the console as it is by then).
 class View {
  public:
   virtual ~View() = default;
   virtual void Render(const Console& console) = 0;
+  // Descriptor to wait on for POLLOUT while a frame is still on its way; -1 when none is.
+  virtual int PendingOutputFd() const { return -1; }
+  // Sends more of the frame on its way, without waiting.
+  virtual void PushOutput() {}
+  // True once the terminal has gone away (a write found it hung up).
+  virtual bool HungUp() const { return false; }
 };
 
 }  // namespace nd

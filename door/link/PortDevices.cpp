@@ -34,11 +34,11 @@ constexpr unsigned kPtySlaveMajorLast = 143;
 // the carrier check to tell, not a device failure.
 class HungUpLine final : public Line {
  public:
-  int Fd() const override { return -1; }
+  int InputFd() const override { return -1; }
   std::size_t ReadSome(std::span<std::uint8_t>) override { return 0; }
   void DiscardInput() override {}
+  std::size_t WriteSome(std::string_view bytes) override { return bytes.size(); }
   bool CarrierLost() override { return true; }
-  void Write(std::string_view) override {}
 };
 
 // 1 to 4 for a COM port given by number or by its standard base, 0 for anything else.

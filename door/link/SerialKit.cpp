@@ -6,22 +6,36 @@
 
 namespace nd {
 
+namespace {
+// One read of the line: also the most a chunk of typed input can hold.
+constexpr std::size_t kReceiveSize = 4096;
+// The most of the queue translated at once.
+constexpr std::size_t kPieceSize = SerialKit::kDefaultOutputChunk;
+
+bool ContinuesACharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+}  // namespace
+
 SerialKit::~SerialKit() { ClosePort(); }
 
 void SerialKit::OpenPort(int port, int irq, int /*dataBits*/, int /*parity*/, std::int32_t /*speed*/,
                          int handshake) {
   if (line_ || port == 0) return;
   line_ = opener_(port, irq, handshake);
-  if (line_) line_->SetHoldBreaker(holdBreaker_);
 }
 
-void SerialKit::ClosePort() {
+void SerialKit::ClosePort(bool discardHeld) {
   if (!line_) return;
   try {
-    FlushOutput();
+    PushOutput();
+    if (discardHeld) line_->DiscardOutput();
   } catch (const DoorFailure&) {
     // The port is being released: output the device refuses now is dropped with it.
   }
+  queue_.clear();
+  headTaken_ = 0;
+  piece_.clear();
+  pieceTaken_ = 0;
+  backlog_ = 0;
   line_.reset();
   received_.clear();
   readPos_ = 0;
@@ -38,6 +52,17 @@ void SerialKit::FlushInput() {
   line_->DiscardInput();
 }
 
+std::size_t SerialKit::Receive() {
+  std::array<std::uint8_t, kReceiveSize> buffer{};
+  const std::size_t got = line_->ReadSome(buffer);
+  received_.clear();
+  readPos_ = 0;
+  if (got == 0) return 0;
+  const std::size_t apart = charset_.Decode({reinterpret_cast<const char*>(buffer.data()), got}, received_);
+  chunkEnd_ = apart > 0 ? apart : kNoChunkEnd;
+  return received_.size();
+}
+
 int SerialKit::CharReady() {
   if (!line_ || line_->CarrierLost()) return 0;
   if (readPos_ == chunkEnd_) {
@@ -45,14 +70,7 @@ int SerialKit::CharReady() {
     return 0;
   }
   if (readPos_ < received_.size()) return 1;
-  received_.clear();
-  readPos_ = 0;
-  std::array<std::uint8_t, 4096> buffer{};
-  const std::size_t got = line_->ReadSome(buffer);
-  if (got == 0) return 0;
-  const std::size_t apart = charset_.Decode({reinterpret_cast<const char*>(buffer.data()), got}, received_);
-  if (apart > 0) chunkEnd_ = apart;
-  return !received_.empty() && !line_->CarrierLost() ? 1 : 0;
+  return Receive() > 0 && !line_->CarrierLost() ? 1 : 0;
 }
 
 int SerialKit::ReadChar() {
@@ -64,37 +82,85 @@ int SerialKit::CarrierLost() { return line_ && line_->CarrierLost() ? 1 : 0; }
 
 void SerialKit::SendString(std::string_view text) {
   if (!line_ || text.empty()) return;
-  // A text of a chunk or more goes to the line as it stands: copied first, a huge news line would
-  // be held twice.
-  if (text.size() >= outputChunk_) {
-    FlushOutput();
-    WriteToLine(text);
-    return;
-  }
-  pending_.append(text);
-  if (pending_.size() >= outputChunk_) FlushOutput();
+  Enqueue(text);
+  PushIfGathered();
 }
 
-void SerialKit::FlushOutput() {
-  if (!line_ || pending_.empty()) return;
-  std::string out;
-  out.swap(pending_);
-  WriteToLine(out);
+void SerialKit::SendMoved(std::string&& text) {
+  if (!line_ || text.empty()) return;
+  Enqueue(std::move(text));
+  PushIfGathered();
 }
 
-void SerialKit::WriteToLine(std::string_view text) {
-  if (!charset_.Utf8()) {
-    line_->Write(text);
-    return;
+void SerialKit::Enqueue(std::string_view text) {
+  // Small pieces gather in the newest entry, so that the line gets them in few writes.
+  if (queue_.empty() || queue_.back().size() >= outputChunk_) {
+    queue_.emplace_back();
   }
-  // A piece at a time, each of whole characters: a huge news line is never held again, up to three
-  // times over, and no character is cut between two writes.
-  constexpr std::size_t kPiece = kDefaultOutputChunk;
-  while (!text.empty()) {
-    const std::string_view piece = text.substr(0, kPiece);
-    text.remove_prefix(piece.size());
-    line_->Write(charset_.Encode(piece, encoded_));
+  queue_.back().append(text);
+  backlog_ += text.size();
+}
+
+void SerialKit::Enqueue(std::string&& text) {
+  if (text.size() < outputChunk_) return Enqueue(std::string_view(text));
+  backlog_ += text.size();
+  queue_.push_back(std::move(text));
+}
+
+void SerialKit::PushIfGathered() {
+  if (backlog_ >= outputChunk_) PushOutput();
+}
+
+std::size_t SerialKit::PushOutput() {
+  std::size_t taken = 0;
+  while (line_) {
+    const bool translated = pieceTaken_ < piece_.size();
+    if (!translated && queue_.empty()) break;
+    if (!translated && charset_.Utf8()) {
+      TranslateNextPiece();
+      continue;
+    }
+    const std::string_view bytes = translated ? std::string_view(piece_).substr(pieceTaken_)
+                                              : std::string_view(queue_.front()).substr(headTaken_);
+    const std::size_t took = line_->WriteSome(bytes);
+    taken += took;
+    backlog_ -= took;
+    (translated ? pieceTaken_ : headTaken_) += took;
+    if (took < bytes.size()) break;
+    if (!translated) {
+      queue_.pop_front();
+      headTaken_ = 0;
+    }
   }
+  return taken;
+}
+
+void SerialKit::TranslateNextPiece() {
+  const std::string_view piece = std::string_view(queue_.front()).substr(headTaken_, kPieceSize);
+  piece_.assign(charset_.Encode(piece, scratch_));
+  pieceTaken_ = 0;
+  backlog_ = backlog_ - piece.size() + piece_.size();
+  headTaken_ += piece.size();
+  if (headTaken_ == queue_.front().size()) {
+    queue_.pop_front();
+    headTaken_ = 0;
+  }
+}
+
+void SerialKit::DropOutput() {
+  // The bytes that a character the line has begun to take still lacks stay, or the caller's terminal
+  // would see a broken sequence run into what comes next.
+  std::size_t keep = pieceTaken_;
+  while (keep < piece_.size() && ContinuesACharacter(piece_[keep])) ++keep;
+  piece_.resize(keep);
+  queue_.clear();
+  headTaken_ = 0;
+  backlog_ = keep - pieceTaken_;
+}
+
+LineWatch SerialKit::Watch() const {
+  if (!line_) return {};
+  return LineWatch{line_->InputFd(), line_->OutputFd(), backlog_ > 0, line_->CarrierCheckInterval()};
 }
 
 }  // namespace nd

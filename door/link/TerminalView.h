@@ -21,6 +21,7 @@ class TerminalView final : public View, public Keyboard {
   TerminalView& operator=(const TerminalView&) = delete;
 
   void Render(const Console& console) override;
+  bool HungUp() const override { return false; }
   int Fd() const override { return 0; }
   std::vector<KeyPress> TakeKeys() override;
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "door/base/Failure.h"
-#include "door/link/Signals.h"
 
 namespace nd {
 
@@ -16,8 +15,6 @@ namespace {
 constexpr cc_t kXon = 17;
 constexpr cc_t kXoff = 19;
 
-// How long held output waits before the carrier is looked at again.
-constexpr int kHeldOutputCheckMs = 100;
 // Reading DCD can cost a USB round trip; between output pieces a recent answer is good enough.
 constexpr auto kCarrierReadInterval = std::chrono::milliseconds(20);
 
@@ -85,9 +82,9 @@ TtyLine::TtyLine(UniqueFd fd, int handshake) : fd_(std::move(fd)) {
 
 TtyLine::~TtyLine() {
   if (!restoreOnClose_) return;
-  // Output nobody will receive, or that a stop signal cut short, must not hold up the close (the
-  // kernel waits for it to drain, possibly through a long XOFF hold).
-  if (CarrierLost() || StopRequested()) tcflush(fd_.Get(), TCOFLUSH);
+  // Output nobody will receive must not hold up the close (the kernel waits for it to drain). Output
+  // the door gave up on has been thrown away already (DiscardOutput).
+  if (CarrierLost()) tcflush(fd_.Get(), TCOFLUSH);
   tcsetattr(fd_.Get(), TCSANOW, &found_);
   if (hasModemLines_) {
     int lower = kOurModemLines & ~foundModemLines_;
@@ -147,11 +144,11 @@ bool TtyLine::CarrierDetectLow() {
   return carrierLow_;
 }
 
-void TtyLine::Write(std::string_view bytes) {
+std::size_t TtyLine::WriteSome(std::string_view bytes) {
+  // Without carrier a modem is back in command mode: whatever reached it would be taken as commands.
+  if (CarrierLost()) return bytes.size();
   std::size_t done = 0;
   while (done < bytes.size()) {
-    // Without carrier a modem is back in command mode: whatever reached it would be taken as commands.
-    if (CarrierLost()) return;
     const ssize_t put = write(fd_.Get(), bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
@@ -160,28 +157,16 @@ void TtyLine::Write(std::string_view bytes) {
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && MeansHangUp(errno)) {
       hungUp_ = true;
-      return;
+      return bytes.size();
     }
     if (put < 0 && errno != EAGAIN) throw DoorFailure{failure::DeviceIo};
-    if (!WaitUntilWritable()) return;  // the rest is dropped
+    break;  // held: XOFF, CTS down or a full driver buffer
   }
+  return done;
 }
 
-bool TtyLine::WaitUntilWritable() {
-  const auto heldSince = std::chrono::steady_clock::now();
-  for (;;) {
-    if (CarrierLost() || StopRequested()) return false;
-    const auto held = std::chrono::steady_clock::now() - heldSince;
-    if (MustStopWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(held).count())) return false;
-    pollfd waits[2] = {{fd_.Get(), POLLOUT, 0}, {StopSignalFd(), POLLIN, 0}};
-    const int ready = poll(waits, 2, kHeldOutputCheckMs);
-    if (ready < 0 && errno != EINTR) throw DoorFailure{failure::DeviceIo};
-    if ((waits[0].revents & (POLLHUP | POLLERR)) != 0) {
-      hungUp_ = true;
-      return false;
-    }
-    if ((waits[0].revents & POLLOUT) != 0) return true;
-  }
+void TtyLine::DiscardOutput() {
+  if (!hungUp_) tcflush(fd_.Get(), TCOFLUSH);
 }
 
 }  // namespace nd

@@ -33,17 +33,16 @@ class TtyLine final : public Line {
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
 
-  int Fd() const override { return fd_.Get(); }
+  int InputFd() const override { return fd_.Get(); }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
+  std::size_t WriteSome(std::string_view bytes) override;
+  void DiscardOutput() override;
   bool CarrierLost() override;
-  void Write(std::string_view bytes) override;
   std::int64_t CarrierCheckInterval() const override { return hasModemLines_ ? 250 : -1; }
 
  private:
   bool CarrierDetectLow();
-  // Waits until the line takes output again; false when the caller is gone or a stop signal came.
-  bool WaitUntilWritable();
 
   UniqueFd fd_;
   termios found_{};

@@ -80,9 +80,11 @@ bool TerminalSpeaksUtf8(Session& s) {
     while (!column && s.kit.CharReady() == 1) column = report.Take(s.kit.ReadChar());
     const Millis left = deadline - clock.Now();
     if (column || left <= 0) break;
-    s.kit.FlushOutput();
-    const Millis carrier = s.kit.CarrierCheckInterval();
-    s.events.WaitForLine(s.kit.Fd(), carrier >= 0 ? std::min(left, carrier) : left);
+    s.kit.PushOutput();
+    LineWatch watch = s.kit.Watch();
+    watch.maxWait = watch.maxWait < 0 ? left : std::min(watch.maxWait, left);
+    s.events.WaitForLine(watch);
+    s.kit.PushOutput();
   }
   s.kit.SendString(kEraseQuestion);
   return column && *column < 3;

@@ -64,6 +64,8 @@ bool AppendErrorLog(std::string_view line) {
 void ErrorTrap(Session& s, int number) {
   // Nothing may break into the trap: neither F10 nor the minute event is delivered from here on.
   s.events.HoldAll();
+  // A failure before the caller's line was opened still reaches the sysop.
+  s.events.OpenConsole(s.kit.Watch().inputFd);
   // Whatever the failed work had staged is abandoned with it.
   s.OutText.clear();
   s.PendingColor.clear();

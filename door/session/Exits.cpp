@@ -1,11 +1,13 @@
 #include "door/session/Exits.h"
 
 #include <string>
+#include <utility>
 
 #include "door/base/Failure.h"
 #include "door/base/NumberText.h"
 #include "door/base/NumberWithSign.h"
 #include "door/session/Output.h"
+#include "door/session/PollPoint.h"
 #include "door/session/StatusLine.h"
 
 namespace nd {
@@ -86,12 +88,6 @@ void StopOnSignal(Session& s) {
   ExitDoor(s);
 }
 
-void ArmHoldBreaker(Session& s) {
-  constexpr std::int64_t kInactivityLimit = 3 * 60'000;
-  s.kit.SetHoldBreaker(
-      [&s](std::int64_t heldMs) { return heldMs >= kInactivityLimit || s.events.EndingDue(s.TimeLeft); });
-}
-
 void CheckCarrier(Session& s) {
   if (s.LocalMode == 1) return;
   if (s.kit.CarrierLost() == 0) return;
@@ -107,13 +103,23 @@ void CheckCarrier(Session& s) {
 }
 
 void ExitDoor(Session& s) {
+  // An ending inside an ending (F10 or a stop signal while the farewell waits for a held caller) ends
+  // the session from there, without waiting again.
+  const bool nested = std::exchange(s.ExitStarted, true);
   if (s.ExitReason != ExitError && s.ExitReason != ExitSysop && s.ExitReason != ExitSignal) {
     SendLine(s);
     s.OutText = "Thanks for using the Newsdawn Door...";
     ShowYellow(s);
     SendLine(s);
   }
-  if (s.LocalMode != 1) s.kit.ClosePort();
+  if (s.LocalMode != 1) {
+    // The farewell reaches the caller before the port is released. A caller who leaves by choice may
+    // hold it as long as any output; an ending the door decides on waits only while the output moves.
+    // Given up, the output the port still holds goes too, so that the close does not wait for it.
+    const Millis holdLimit = s.ExitReason == ExitChoice ? kHoldLimit : kEndingHoldLimit;
+    const bool sent = !nested && s.ExitReason != ExitSignal && AwaitOutput(s, 0, holdLimit);
+    s.kit.ClosePort(!sent);
+  }
   throw SessionEnded{};
 }
 

@@ -13,10 +13,6 @@ void MinuteTick(Session& s);
 [[noreturn]] void StopOnSignal(Session& s);
 // Returns when local or the carrier is there; otherwise ends the session as a carrier loss.
 void CheckCarrier(Session& s);
-// Lets output that the caller holds give way when the session must end (F10, a stop signal, the time
-// limit) or when the hold has lasted as long as the inactivity limit: a caller who never releases XOFF
-// cannot keep the door, or the BBS's node, for ever.
-void ArmHoldBreaker(Session& s);
 // Says goodbye where ExitReason calls for it, releases the port without hanging up, ends the session.
 [[noreturn]] void ExitDoor(Session& s);
 

@@ -45,8 +45,9 @@ bool Accepted(const std::string& chunk) {
 
 // Everything the caller has sent shows before the door sits down to wait for an answer.
 void WaitForInput(Session& s) {
-  s.kit.FlushOutput();
-  s.events.Wait(s.kit.Fd(), s.kit.CarrierCheckInterval());
+  s.kit.PushOutput();
+  s.events.Wait(s.kit.Watch());
+  s.kit.PushOutput();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "door/session/Output.h"
 
+#include <utility>
+
 #include "door/session/Exits.h"
 #include "door/session/PollPoint.h"
 
@@ -13,7 +15,7 @@ void ShowStaged(Session& s) {
   CheckCarrier(s);
   if (s.LocalMode != 1) {
     s.kit.SendString(s.PendingColor);
-    s.kit.SendString(s.OutText);
+    s.kit.SendMoved(std::move(s.OutText));  // a huge news line is queued, not copied
   }
   s.OutText.clear();
   s.PendingColor.clear();
@@ -41,7 +43,7 @@ void SendLine(Session& s) {
     s.kit.SendString(s.PendingColor);
     s.PendingColor.clear();
     s.console.WriteLine(s.OutText);
-    s.kit.SendString(s.OutText);
+    s.kit.SendMoved(std::move(s.OutText));
     s.kit.SendString(s.CRLF);
     CheckCarrier(s);
   }

@@ -1,5 +1,6 @@
 #include "door/session/PollPoint.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -31,9 +32,7 @@ class HandlerScope {
   std::string pendingColor_;
 };
 
-}  // namespace
-
-void Poll(Session& s) {
+void ServeEvents(Session& s) {
   for (Event event = s.events.NextEvent(); event != Event::None; event = s.events.NextEvent()) {
     HandlerScope scope(s, event);
     switch (event) {
@@ -48,6 +47,32 @@ void Poll(Session& s) {
         break;
     }
   }
+}
+
+}  // namespace
+
+bool AwaitOutput(Session& s, std::size_t backlog, Millis holdLimit) {
+  Clock& clock = s.events.clock();
+  s.kit.PushOutput();
+  Millis heldSince = clock.Now();
+  while (s.kit.OutputBacklog() > backlog) {
+    CheckCarrier(s);
+    const Millis left = heldSince + holdLimit - clock.Now();
+    if (left <= 0) return false;
+    LineWatch watch = s.kit.Watch();
+    watch.maxWait = watch.maxWait < 0 ? left : std::min(watch.maxWait, left);
+    s.events.Wait(watch);
+    if (s.kit.PushOutput() > 0) heldSince = clock.Now();
+    ServeEvents(s);
+  }
+  return true;
+}
+
+void Poll(Session& s) {
+  ServeEvents(s);
+  if (s.kit.OutputBacklog() <= kOutputRoom) return;
+  // A hold that gives way costs only the output it held: what comes next is sent as usual.
+  if (!AwaitOutput(s, kOutputRoom, kHoldLimit)) s.kit.DropOutput();
 }
 
 }  // namespace nd

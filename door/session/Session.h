@@ -61,6 +61,7 @@ struct Session {
   std::string NewsFile;
   std::int16_t ExitReason = ExitError;
   std::int16_t LastWarning = 0;
+  bool ExitStarted = false;  // ExitDoor has begun: a further ending does not wait for the caller again
 
   // The [door] section of newsdawn.ini, read at start-up.
   DoorSettings Settings;

@@ -67,9 +67,12 @@ void StartSession(Session& s, const std::string& argument) {
     if (s.GraphicsMode == "COLOR") SetColorCodes(s);
     if (s.GraphicsMode == "MONO") SetMonoCodes(s);
     s.StatusSpeed = s.SpeedLabel;
-    ArmHoldBreaker(s);
     OpenCallerPort(s);
   }
+  // Only now is it known whether the sysop's terminal is the caller's line (then nothing is drawn).
+  s.events.OpenConsole(s.kit.Watch().inputFd);
+  // With nobody but the sysop, a console that goes away ends the session.
+  if (s.LocalMode == 1) s.events.EndWithConsole();
   s.events.ArmF10();
   s.events.ArmMinute();
   DrawStatusLine(s);

@@ -76,7 +76,7 @@ TEST(CallerCharset, TheSettingAndTheTerminalsAnswer) {
     const Millis started = door.clock.now;
     ChooseCallerCharset(door.s);
     EXPECT_EQ(door.kit.Utf8(), c.utf8) << c.what;
-    door.kit.FlushOutput();
+    door.kit.PushOutput();
     EXPECT_EQ(door.caller.received, c.sent) << c.what;
     EXPECT_EQ(door.clock.now - started, c.waited) << c.what;
     EXPECT_EQ(door.Screen(), console) << c.what;  // the sysop sees nothing of it
@@ -151,7 +151,7 @@ TEST(CallerCharset, TypedUtf8ReadsAsCodePage437) {
     Millis at = door.clock.now;
     for (const auto& burst : c.bursts) door.caller.input.emplace(at += 10, burst);
     GetLine(door.s);
-    door.kit.FlushOutput();
+    door.kit.PushOutput();
     EXPECT_EQ(door.s.InputLine, c.line) << c.what;
     EXPECT_EQ(door.caller.received, c.echo) << c.what;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,16 +107,18 @@ TEST(CharsetFilter, EveryByteRoundTrips) {
   EXPECT_EQ(Chunks({Utf8Of(all)}), std::vector<std::string>{all});
 }
 
-// The kit's side: each write of whole characters, and a held chunk kept apart from a later one.
+// The kit's side: writes of whole characters, and a held chunk kept apart from a later one.
 struct Script {
-  std::vector<std::string> writes;
+  std::vector<std::string> writes;  // what each WriteSome was offered
+  std::string taken;                // what the line took
+  std::size_t room = SIZE_MAX;      // the most one WriteSome takes
   std::vector<std::string> arrivals;
 };
 
 class ScriptLine final : public Line {
  public:
   explicit ScriptLine(Script& script) : script_(script) {}
-  int Fd() const override { return -1; }
+  int InputFd() const override { return -1; }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
     if (script_.arrivals.empty()) return 0;
     const std::string next = script_.arrivals.front();
@@ -125,32 +128,53 @@ class ScriptLine final : public Line {
   }
   void DiscardInput() override { script_.arrivals.clear(); }
   bool CarrierLost() override { return false; }
-  void Write(std::string_view bytes) override { script_.writes.emplace_back(bytes); }
+  std::size_t WriteSome(std::string_view bytes) override {
+    script_.writes.emplace_back(bytes);
+    const std::size_t took = std::min(bytes.size(), script_.room);
+    script_.taken.append(bytes.substr(0, took));
+    return took;
+  }
 
  private:
   Script& script_;
 };
 
-TEST(CharsetFilter, TheKitWritesWholeCharactersInPieces) {
+TEST(CharsetFilter, TheKitHandsOverWholeCharactersInPieces) {
   Script script;
   SerialKit kit([&script](int, int, int) { return std::make_unique<ScriptLine>(script); }, 8);
   kit.OpenPort(1, 0, 0, 0, 0, 3);
   kit.UseUtf8(true);
   const std::string row(SerialKit::kDefaultOutputChunk * 2 + 5, '\xCD');  // a long row of double lines
   kit.SendString("\x1b[1;34;40m");
-  kit.SendString(row);
-  kit.FlushOutput();
-  std::string all;
+  kit.SendMoved(std::string(row));
+  kit.PushOutput();
+  EXPECT_EQ(kit.OutputBacklog(), 0U);
+  EXPECT_GE(script.writes.size(), 3U);
   for (const auto& write : script.writes) {
-    all += write;
     // A piece cut inside a character would leave a sequence held, or stray bytes that come back
     // as something else.
     const auto chunks = Chunks({write});
     ASSERT_EQ(chunks.size(), 1U);
     EXPECT_EQ(Utf8Of(chunks[0]), write);
   }
-  EXPECT_GE(script.writes.size(), 3U);
-  EXPECT_EQ(all, "\x1b[1;34;40m" + Cp437ToUtf8(row));
+  EXPECT_EQ(script.taken, "\x1b[1;34;40m" + Cp437ToUtf8(row));
+}
+
+TEST(CharsetFilter, TheKitGoesOnWhereTheLineStoppedAndDropsNoHalfCharacter) {
+  Script script;
+  SerialKit kit([&script](int, int, int) { return std::make_unique<ScriptLine>(script); }, 0);
+  kit.OpenPort(1, 0, 0, 0, 0, 3);
+  kit.UseUtf8(true);
+  script.room = 7;  // the line takes seven bytes at a time: two characters and a third begun
+  kit.SendString("\xC9\xCD\xCD\xCD\xBB");
+  EXPECT_EQ(script.taken, "╔═\xE2");
+  EXPECT_EQ(kit.OutputBacklog(), 15U - 7U);
+  kit.DropOutput();  // a hold gave way: the rest of the begun character still goes
+  EXPECT_EQ(kit.OutputBacklog(), 2U);
+  kit.SendString("\xB3");
+  script.room = SIZE_MAX;
+  kit.PushOutput();
+  EXPECT_EQ(script.taken, "╔══│");
 }
 
 TEST(CharsetFilter, TheKitKeepsAHeldChunkApartFromTheNext) {

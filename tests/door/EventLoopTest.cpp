@@ -68,24 +68,31 @@ TEST(EventLoop, WaitingSleepsUntilTheMinuteDeadline) {
   FakeDoor door;
   door.events.ArmMinute();
   const Millis armed = door.clock.now;
-  door.events.Wait(-1);
+  door.events.Wait({});
   EXPECT_EQ(door.clock.now, armed + 60'000);
   EXPECT_EQ(door.waiter.waits, 1);
 }
 
-TEST(EventLoop, WaitingReturnsAtOnceForKeysAndEventsAlreadyTakenIn) {
+// Held output is waited for in the same wait as everything else: it ends when the line takes output.
+TEST(EventLoop, WaitingForRoomEndsWhenTheCallersHoldEnds) {
+  FakeDoor door;
+  door.events.ArmMinute();
+  door.caller.heldUntil = door.clock.now + 5'000;
+  const Millis before = door.clock.now;
+  door.events.Wait(LineWatch{-1, -1, true, -1});
+  EXPECT_EQ(door.clock.now, before + 5'000);
+}
+
+TEST(EventLoop, WaitingReturnsAtOnceForAnEventAlreadyTakenIn) {
   FakeDoor door;
   door.events.ArmMinute();
   door.events.ArmF10();
-  door.keyboard.Press(door.clock.now, "a");
-  door.events.EndingDue(30);  // as while held output waits: the key is taken in, nothing delivered
-  const Millis before = door.clock.now;
-  door.events.Wait(-1);
-  EXPECT_EQ(door.clock.now, before);
-  EXPECT_EQ(door.events.ReadKey(), "a");
+  door.events.SetHeld(Event::SysopKey, true);  // as while its handler runs
   door.keyboard.PressF10(door.clock.now);
-  EXPECT_TRUE(door.events.EndingDue(30));
-  door.events.Wait(-1);
+  EXPECT_EQ(door.events.NextEvent(), Event::None);
+  door.events.SetHeld(Event::SysopKey, false);
+  const Millis before = door.clock.now;
+  door.events.Wait({});
   EXPECT_EQ(door.clock.now, before);
   EXPECT_EQ(door.waiter.waits, 0);
   EXPECT_EQ(door.events.NextEvent(), Event::SysopKey);

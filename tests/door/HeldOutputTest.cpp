@@ -8,6 +8,7 @@
 #include "door/screens/MainMenu.h"
 #include "door/screens/RunSession.h"
 #include "door/session/Exits.h"
+#include "door/session/PollPoint.h"
 #include "door/session/Startup.h"
 #include "support/FakePlatform.h"
 
@@ -22,7 +23,6 @@ constexpr Millis kMinute = 60'000;
 void StartHeld(FakeDoor& door, Millis holdFor, int timeLeft = 30) {
   SetConstants(door.s);
   door.s.BBSName = "Night Owl BBS";
-  ArmHoldBreaker(door.s);
   door.ConnectCaller("MONO");
   door.s.TimeLeft = static_cast<std::int16_t>(timeLeft);
   door.events.ArmF10();
@@ -55,7 +55,8 @@ TEST(HeldOutput, F10EndsTheSessionWhileTheCallerHoldsOutput) {
   door.keyboard.PressF10(pressed);
   RunMenu(door);
   EXPECT_EQ(door.s.ExitReason, ExitSysop);
-  EXPECT_LE(door.clock.now - pressed, 200);
+  // The farewell gets a moment to move, then the held output is given up.
+  EXPECT_LE(door.clock.now - pressed, kEndingHoldLimit + 200);
   EXPECT_EQ(door.caller.closed, 1);
   EXPECT_NE(door.Screen().find("Sysop has requested that you return to Night Owl BBS"), std::string::npos);
 }
@@ -66,7 +67,7 @@ TEST(HeldOutput, TheTimeLimitEndsTheSessionWhileTheCallerHoldsOutput) {
   StartHeld(door, 10 * kMinute, 1);
   RunMenu(door);
   EXPECT_EQ(door.s.ExitReason, ExitTimeUp);
-  EXPECT_LE(door.clock.now - start, kMinute + 200);
+  EXPECT_LE(door.clock.now - start, kMinute + kEndingHoldLimit + 200);
 }
 
 TEST(HeldOutput, AHoldAsLongAsTheInactivityLimitGivesWay) {

@@ -55,7 +55,7 @@ class PortDevices : public ::testing::Test {
 
   // Whether the line opened is the one the caller's end belongs to.
   static bool Reaches(Line& line, const CallerEnd& caller) {
-    line.Write("hello");
+    if (line.WriteSome("hello") != 5) return false;
     return caller.Receive(5) == "hello";
   }
 
@@ -179,7 +179,7 @@ TEST_F(PortDevices, PseudoTerminalAlreadyHungUpIsALineWithoutCarrier) {
   EXPECT_TRUE(line->CarrierLost());
   std::array<std::uint8_t, 16> buffer{};
   EXPECT_EQ(line->ReadSome(buffer), 0u);
-  line->Write("nobody hears this");
+  EXPECT_EQ(line->WriteSome("nobody hears this"), 17u) << "taken and dropped, never waited for";
 }
 
 }  // namespace

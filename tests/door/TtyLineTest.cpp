@@ -9,15 +9,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "door/link/Signals.h"
 #include "fixtures/bbs/ThrownNumber.h"
 #include "support/PtyPair.h"
 
@@ -36,13 +33,24 @@ std::string ReadFromLine(Line& line, std::size_t wanted) {
   std::string got;
   std::array<std::uint8_t, 4096> buffer{};
   while (got.size() < wanted) {
-    pollfd ready{line.Fd(), POLLIN, 0};
+    pollfd ready{line.InputFd(), POLLIN, 0};
     if (poll(&ready, 1, 2000) <= 0) break;
     const std::size_t n = line.ReadSome(buffer);
     if (n == 0 && line.CarrierLost()) break;
     got.append(reinterpret_cast<const char*>(buffer.data()), n);
   }
   return got;
+}
+
+// Hands every byte to the line as the door's event loop would: writing what it takes, then waiting for
+// POLLOUT. Returns once all is taken (the line drops what a gone caller would get).
+void WriteAll(Line& line, std::string_view bytes) {
+  while (!bytes.empty()) {
+    bytes.remove_prefix(line.WriteSome(bytes));
+    if (bytes.empty()) break;
+    pollfd room{line.OutputFd(), POLLOUT, 0};
+    poll(&room, 1, 100);
+  }
 }
 
 std::string AllBytes() {
@@ -64,7 +72,7 @@ TEST_P(TtyLineHandshake, EveryByteCrossesUnchangedExceptTheFlowControlCharacters
   EXPECT_EQ(line.ReadSome(buffer), 0u);
   EXPECT_FALSE(line.CarrierLost()) << "an empty line is not a hung-up one";
 
-  line.Write(AllBytes());
+  WriteAll(line, AllBytes());
   EXPECT_EQ(pty.Receive(256), AllBytes()) << "no CR LF translation, no 8th-bit stripping";
 
   pty.Send(AllBytes());
@@ -140,18 +148,18 @@ TEST(TtyLine, XoffHoldsOutputUntilXonAndNeitherReachesTheInput) {
 
   std::string page;
   for (int i = 0; page.size() < 256 * 1024; ++i) page += "line " + std::to_string(i) + "\r\n";
-  std::atomic<bool> written{false};
-  std::thread writer([&] {
-    line.Write(page);
-    written = true;
-  });
+  // Held output is never waited for: the line takes what fits and says how much.
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t taken = line.WriteSome(page);
+  EXPECT_LT(taken, page.size());
+  EXPECT_EQ(line.WriteSome(std::string_view(page).substr(taken)), 0u) << "a held line takes nothing more";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(pty.Receive(1, 300ms), "") << "output went out during XOFF";
-  EXPECT_FALSE(written);
 
+  std::thread writer([&] { WriteAll(line, std::string_view(page).substr(taken)); });
   pty.Send(std::string{kXon});
   EXPECT_EQ(pty.Receive(page.size()), page);
   writer.join();
-  EXPECT_TRUE(written);
 
   pty.Send("B");
   EXPECT_EQ(ReadFromLine(line, 1), "B");
@@ -162,7 +170,7 @@ TEST(TtyLine, DiscardInputDropsWhatArrivedBefore) {
   PtyPair pty;
   TtyLine line(pty.OpenSlave(), 3);
   pty.Send("typed ahead");
-  pollfd ready{line.Fd(), POLLIN, 0};
+  pollfd ready{line.InputFd(), POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, 2000), 1);
   line.DiscardInput();
   pty.Send("X");
@@ -189,7 +197,7 @@ TEST_P(TtyLineHangUp, CarrierIsLostAndNothingWaits) {
       ASSERT_EQ(ReadFromLine(line, 1), "A");
     }
     if (moment == Moment::DuringXoff || moment == Moment::DuringFullBuffer) {
-      writer = std::thread([&] { line.Write(page); });  // held: nobody reads the master
+      writer = std::thread([&] { WriteAll(line, page); });  // held: nobody reads the master
       std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
     }
 
@@ -207,7 +215,7 @@ TEST_P(TtyLineHangUp, CarrierIsLostAndNothingWaits) {
     }
     EXPECT_EQ(line.ReadSome(buffer), 0u);
     EXPECT_TRUE(line.CarrierLost());
-    line.Write(page);
+    EXPECT_EQ(line.WriteSome(page), page.size()) << "a gone caller's output is dropped, not held";
   }
 }
 
@@ -220,27 +228,6 @@ INSTANTIATE_TEST_SUITE_P(Moments, TtyLineHangUp,
                          ::testing::Values(Moment::Idle, Moment::AfterInput, Moment::DuringXoff,
                                            Moment::DuringFullBuffer),
                          MomentName);
-
-// A stop signal ends a wait on held output; run in a child so the process-wide stop flag stays clear.
-TEST(TtyLineDeathTest, StopSignalDropsHeldOutput) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        StopSignals signals;
-        PtyPair pty;
-        TtyLine line(pty.OpenSlave(), 3);
-        pty.Send(std::string{kXoff} + "A");
-        if (ReadFromLine(line, 1) != "A") std::_Exit(2);
-        std::thread stopper([] {
-          std::this_thread::sleep_for(50ms);
-          std::raise(SIGTERM);
-        });
-        line.Write(std::string(64 * 1024, 's'));
-        stopper.join();
-        std::_Exit(StopRequested() && !line.CarrierLost() ? 0 : 3);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
 
 TEST(TtyLine, RefusesWhatIsNotATerminal) {
   char fileName[] = "/tmp/nd-not-a-tty-XXXXXX";

@@ -22,14 +22,12 @@ std::size_t ScriptedLine::ReadSome(std::span<std::uint8_t> buffer) {
   return n;
 }
 
-void ScriptedLine::Write(std::string_view bytes) {
+std::size_t ScriptedLine::WriteSome(std::string_view bytes) {
   if (clock_.now >= script_.writeFailsAt) throw DoorFailure{failure::DeviceIo};
-  const Millis heldSince = clock_.now;
-  while (clock_.now < script_.heldUntil && !CarrierLost()) {
-    if (MustStopWaiting(clock_.now - heldSince)) return;
-    clock_.now += 100;  // the real line looks again every 100 ms
-  }
-  if (!CarrierLost()) script_.received.append(bytes);
+  if (CarrierLost()) return bytes.size();
+  if (clock_.now < script_.heldUntil) return 0;
+  script_.received.append(bytes);
+  return bytes.size();
 }
 
 void ScriptedLine::DiscardInput() {
@@ -47,9 +45,14 @@ std::vector<KeyPress> ScriptedKeyboard::TakeKeys() {
   return due;
 }
 
-void FakeWaiter::WaitUntil(std::span<const int>, Millis deadline) {
+void FakeWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
   ++waits;
   Millis next = std::min(deadline, keyboard_.NextAt());
+  // The scripted line stands behind the entries with no descriptor; room for its output comes when
+  // the caller's hold ends.
+  for (const pollfd& entry : fds) {
+    if (entry.fd < 0 && (entry.events & POLLOUT) != 0) next = std::min(next, std::max(clock_.now, caller_.heldUntil));
+  }
   if (!caller_.input.empty()) next = std::min(next, caller_.input.begin()->first);
   if (caller_.hangUpWakes) next = std::min(next, caller_.hangUpAt);
   if (next >= EventLoop::kNever) throw std::logic_error("the door waits for ever: nothing is scripted");

@@ -34,9 +34,10 @@ struct CallerScript {
   // A pseudo-terminal's hang-up wakes a waiting poll(); a modem's carrier detect going low does not,
   // and the line asks to be looked at every carrierCheckInterval milliseconds instead.
   bool hangUpWakes = true;
-  Millis writeFailsAt = EventLoop::kNever;
-  // The caller holds output (XOFF) until this time: a write waits, the fake clock running meanwhile.
-  Millis heldUntil = -1;  // from this time on the device answers writes with an I/O error
+  Millis writeFailsAt = EventLoop::kNever;  // from this time on the device answers writes with an I/O error
+  // The caller holds output (XOFF) until this time: the line takes nothing, and a wait for room lasts
+  // until then.
+  Millis heldUntil = -1;
   Millis carrierCheckInterval = -1;
   int opened = 0;
   int closed = 0;
@@ -46,12 +47,12 @@ class ScriptedLine final : public Line {
  public:
   ScriptedLine(FakeClock& clock, CallerScript& script) : clock_(clock), script_(script) { ++script_.opened; }
   ~ScriptedLine() override { ++script_.closed; }
-  int Fd() const override { return -1; }
+  int InputFd() const override { return -1; }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
   bool CarrierLost() override { return clock_.now >= script_.hangUpAt; }
   std::int64_t CarrierCheckInterval() const override { return script_.carrierCheckInterval; }
-  void Write(std::string_view bytes) override;
+  std::size_t WriteSome(std::string_view bytes) override;
 
  private:
   FakeClock& clock_;
@@ -78,7 +79,7 @@ class FakeWaiter final : public Waiter {
  public:
   FakeWaiter(FakeClock& clock, ScriptedKeyboard& keyboard, CallerScript& caller)
       : clock_(clock), keyboard_(keyboard), caller_(caller) {}
-  void WaitUntil(std::span<const int> fds, Millis deadline) override;
+  void WaitUntil(std::span<pollfd> fds, Millis deadline) override;
   int waits = 0;
 
  private:
