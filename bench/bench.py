@@ -9,6 +9,9 @@
                                         through the same kind of line; peak resident size
   bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
   bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
+  bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
+                                        question adds before the title page; charset = utf-8 against
+                                        cp437 on the throughput file, and on one of box drawing
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -161,10 +164,14 @@ def pty_pair(width=80, height=25):
     return master, slave
 
 
-def remote_folder(graphics="GR", news=None):
+def remote_folder(graphics="GR", news=None, charset=None):
     """A door folder for a GAP board: configuration, board type, DOOR.SYS, the sample news; news
-    maps file names to a function writing that file's content into an open binary file."""
+    maps file names to a function writing that file's content into an open binary file; charset, when
+    given, is the door's setting in newsdawn.ini."""
     folder = news_folder()
+    if charset is not None:
+        with open(os.path.join(folder, "newsdawn.ini"), "wb") as f:
+            f.write(b"[door]\r\ncharset = %s\r\n" % charset.encode())
     with open(os.path.join(folder, "newsdawn.cfg"), "wb") as f:
         f.write(b"Bench BBS\r\n%s\r\n" % os.path.join(folder, "door.sys").encode())
     with open(os.path.join(folder, "board.txt"), "wb") as f:
@@ -297,19 +304,28 @@ def idle100(seconds=60.0, doors=100):
           % (doors, seconds, alive, statistics.mean(per_minute), max(per_minute)))
 
 
-def title_page_delay(console):
+CURSOR_REQUEST = b"\x1b[6n"
+
+
+def title_page_delay(console, charset=None, answer=None):
     """Seconds from starting the door to the first byte of its title page on the caller's line: the
-    line begins with the status area's clear and line end, then the title page's own clear."""
-    door = RemoteDoor(remote_folder(graphics="GR"), console=console)
+    line begins with the status area's clear and line end, then the title page's own clear. With an
+    answer, the caller sends it the moment the door asks for the cursor position."""
+    door = RemoteDoor(remote_folder(graphics="GR", charset=charset), console=console)
     try:
         received = b""
         while True:
             data = door.caller.read(10.0)
             if not data:
                 raise RuntimeError("no title page")
+            if answer and CURSOR_REQUEST in received[-8:] + data:
+                door.caller.send(answer)
+                answer = None
             received += data
             first = received.find(CLEAR)
             if first >= 0 and received.find(CLEAR, first + 1) >= 0:
+                if answer:
+                    raise RuntimeError("the door did not ask for the cursor position")
                 return time.monotonic() - door.started
     finally:
         door.end()
@@ -399,10 +415,11 @@ def pager_rate(path, size):
     return size / seconds / MB, seconds
 
 
-def show_remote(writer, megabytes, graphics="NG"):
+def show_remote(writer, megabytes, graphics="NG", charset=None):
     """Shows headline.nws to a caller in mono, every prompt answered at once; returns the file's size,
-    the time until the menu is back and the peak resident sizes (kB) at the menu and after the file."""
-    folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)})
+    the time until the menu is back and the peak resident sizes (kB) at the menu and after the file.
+    The door's CPU time for the file (seconds) is left in show_remote.cpu."""
+    folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)}, charset=charset)
     size = os.path.getsize(os.path.join(folder, "headline.nws"))
     door = RemoteDoor(folder, console=False)
     try:
@@ -411,7 +428,9 @@ def show_remote(writer, megabytes, graphics="NG"):
         # A key at a time, as typed: a burst of several bytes would be taken as one chunk of text.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
+        cpu_before = cpu_ns(door.pid)
         _, seconds, _ = fast_caller(door.caller.master, "--send", "\r", "--until-text", MENU_PROMPT.decode())()
+        show_remote.cpu = (cpu_ns(door.pid) - cpu_before) / 1e9
         peak = peak_rss_kb(door.pid)  # the high-water mark: the largest it has been
     finally:
         door.end()
@@ -440,6 +459,44 @@ def throughput(megabytes=64):
           % (at_menu / 1024.0, peak / 1024.0))
 
 
+def box_lines(megabytes):
+    def writer(f):
+        # 64-byte lines of code page 437 frames and shades: each character three bytes in UTF-8.
+        line = (b"\xc9" + b"\xcd" * 30 + b"\xbb\xba" + b"\xb0\xb1\xb2\xdb" * 7 + b"\xba")[:62] + b"\r\n"
+        block = line * 16384
+        for _ in range(megabytes):
+            f.write(block)
+    return writer
+
+
+def charset(megabytes=64, rounds=50, passes=5):
+    plain, asked = [], []
+    for _ in range(rounds):
+        plain.append(title_page_delay(console=False))
+        asked.append(title_page_delay(console=False, charset="auto", answer=b"\x1b[2;1R"))
+    ms = lambda values: statistics.median(values) * 1000.0
+    print("charset: median over %d runs, exec to the title page's first byte: %.2f ms with cp437, %.2f ms with "
+          "auto on a UTF-8 terminal answering at once: the question adds %.2f ms (goal: under 5 ms)"
+          % (rounds, ms(plain), ms(asked), ms(asked) - ms(plain)))
+    # Runs vary by 10 % or more from one to the next: the two settings take turns, medians compared.
+    for name, writer in (("the throughput file (64-byte ASCII lines)", many_lines),
+                         ("a file of box-drawing lines (every byte translated)", box_lines)):
+        rates = {"cp437": [], "utf-8": []}
+        cpu = {"cp437": [], "utf-8": []}
+        peak = 0
+        for _ in range(passes):
+            for setting in rates:
+                size, seconds, _, peak = show_remote(writer, megabytes, charset=setting)
+                rates[setting].append(size / seconds / MB)
+                cpu[setting].append(show_remote.cpu)
+        cp437, utf8 = statistics.median(rates["cp437"]), statistics.median(rates["utf-8"])
+        print("charset: %s, %d MB to a caller in mono, median of %d: %.1f MB/s with cp437, %.1f MB/s with utf-8: "
+              "utf-8 takes %+.1f %% of the time (goal: within 10 %%); the door's CPU %.2f s and %.2f s; peak "
+              "resident size with utf-8 %.1f MB"
+              % (name, megabytes, passes, cp437, utf8, (cp437 / utf8 - 1.0) * 100.0, statistics.median(cpu["cp437"]),
+                 statistics.median(cpu["utf-8"]), peak / 1024.0))
+
+
 def remoteline(megabytes=64):
     size, elapsed, at_menu, peak = show_remote(one_line, megabytes)
     print("remoteline: a %d MB single-line news file to a caller in mono in %.2f s; peak resident size "
@@ -462,3 +519,5 @@ if __name__ == "__main__":
         remoteline(int(arg or 64))
     if what in ("bigline", "all"):
         bigline(int(arg or 64))
+    if what in ("charset", "all"):
+        charset(int(arg or 64))

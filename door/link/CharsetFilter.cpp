@@ -1,7 +1,9 @@
 #include "door/link/CharsetFilter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "shared/Cp437.h"
 
@@ -41,6 +43,13 @@ constexpr std::array<Encoded, 256> kUtf8 = [] {
     }
   }
   return table;
+}();
+
+// The bytes that go on a UTF-8 line as they are.
+constexpr std::array<bool, 256> kPasses = [] {
+  std::array<bool, 256> passes{};
+  for (std::size_t b = 0; b < 256; ++b) passes[b] = kUtf8[b].size == 1 && kUtf8[b].bytes[0] == static_cast<char>(b);
+  return passes;
 }();
 
 // A UTF-8 sequence by its first byte: how long it is and the range its second byte must lie in, which
@@ -93,17 +102,38 @@ char Cp437Of(std::string_view sequence) {
 
 }  // namespace
 
-std::string_view CharsetFilter::Encode(std::string_view cp437, std::string& scratch) const {
-  if (!utf8_) return cp437;
+std::size_t CharsetFilter::Unchanged(std::string_view cp437) const {
+  if (!utf8_) return cp437.size();
   std::size_t same = 0;
-  while (same < cp437.size() && kUtf8[static_cast<std::uint8_t>(cp437[same])].size == 1 &&
-         kUtf8[static_cast<std::uint8_t>(cp437[same])].bytes[0] == cp437[same]) {
-    ++same;
+  // Eight bytes at a time while none is below 0x20 or above 0x7E, as in most news text; the eight
+  // that hold such a byte (a line end, say) one by one.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  while (same < cp437.size()) {
+    if (same + 8 <= cp437.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, cp437.data() + same, 8);
+      const std::uint64_t below = (word - kOnes * 0x20) & ~word;
+      const std::uint64_t above = (word + kOnes) | word;
+      if (((below | above) & kHighs) == 0) {
+        same += 8;
+        continue;
+      }
+    }
+    for (const std::size_t end = std::min(same + 8, cp437.size()); same < end; ++same) {
+      if (!kPasses[static_cast<std::uint8_t>(cp437[same])]) return same;
+    }
   }
+  return same;
+}
+
+std::string_view CharsetFilter::Encode(std::string_view cp437, std::string& scratch) const {
+  const std::size_t same = Unchanged(cp437);
   if (same == cp437.size()) return cp437;
   scratch.resize(cp437.size() * 3);
   char* out = scratch.data();
-  for (std::size_t i = 0; i < same; ++i) *out++ = cp437[i];
+  std::memcpy(out, cp437.data(), same);
+  out += same;
   for (std::size_t i = same; i < cp437.size(); ++i) {
     const Encoded& e = kUtf8[static_cast<std::uint8_t>(cp437[i])];
     out[0] = e.bytes[0];

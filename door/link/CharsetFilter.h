@@ -32,6 +32,8 @@ class CharsetFilter {
   // nothing to translate), else a view of scratch, which is overwritten. Scratch grows to three times
   // the text at most, so the kit hands over long texts in pieces.
   std::string_view Encode(std::string_view cp437, std::string& scratch) const;
+  // How many bytes from the start of the text go on the line as they are.
+  std::size_t Unchanged(std::string_view cp437) const;
 
   // Input: the bytes that arrived, in order; appends to ready what is complete. A chunk held since an
   // earlier arrival that this one does not continue is appended first, as a chunk of its own: the

@@ -115,29 +115,45 @@ std::size_t SerialKit::PushOutput() {
   std::size_t taken = 0;
   while (line_) {
     const bool translated = pieceTaken_ < piece_.size();
-    if (!translated && queue_.empty()) break;
-    if (!translated && charset_.Utf8()) {
-      TranslateNextPiece();
-      continue;
+    std::string_view bytes;
+    if (translated) {
+      bytes = std::string_view(piece_).substr(pieceTaken_);
+    } else if (queue_.empty()) {
+      break;
+    } else {
+      // What needs no translating goes from the queue as it stands, a piece at most at a time so
+      // that a line taking little does not have a huge head looked through again and again.
+      bytes = std::string_view(queue_.front()).substr(headTaken_);
+      if (charset_.Utf8()) {
+        bytes = bytes.substr(0, charset_.Unchanged(bytes.substr(0, kPieceSize)));
+        if (bytes.empty()) {
+          TranslateNextPiece();
+          continue;
+        }
+      }
     }
-    const std::string_view bytes = translated ? std::string_view(piece_).substr(pieceTaken_)
-                                              : std::string_view(queue_.front()).substr(headTaken_);
     const std::size_t took = line_->WriteSome(bytes);
     taken += took;
     backlog_ -= took;
-    (translated ? pieceTaken_ : headTaken_) += took;
-    if (took < bytes.size()) break;
-    if (!translated) {
-      queue_.pop_front();
-      headTaken_ = 0;
+    if (translated) {
+      pieceTaken_ += took;
+    } else {
+      headTaken_ += took;
+      if (headTaken_ == queue_.front().size()) {
+        queue_.pop_front();
+        headTaken_ = 0;
+      }
     }
+    if (took < bytes.size()) break;
   }
   return taken;
 }
 
 void SerialKit::TranslateNextPiece() {
   const std::string_view piece = std::string_view(queue_.front()).substr(headTaken_, kPieceSize);
-  piece_.assign(charset_.Encode(piece, scratch_));
+  // Translated into piece_ itself: the piece begins with a byte that changes, so it is never the text.
+  const std::string_view out = charset_.Encode(piece, piece_);
+  if (out.data() != piece_.data()) piece_.assign(out);
   pieceTaken_ = 0;
   backlog_ = backlog_ - piece.size() + piece_.size();
   headTaken_ += piece.size();

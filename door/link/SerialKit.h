@@ -89,11 +89,10 @@ class SerialKit {
   std::size_t chunkEnd_ = kNoChunkEnd;
   std::deque<std::string> queue_;  // output not yet taken by the line (or translated), oldest first
   std::size_t headTaken_ = 0;      // bytes of queue_.front() the line has taken (or were translated)
-  // With a translation on, the queue is handed over a piece at a time, translated: a huge news line
-  // is never held again, up to three times over, and each piece is whole characters.
+  // With a translation on, what needs translating is handed over a piece at a time, translated: a huge
+  // news line is never held again, up to three times over, and each piece is whole characters.
   std::string piece_;
   std::size_t pieceTaken_ = 0;  // bytes of piece_ the line has taken
-  std::string scratch_;
   std::size_t backlog_ = 0;     // queued bytes not yet translated, and translated bytes not yet taken
 };
 

@@ -54,6 +54,20 @@ TEST(CharsetFilter, ChangesNothingWhereNothingIsTranslated) {
   EXPECT_EQ(filter.Encode(plain, scratch).data(), plain.data());  // plain ASCII is not copied
 }
 
+TEST(CharsetFilter, FindsTheFirstByteToTranslateWherever) {
+  CharsetFilter filter;
+  filter.SetUtf8(true);
+  const std::string text = "Line 000123 of a story\r\n\x1b[1;37;40mand more of it, 8 by 8\r\n";
+  EXPECT_EQ(filter.Unchanged(text), text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (char glyph : {'\x01', '\x7f', '\x80', '\xff'}) {
+      std::string marked = text;
+      marked[at] = glyph;
+      EXPECT_EQ(filter.Unchanged(marked), at) << at;
+    }
+  }
+}
+
 // Arrivals fed one after another; the chunks as the kit hands them on.
 std::vector<std::string> Chunks(const std::vector<std::string>& arrivals) {
   CharsetFilter filter;
