@@ -93,6 +93,12 @@ TEST(DosPath, NamesThatCannotBeHonouredAreFailures) {
       {"CALL\x01INFO.BBS", 64},
       {"CALLINFO.BBS\t", 64},
       {std::string(300, 'A'), 64},
+      {[] {  // every component harmless, but together longer than any path the system takes
+         std::string path;
+         for (int i = 0; i < 200'000; ++i) path += "./";
+         return path + "plain.txt";
+       }(),
+       64},
       {"", 64},
       {"\\\\", 64},
   };
