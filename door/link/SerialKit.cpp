@@ -65,10 +65,7 @@ std::size_t SerialKit::Receive() {
 
 int SerialKit::CharReady() {
   if (!line_ || line_->CarrierLost()) return 0;
-  if (readPos_ == chunkEnd_) {
-    chunkEnd_ = kNoChunkEnd;
-    return 0;
-  }
+  if (readPos_ == chunkEnd_) chunkEnd_ = kNoChunkEnd;  // the next chunk begins
   if (readPos_ < received_.size()) return 1;
   return Receive() > 0 && !line_->CarrierLost() ? 1 : 0;
 }

@@ -40,10 +40,10 @@ class SerialKit {
   // with discardHeld also what the device still holds unsent, so that the close does not wait for it.
   void ClosePort(bool discardHeld = false);
   void FlushInput();
-  // 1 when a received character waits; reads the line once when none is buffered. Also 0 once where
-  // one chunk of input ends and a later one begins (see Receive()).
+  // 1 when a received character waits; reads the line once when none is buffered.
   int CharReady();
-  // 1 when a character already taken from the line waits, without reading the line again.
+  // 1 when a character of the chunk CharReady began waits, without reading the line again: 0 at the
+  // chunk's end, even when a later chunk is buffered behind it (see chunkEnd_).
   int CharBuffered() const { return readPos_ < received_.size() && readPos_ != chunkEnd_ ? 1 : 0; }
   int ReadChar();
   int CarrierLost();
@@ -83,8 +83,8 @@ class SerialKit {
   CharsetFilter charset_;
   std::string received_;  // input read as code page 437, not yet taken
   std::size_t readPos_ = 0;
-  // Where one chunk of received_ ends and a later one begins: CharReady gives 0 there once, so that
-  // bytes held back for a character that never completed stay the chunk they arrived as.
+  // Where one chunk of received_ ends and a later one begins, so that bytes held back for a character
+  // that never completed stay the chunk they arrived as.
   static constexpr std::size_t kNoChunkEnd = static_cast<std::size_t>(-1);
   std::size_t chunkEnd_ = kNoChunkEnd;
   std::deque<std::string> queue_;  // output not yet taken by the line (or translated), oldest first

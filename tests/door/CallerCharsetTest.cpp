@@ -139,6 +139,8 @@ TEST(CallerCharset, TypedUtf8ReadsAsCodePage437) {
        "x═\r\n"},
       {"a letter alone is ignored, as a code page 437 terminal's would be", true, "",
        {"\xC3\xA9", "\xC3", "\xA9", "\r"}, "", "\r\n"},
+      {"Latin-1 text and the Enter after it stay two chunks", true, "", {"caf\xE9", "\r"}, "caf\xE9",
+       "caf\u0398\r\n"},
       {"a hot key with a letter after it is one key", true, "ON", {"q\xC3", "\xA9", "x"}, "q\x82", "qé\r\n"},
       {"a hot key: the bytes of one letter are not keys of their own", true, "ON", {"\xE2\x95\x90", "k"}, "k",
        "k\r\n"},

@@ -196,10 +196,11 @@ TEST(CharsetFilter, TheKitKeepsAHeldChunkApartFromTheNext) {
   SerialKit kit([&script](int, int, int) { return std::make_unique<ScriptLine>(script); }, 8);
   kit.OpenPort(1, 0, 0, 0, 0, 3);
   script.arrivals = {"a\xE9", "\r"};
-  // Read as GetLine forms chunks: every character waiting at that moment.
+  // Read as GetLine forms chunks: one read of the line.
   auto chunk = [&kit] {
     std::string taken;
-    while (kit.CharReady() == 1) taken.push_back(static_cast<char>(kit.ReadChar()));
+    if (kit.CharReady() == 0) return taken;
+    while (kit.CharBuffered() == 1) taken.push_back(static_cast<char>(kit.ReadChar()));
     return taken;
   };
   EXPECT_EQ(chunk(), "");  // "a" and a first byte wait for the rest
