@@ -150,11 +150,13 @@ TEST(CallerCharset, TypedUtf8ReadsAsCodePage437) {
     Connect(door, c.utf8 ? CallerCharset::Utf8 : CallerCharset::Cp437, "MONO");
     ChooseCallerCharset(door.s);
     door.s.HotKeyMode = c.hotKey;
-    Millis at = door.clock.now;
+    const Millis started = door.clock.now;
+    Millis at = started;
     for (const auto& burst : c.bursts) door.caller.input.emplace(at += 10, burst);
     GetLine(door.s);
     door.kit.PushOutput();
     EXPECT_EQ(door.s.InputLine, c.line) << c.what;
+    EXPECT_LE(door.clock.now, at) << c.what;  // read as the bursts came, with no wait for anything else
     EXPECT_EQ(door.caller.received, c.echo) << c.what;
   }
 }
