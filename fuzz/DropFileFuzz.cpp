@@ -1,6 +1,7 @@
 // The drop-file reader on arbitrary files: the same bytes read as each family's drop file. Besides
 // faults, checks what every family promises whatever the file holds: a call is either local ("Local",
-// port "0") or remote ("Current"), and only the Wildcat family takes its graphics text unchanged.
+// port "0") or remote ("Current"), and only the Wildcat family takes its graphics text unchanged; a
+// DOOR32.SYS call is never local, its speed label "Local" or "Current".
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,12 @@ namespace {
 }
 
 void CheckFacts(const nd::Session& s) {
+  if (s.BBSType == "DOOR32") {
+    // Never a local call: the line is whatever stands behind the descriptors.
+    if (s.LocalMode != 0 || (s.SpeedLabel != "Local" && s.SpeedLabel != "Current")) Fault("a DOOR32 call without its line", s.BBSType);
+    if (s.GraphicsMode != "COLOR" && s.GraphicsMode != "MONO") Fault("graphics neither COLOR nor MONO", s.BBSType);
+    return;
+  }
   const bool local = s.LocalMode == 1;
   if (local && (s.SpeedLabel != "Local" || s.ComPort != "0")) Fault("a local call without its marks", s.BBSType);
   if (!local && (s.LocalMode != 0 || s.SpeedLabel != "Current")) Fault("a remote call without its label", s.BBSType);
@@ -34,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const nd::fuzz::FuzzFolder folder;
   static const std::string path = folder.PathOf("DROP.DAT");
   folder.Write("DROP.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
-  for (const char* type : {"", "QBBS", "SPITFIRE", "GAP", "PCB", "WILDCAT"}) {
+  for (const char* type : {"", "QBBS", "SPITFIRE", "GAP", "PCB", "WILDCAT", "DOOR32"}) {
     nd::test::FakeDoor door;
     door.s.BBSType = type;
     door.s.DropFilePath = path;

@@ -21,6 +21,7 @@ inline constexpr std::string_view kSpitfire = "SPITFIRE";
 inline constexpr std::string_view kGap = "GAP";
 inline constexpr std::string_view kPcBoard = "PCB";
 inline constexpr std::string_view kQuickBbs = "QBBS";
+inline constexpr std::string_view kDoor32 = "DOOR32";  // DOOR32.SYS, written by today's hosts
 inline constexpr std::string_view kWildcatDefault = "WILDCAT";
 
 inline std::string ConfigFileText(std::string_view bbsName, std::string_view dropFilePath) {

@@ -15,6 +15,7 @@
 #include "door/base/DosPath.h"
 #include "door/base/Failure.h"
 #include "door/base/UniqueFd.h"
+#include "door/link/HungUpLine.h"
 #include "door/link/TtyLine.h"
 
 namespace nd {
@@ -29,17 +30,6 @@ constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
 
 [[noreturn]] void NoDevice() { throw DoorFailure{failure::DeviceIo}; }
-
-// A pseudo-terminal whose other side closed before the door came: the caller is gone, which is for
-// the carrier check to tell, not a device failure.
-class HungUpLine final : public Line {
- public:
-  int InputFd() const override { return -1; }
-  std::size_t ReadSome(std::span<std::uint8_t>) override { return 0; }
-  void DiscardInput() override {}
-  std::size_t WriteSome(std::string_view bytes) override { return bytes.size(); }
-  bool CarrierLost() override { return true; }
-};
 
 // 1 to 4 for a COM port given by number or by its standard base, 0 for anything else.
 int ComNumberOf(int port) {

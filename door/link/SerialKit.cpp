@@ -9,10 +9,8 @@ namespace nd {
 namespace {
 // One read of the line: also the most a chunk of typed input can hold.
 constexpr std::size_t kReceiveSize = 4096;
-// The most of the queue translated at once.
+// The most of the queue changed at once, and the longest run looked through for a byte to change.
 constexpr std::size_t kPieceSize = SerialKit::kDefaultOutputChunk;
-
-bool ContinuesACharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 }  // namespace
 
 SerialKit::~SerialKit() { ClosePort(); }
@@ -21,6 +19,10 @@ void SerialKit::OpenPort(int port, int irq, int /*dataBits*/, int /*parity*/, st
                          int handshake) {
   if (line_ || port == 0) return;
   line_ = opener_(port, irq, handshake);
+}
+
+void SerialKit::OpenLine(std::unique_ptr<Line> line) {
+  if (!line_) line_ = std::move(line);
 }
 
 void SerialKit::ClosePort(bool discardHeld) {
@@ -48,18 +50,49 @@ void SerialKit::FlushInput() {
   received_.clear();
   readPos_ = 0;
   chunkEnd_ = kNoChunkEnd;
+  if (filters_.empty()) {
+    line_->DiscardInput();
+  } else {
+    // Read through the filters and dropped, so that a sequence cut by the discard does not leave them
+    // out of step (the rest of a subnegotiation would show as typed text). A caller sending faster
+    // than memory copies stops this after a bounded amount.
+    constexpr std::size_t kMostDiscarded = 1 << 20;
+    std::array<std::uint8_t, kReceiveSize> buffer{};
+    std::string dropped;
+    for (std::size_t total = 0; total < kMostDiscarded;) {
+      const std::size_t got = line_->ReadSome(buffer);
+      if (got == 0) break;
+      total += got;
+      dropped.clear();
+      FilterInput(std::string_view(reinterpret_cast<const char*>(buffer.data()), got), dropped);
+    }
+  }
   charset_.DiscardHeld();
-  line_->DiscardInput();
+}
+
+std::size_t SerialKit::FilterInput(std::string_view bytes, std::string& out) {
+  std::string passed;
+  if (!filters_.empty()) {
+    passed.assign(bytes);
+    for (auto it = filters_.rbegin(); it != filters_.rend() && !passed.empty(); ++it) {
+      std::string next;
+      (*it)->FromLine(passed, next);
+      passed.swap(next);
+    }
+    bytes = passed;
+  }
+  return charset_.Decode(bytes, out);
 }
 
 std::size_t SerialKit::Receive() {
   std::array<std::uint8_t, kReceiveSize> buffer{};
   const std::size_t got = line_->ReadSome(buffer);
-  received_.clear();
   readPos_ = 0;
+  received_.clear();
+  chunkEnd_ = kNoChunkEnd;
   if (got == 0) return 0;
-  const std::size_t apart = charset_.Decode({reinterpret_cast<const char*>(buffer.data()), got}, received_);
-  chunkEnd_ = apart > 0 ? apart : kNoChunkEnd;
+  const std::size_t apart = FilterInput(std::string_view(reinterpret_cast<const char*>(buffer.data()), got), received_);
+  if (apart > 0) chunkEnd_ = apart;
   return received_.size();
 }
 
@@ -108,31 +141,59 @@ void SerialKit::PushIfGathered() {
   if (backlog_ >= outputChunk_) PushOutput();
 }
 
+std::string_view SerialKit::FilterOutput(std::string_view text) {
+  text = charset_.Encode(text, charsetScratch_);
+  if (scratch_.size() < filters_.size()) scratch_.resize(filters_.size());
+  for (std::size_t i = 0; i < filters_.size(); ++i) text = filters_[i]->ToLine(text, scratch_[i]);
+  return text;
+}
+
+std::string_view SerialKit::NextRun() {
+  const std::string_view head = std::string_view(queue_.front()).substr(headTaken_);
+  if (!charset_.Utf8() && filters_.empty()) return head;
+  // A run of what the character set leaves alone, or a piece that begins with what it changes; then
+  // whatever the transport does to it.
+  std::string_view run = head.substr(0, kPieceSize);
+  if (const std::size_t same = charset_.Unchanged(run); same > 0) run = run.substr(0, same);
+  const std::string_view out = FilterOutput(run);
+  if (out.data() == run.data() && out.size() == run.size()) return run;
+  // Changed, the piece lies in a scratch text: swapped in when it is all of one, copied otherwise.
+  auto whole = [&out](const std::string& scratch) { return out.data() == scratch.data() && out.size() == scratch.size(); };
+  std::string* source = whole(charsetScratch_) ? &charsetScratch_ : nullptr;
+  for (auto& scratch : scratch_) {
+    if (whole(scratch)) source = &scratch;
+  }
+  if (source) {
+    piece_.swap(*source);
+  } else {
+    piece_.assign(out);
+  }
+  pieceTaken_ = 0;
+  backlog_ = backlog_ - run.size() + piece_.size();
+  headTaken_ += run.size();
+  if (headTaken_ == queue_.front().size()) {
+    queue_.pop_front();
+    headTaken_ = 0;
+  }
+  return {};
+}
+
 std::size_t SerialKit::PushOutput() {
   std::size_t taken = 0;
   while (line_) {
-    const bool translated = pieceTaken_ < piece_.size();
+    const bool fromPiece = pieceTaken_ < piece_.size();
     std::string_view bytes;
-    if (translated) {
+    if (fromPiece) {
       bytes = std::string_view(piece_).substr(pieceTaken_);
     } else if (queue_.empty()) {
       break;
-    } else {
-      // What needs no translating goes from the queue as it stands, a piece at most at a time so
-      // that a line taking little does not have a huge head looked through again and again.
-      bytes = std::string_view(queue_.front()).substr(headTaken_);
-      if (charset_.Utf8()) {
-        bytes = bytes.substr(0, charset_.Unchanged(bytes.substr(0, kPieceSize)));
-        if (bytes.empty()) {
-          TranslateNextPiece();
-          continue;
-        }
-      }
+    } else if (bytes = NextRun(); bytes.empty()) {
+      continue;  // a changed piece waits in piece_
     }
     const std::size_t took = line_->WriteSome(bytes);
     taken += took;
     backlog_ -= took;
-    if (translated) {
+    if (fromPiece) {
       pieceTaken_ += took;
     } else {
       headTaken_ += took;
@@ -146,29 +207,14 @@ std::size_t SerialKit::PushOutput() {
   return taken;
 }
 
-void SerialKit::TranslateNextPiece() {
-  const std::string_view piece = std::string_view(queue_.front()).substr(headTaken_, kPieceSize);
-  // Translated into piece_ itself: the piece begins with a byte that changes, so it is never the text.
-  const std::string_view out = charset_.Encode(piece, piece_);
-  if (out.data() != piece_.data()) piece_.assign(out);
-  pieceTaken_ = 0;
-  backlog_ = backlog_ - piece.size() + piece_.size();
-  headTaken_ += piece.size();
-  if (headTaken_ == queue_.front().size()) {
-    queue_.pop_front();
-    headTaken_ = 0;
-  }
-}
-
 void SerialKit::DropOutput() {
-  // The bytes that a character the line has begun to take still lacks stay, or the caller's terminal
-  // would see a broken sequence run into what comes next.
-  std::size_t keep = pieceTaken_;
-  while (keep < piece_.size() && ContinuesACharacter(piece_[keep])) ++keep;
-  piece_.resize(keep);
+  // A changed piece the line has begun to take is finished: cut, it could end inside a character or
+  // between telnet's two 255s, and the caller's terminal would read what comes next wrongly. It is
+  // kDefaultOutputChunk bytes of text at most.
+  if (pieceTaken_ == 0) piece_.clear();
   queue_.clear();
   headTaken_ = 0;
-  backlog_ = keep - pieceTaken_;
+  backlog_ = piece_.size() - pieceTaken_;
 }
 
 LineWatch SerialKit::Watch() const {

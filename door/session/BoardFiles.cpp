@@ -21,4 +21,28 @@ void ReadBoardType(Session& s) {
   s.BBSType = UpperCased(file.ReadLine());
 }
 
+std::optional<std::string> DropFileFamilyOf(std::string_view argument) {
+  const auto slash = argument.find_last_of("/\\");
+  const std::string name = UpperCased(slash == std::string_view::npos ? argument : argument.substr(slash + 1));
+  if (name == "DOOR32.SYS") return std::string(setupfiles::kDoor32);
+  if (name == "DOOR.SYS") return std::string(setupfiles::kGap);
+  if (name == "SFDOORS.DAT") return std::string(setupfiles::kSpitfire);
+  if (name == "CALLINFO.BBS") return std::string(setupfiles::kWildcatDefault);
+  if (name == "PCBOARD.SYS") return std::string(setupfiles::kPcBoard);
+  const auto isNode = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+  if (name.size() == 12 && name.starts_with("DORINFO") && isNode(name[7]) && name.ends_with(".DEF")) {
+    return std::string(setupfiles::kQuickBbs);
+  }
+  return std::nullopt;
+}
+
+void TakeDropFileArgument(Session& s, const std::string& argument, std::string family) {
+  s.BBSType = std::move(family);
+  s.DropFilePath = argument;
+  s.BBSName = "the BBS";
+  if (!IsOrdinaryFile(setupfiles::kConfigFileName)) return;
+  TextReader file = OpenTextFile(setupfiles::kConfigFileName);
+  if (!file.AtEnd()) s.BBSName = file.ReadLine();
+}
+
 }  // namespace nd

@@ -157,6 +157,52 @@ void ReadTextDropFile(Session& s, const TextFamily& family) {
   }
 }
 
+// DOOR32.SYS by the text-line rule, except that a lone LF ends a line too: Synchronet writes LF line
+// ends, and a DOOR32.SYS read as one long line would lose the caller.
+LineTable ReadDoor32LineTable(std::string_view path) {
+  LineTable table;
+  TextReader file = OpenTextFile(path);
+  int n = 1;
+  while (n <= kDropLines && !file.AtEnd()) {
+    const std::string line = file.ReadLine();
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t lf = line.find('\n', start);
+      table[n++] = line.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+      if (lf == std::string::npos || lf + 1 == line.size() || n > kDropLines) break;
+      start = lf + 1;
+    }
+  }
+  return table;
+}
+
+// DOOR32.SYS line 10: a number 0 to 4 or, from some hosts, a word. ASCII and 0 are plain text; ANSI,
+// AVATAR and 1 to 4 (ANSI, Avatar, RIP, full graphics: each understands ANSI colour) are colour.
+// Anything else is plain text, which every terminal can show.
+std::string Door32Graphics(const std::string& line) {
+  const std::string word = UpperCased(Trimmed(line));
+  if (word == "ANSI" || word == "AVATAR") return "COLOR";
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) return "MONO";
+  const int number = NumberFromText(word);
+  return number >= 1 && number <= 4 ? "COLOR" : "MONO";
+}
+
+// DOOR32.SYS. The caller is always on a line: which one is decided when the port is opened, from what
+// really stands behind the handle and the standard streams, so the comm type is only kept, never
+// trusted (hosts write 0 for a live socket, or 1 for standard output).
+void ReadDoor32File(Session& s) {
+  const LineTable lines = ReadDoor32LineTable(s.DropFilePath);
+  s.CommType = NumberFromText(lines[1]);
+  s.CommHandle = NumberFromText(lines[2]);
+  s.ComPort = Trimmed(lines[2]);
+  s.DropName = Trimmed(lines[6]);
+  if (s.DropName.empty()) s.DropName = Trimmed(lines[7]);
+  // Minutes, as every host but one writes them; WWIV writes seconds here and the sysop is told so.
+  s.TimeLeft = MinutesLeft(NumberFromText(lines[9]));
+  s.GraphicsMode = Door32Graphics(lines[10]);
+  s.SpeedLabel = NumberFromText(lines[3]) == 0 ? "Local" : "Current";
+}
+
 // The file's first 128 bytes; a shorter file is input past end of file.
 std::array<char, kPcBoardRecordSize> ReadPcBoardRecord(std::string_view path) {
   const UniqueFd fd = OpenFileForReading(path);
@@ -200,7 +246,9 @@ void ReadPcBoardFile(Session& s) {
 
 void ReadDropFile(Session& s) {
   const std::string& type = s.BBSType;
-  if (type == setupfiles::kQuickBbs) {
+  if (type == setupfiles::kDoor32) {
+    ReadDoor32File(s);
+  } else if (type == setupfiles::kQuickBbs) {
     ReadTextDropFile(s, kQuickBbs);
   } else if (type == setupfiles::kSpitfire) {
     ReadTextDropFile(s, kSpitfire);

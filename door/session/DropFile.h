@@ -1,8 +1,16 @@
 // The drop-file reader: the caller's name, minutes, port and colour choice from the BBS's drop file.
 //
 // BBSType picks the family, compared whole and case-sensitively: "QBBS" (DORINFOx.DEF), "SPITFIRE"
-// (SFDOORS.DAT), "GAP" (DOOR.SYS), "PCB" (PCBOARD.SYS); empty text and anything else, "WILDCAT"
-// included, is CALLINFO.BBS. The file read is always DropFilePath.
+// (SFDOORS.DAT), "GAP" (DOOR.SYS), "PCB" (PCBOARD.SYS), "DOOR32" (DOOR32.SYS); empty text and anything
+// else, "WILDCAT" included, is CALLINFO.BBS. The file read is always DropFilePath.
+//
+// DOOR32.SYS, read by the same rule except that a lone LF ends a line too (Synchronet's line ends):
+// line 1 the comm type and line 2 the handle (kept in CommType and CommHandle; the line
+// itself is chosen from what the descriptors really are when the port opens), line 3 the speed (0 gives
+// the label "Local", anything else "Current"), line 6 the real name or, when it is empty, line 7 the
+// alias, line 9 minutes left, line 10 the emulation (0 or ASCII plain, 1 to 4, ANSI or AVATAR colour,
+// anything else plain). A DOOR32.SYS call is never a local call in the sense of the other families:
+// even the sysop's own call has a line, the terminal the door runs on.
 //
 // Text drop files go line by line into a table of 60 entries; lines the file does not reach stay empty
 // and the file is not read past its 60th line. PCBOARD.SYS is one 128-byte record: the file is opened
@@ -18,7 +26,7 @@
 namespace nd {
 
 // Reads DropFilePath as the family BBSType names; sets DropName, TimeLeft, ComPort, SpeedLabel,
-// GraphicsMode, and LocalMode for a local call.
+// GraphicsMode, and LocalMode for a local call (for DOOR32.SYS also CommType and CommHandle).
 void ReadDropFile(Session& s);
 
 }  // namespace nd

@@ -1,11 +1,16 @@
 #include "door/session/PortSelect.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/base/Failure.h"
 #include "door/base/NumberText.h"
 #include "door/base/TextFile.h"
+#include "door/link/InheritedLine.h"
+#include "door/link/TelnetFilter.h"
+#include "shared/SetupFiles.h"
 
 namespace nd {
 
@@ -21,16 +26,37 @@ void ApplyPortFile(Session& s, int port, std::string_view fileName) {
   s.PortIrq = NumberFromText(irqText);
 }
 
+bool HostHandsTheLine(const Session& s) { return s.BBSType == setupfiles::kDoor32; }
+
+// The line behind DOOR32.SYS's handle or the standard streams, with the telnet filter next to it: the
+// caller's keys always lose telnet commands and CR LF or CR NUL, and 255 is doubled on output only on
+// a socket, where the host hands over the raw telnet stream, and only as the settings say.
+void OpenHostLine(Session& s) {
+  InheritedLine line = OpenInheritedLine(s.CommHandle);
+  std::vector<std::unique_ptr<LineFilter>> filters;
+  filters.push_back(std::make_unique<TelnetFilter>(line.kind == LineKind::Socket && s.Settings.telnet));
+  s.kit.SetFilters(std::move(filters));
+  s.kit.OpenLine(std::move(line.line));
+}
+
 }  // namespace
 
 void SelectPort(Session& s) {
+  // A host's handle is no COM port: the port files do not apply to it.
+  if (HostHandsTheLine(s)) return;
   s.PortNumber = NumberFromText(s.ComPort);
   s.PortIrq = 0;
   ApplyPortFile(s, 3, "PORT3.TXT");
   ApplyPortFile(s, 4, "PORT4.TXT");
 }
 
-void OpenCallerPort(Session& s) { s.kit.OpenPort(s.PortNumber, s.PortIrq, 0, 0, 0, 3); }
+void OpenCallerPort(Session& s) {
+  if (HostHandsTheLine(s)) {
+    OpenHostLine(s);
+    return;
+  }
+  s.kit.OpenPort(s.PortNumber, s.PortIrq, 0, 0, 0, 3);
+}
 
 void StartupCarrierCheck(Session& s) {
   if (s.kit.CarrierLost() == 0) return;

@@ -63,6 +63,10 @@ struct Session {
   std::int16_t LastWarning = 0;
   bool ExitStarted = false;  // ExitDoor has begun: a further ending does not wait for the caller again
 
+  // DOOR32.SYS: the comm type and the handle as the host wrote them (lines 1 and 2).
+  std::int16_t CommType = 0;
+  std::int16_t CommHandle = -1;
+
   // The [door] section of newsdawn.ini, read at start-up.
   DoorSettings Settings;
 

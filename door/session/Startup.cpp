@@ -1,6 +1,7 @@
 #include "door/session/Startup.h"
 
 #include <iostream>
+#include <optional>
 
 #include "door/base/Failure.h"
 #include "door/base/UpperCase.h"
@@ -51,10 +52,13 @@ void StartSession(Session& s, const std::string& argument) {
   const bool local = argument == "LOCAL";
   // Before anything is drawn, so that a report on standard error is seen (or logged by the host).
   s.Settings = ReadDoorSettings(".", std::cerr);
-  if (!local) ReadConfigFile(s, argument);
+  // A drop file named directly: one command line serves every node, the family following from the name.
+  const auto dropFamily = local ? std::nullopt : DropFileFamilyOf(argument);
+  if (dropFamily) TakeDropFileArgument(s, argument, *dropFamily);
+  if (!local && !dropFamily) ReadConfigFile(s, argument);
   if (local) SetLocalMode(s);
   if (!local) {
-    ReadBoardType(s);
+    if (!dropFamily) ReadBoardType(s);
     ReadDropFile(s);
     s.UserName = s.DropName;
     if (s.LocalMode == 1) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/link/SerialKit.h"
+#include "door/link/TelnetFilter.h"
 #include "shared/Cp437.h"
 
 namespace nd {
@@ -183,12 +184,36 @@ TEST(CharsetFilter, TheKitGoesOnWhereTheLineStoppedAndDropsNoHalfCharacter) {
   kit.SendString("\xC9\xCD\xCD\xCD\xBB");
   EXPECT_EQ(script.taken, "╔═\xE2");
   EXPECT_EQ(kit.OutputBacklog(), 15U - 7U);
-  kit.DropOutput();  // a hold gave way: the rest of the begun character still goes
-  EXPECT_EQ(kit.OutputBacklog(), 2U);
-  kit.SendString("\xB3");
+  script.room = 0;  // and then nothing for a while
+  kit.SendString("\xBA");
+  kit.DropOutput();  // a hold gave way: the begun piece is finished, what came after it goes
+  EXPECT_EQ(kit.OutputBacklog(), 8U);
   script.room = SIZE_MAX;
-  kit.PushOutput();
-  EXPECT_EQ(script.taken, "╔══│");
+  kit.SendString("\xB3");
+  EXPECT_EQ(script.taken, "╔═══╗│");
+}
+
+TEST(CharsetFilter, ComesBeforeTelnetOnTheWayOutAndAfterItOnTheWayIn) {
+  for (const bool utf8 : {false, true}) {
+    Script script;
+    SerialKit kit([&script](int, int, int) { return std::make_unique<ScriptLine>(script); }, 0);
+    std::vector<std::unique_ptr<LineFilter>> filters;
+    filters.push_back(std::make_unique<TelnetFilter>(true));
+    kit.SetFilters(std::move(filters));
+    kit.OpenPort(1, 0, 0, 0, 0, 3);
+    kit.UseUtf8(utf8);
+    kit.SendString("\xFF\xC4 \xFF");  // no-break space, a line, no-break space
+    // UTF-8 has no byte 255 to double; code page 437 has it doubled.
+    EXPECT_EQ(script.taken, utf8 ? "\u00a0─ \u00a0" : "\xFF\xFF\xC4 \xFF\xFF") << utf8;
+    // A telnet command inside a cut character: taken out before the character is put together.
+    script.arrivals = {"\xC3\xFF\xF1", "\xA9\xFF\xFF"};
+    std::string read;
+    for (int i = 0; i < 3; ++i) {
+      if (kit.CharReady() == 0) continue;
+      while (kit.CharBuffered() == 1) read.push_back(static_cast<char>(kit.ReadChar()));
+    }
+    EXPECT_EQ(read, "\x82\xFF") << utf8;
+  }
 }
 
 TEST(CharsetFilter, TheKitKeepsAHeldChunkApartFromTheNext) {

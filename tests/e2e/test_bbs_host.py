@@ -1,0 +1,184 @@
+"""The door under a BBS host of today: DOOR32.SYS names the caller's socket, or the caller is on the
+door's standard input and output (a pseudo-terminal, or a pair of pipes), and the host takes the caller
+back on the same connection afterwards. Scripted socket callers check the byte stream; inetutils'
+telnet under tmux is a real client for one whole session; callers hang up at random moments.
+
+The random moments are drawn from a seed printed with every failure; NEWSDAWN_FAULT_SEED repeats a run."""
+
+import os
+import random
+import shutil
+import time
+import unittest
+
+from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
+from door_harness import CallerLine, Tmux, bbs_folder, long_news, start_door, stop_door, wait_until, write_file
+
+SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
+TITLE_PROMPT = b"] to continue..."
+MENU_PROMPT = b"Your Choice => "
+PAGE_PROMPT = b"<Any Key> to Continue -- (Q)uit to Main Menu"
+HANG_UP_ROUNDS = 6
+
+
+class HostTest(unittest.TestCase):
+    def host(self, mode="socket", **options):
+        answer_pages = options.pop("answer_pages", False)
+        host = Host(mode, **options)
+        self.addCleanup(shutil.rmtree, host.folder, True)
+        self.addCleanup(host.close)
+        caller = Caller(host.port, answer_pages=answer_pages)
+        self.addCleanup(caller.close)
+        return host, caller
+
+    def assert_taken_back(self, host, caller):
+        """The door ended well, left the socket as the host had it, and the host goes on talking."""
+        self.assertEqual(host.wait_for_door(), 0)
+        caller.wait_for(BACK_AT_THE_BBS, timeout=5)
+        self.assertEqual(host.flags_after, host.flags_before)
+
+
+class ByteStream(HostTest):
+    def serial_stream_to_the_menu(self):
+        folder = bbs_folder(graphics="GR")
+        self.addCleanup(shutil.rmtree, folder, True)
+        line = CallerLine(folder)
+        self.addCleanup(line.close)
+        door = start_door(folder)
+        self.addCleanup(stop_door, door)
+        at = line.wait_for(TITLE_PROMPT)
+        line.send(b"\r")
+        at = line.wait_for(MENU_PROMPT, start=at)
+        return line.bytes()[:at]
+
+    def test_the_same_title_and_menu_as_a_serial_colour_session_and_the_host_goes_on(self):
+        serial = self.serial_stream_to_the_menu()
+        for mode in ("socket", "pty", "pipes"):
+            with self.subTest(mode=mode):
+                host, caller = self.host(mode)
+                at = caller.wait_for(TITLE_PROMPT)
+                caller.send(b"\r")
+                at = caller.wait_for(MENU_PROMPT, start=at)
+                self.assertEqual(caller.bytes()[:at], serial)
+                caller.type(b"x\r")
+                caller.wait_for(b"Thanks for using the Newsdawn Door...\r\n", start=at)
+                self.assert_taken_back(host, caller)
+                self.assertIn(b"Returning You to \x1b[1;36;40mNight Owl BBS\r\n", caller.bytes())
+                if mode == "pty":
+                    self.assertEqual(host.slave_modes_after, host.slave_modes, "terminal modes not restored")
+
+    def test_telnet_commands_and_line_ends_in_the_keys(self):
+        host, caller = self.host("socket", hello=TELNET_HELLO)
+        at = caller.wait_for(TITLE_PROMPT)
+        # The client's answers to the host's negotiation arrive while the door runs, then Enter as CR NUL.
+        caller.send(b"\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0")
+        time.sleep(0.1)
+        caller.send(b"\r\x00")
+        at = caller.wait_for(MENU_PROMPT, start=at)
+        for key in (b"1", b"\xff\xf1", b"\xff\xfa\x18\x00ANSI\xff\xf0", b"4", b"\r\n"):
+            caller.send(key)
+            time.sleep(0.1)
+        at = caller.wait_for(PAGE_PROMPT, start=at)
+        self.assertIn(MENU_PROMPT + b"14\r\n", caller.bytes())
+        caller.send(b"q")
+        at = caller.wait_for(MENU_PROMPT, start=at)
+        caller.type(b"x\r\n")
+        caller.wait_for(b"Thanks for using", start=at)
+        self.assert_taken_back(host, caller)
+
+    def byte_255_as_sent(self, mode, settings=None):
+        folder = bbs_folder()
+        write_file(folder, "headline.nws", b"Caf\xff and \xff\xff two\r\n")
+        host, caller = self.host(mode, folder=folder, settings=settings)
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        at = caller.wait_for(MENU_PROMPT, start=at)
+        caller.type(b"1\r")
+        caller.wait_for(b" two\r\n", start=at)
+        sent = caller.bytes()[at:]
+        caller.hang_up()
+        self.assertEqual(host.wait_for_door(), 0)
+        return sent[sent.find(b"Caf"):sent.find(b" two") + 4]
+
+    def test_255_is_doubled_on_a_socket_as_the_setting_says(self):
+        self.assertEqual(self.byte_255_as_sent("socket"), b"Caf\xff\xff and \xff\xff\xff\xff two")
+        self.assertEqual(self.byte_255_as_sent("socket", "[door]\ntelnet = off\n"), b"Caf\xff and \xff\xff two")
+        # Behind a host's standard I/O the host speaks telnet itself: nothing is doubled.
+        self.assertEqual(self.byte_255_as_sent("pipes"), b"Caf\xff and \xff\xff two")
+
+    def test_a_descriptor_with_nobody_behind_it_ends_in_the_trap(self):
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_file(folder, "door32.sys", "2\r\n-1\r\n38400\r\n\r\n\r\nAnn\r\n\r\n\r\n30\r\n1\r\n")
+        door = start_door(folder, os.path.join(folder, "DOOR32.SYS"))  # standard streams: /dev/null
+        self.assertEqual(door.wait(timeout=5), 0)
+        with open(os.path.join(folder, "NEWSDAWN.Err"), "rb") as log:
+            self.assertRegex(log.read(), rb"^NEWSDAWN READER ERROR 57 on ")
+
+
+class TelnetClient(unittest.TestCase):
+    def test_one_whole_session_with_inetutils_telnet(self):
+        host = Host("socket", hello=TELNET_HELLO)
+        self.addCleanup(shutil.rmtree, host.folder, True)
+        self.addCleanup(host.close)
+        tmux = Tmux(host.folder)
+        self.addCleanup(tmux.close)
+        tmux.type("telnet 127.0.0.1 %d" % host.port)
+        tmux.send("Enter")
+        tmux.wait_for("to continue...")
+        tmux.send("Enter")
+        tmux.wait_for("Your Choice =>")
+        tmux.type("14")
+        tmux.send("Enter")
+        tmux.wait_for("(Q)uit to Main Menu")
+        tmux.type("q")
+        tmux.wait_for("Your Choice =>")
+        tmux.type("x")
+        tmux.send("Enter")
+        tmux.wait_for("Back at the BBS.")
+        self.assertEqual(host.wait_for_door(), 0)
+        self.assertIn("Thanks for using the Newsdawn Door...", tmux.screen())
+        self.assertEqual(host.flags_after, host.flags_before)
+
+
+class HangUps(HostTest):
+    """Every door ends within a second of the caller going, with status 0, the socket as the host had it."""
+
+    def round(self, rng, mode, way):
+        folder = bbs_folder()
+        long_news(folder)
+        host, caller = self.host(mode, folder=folder, answer_pages=True)
+        point = rng.choice(["start", "title", "menu", "paging"])
+        if point != "start":
+            at = caller.wait_for(TITLE_PROMPT)
+            if point != "title":
+                caller.send(b"\r")
+                at = caller.wait_for(MENU_PROMPT, start=at)
+                if point == "paging":
+                    caller.type(b"1\r", gap=0.01)
+                    caller.wait_for(PAGE_PROMPT, start=at)
+        time.sleep(rng.uniform(0, 0.2))
+        if way == "stop-reading":
+            caller.stop_reading()
+            time.sleep(rng.uniform(0.3, 0.6))  # the socket's buffers fill and the door's output is held
+        gone = time.monotonic()
+        caller.hang_up(reset=(way == "reset"))
+        status = host.wait_for_door(timeout=5)
+        wait_until(lambda: host.door_ended_at is not None, timeout=2)
+        ended = host.door_ended_at - gone
+        where = "seed %d: %s, %s at %s" % (SEED, mode, way, point)
+        self.assertEqual(status, 0, where)
+        self.assertLess(ended, 1.0, where + ": the door took %.2f s to end" % ended)
+        wait_until(lambda: host.flags_after is not None, timeout=2)
+        self.assertEqual(host.flags_after, host.flags_before, where)
+
+    def test_hang_ups_at_random_moments(self):
+        rng = random.Random(SEED)
+        for mode in ("socket", "pty", "pipes"):
+            for way in ("close", "reset", "stop-reading"):
+                for _ in range(HANG_UP_ROUNDS):
+                    self.round(rng, mode, way)
+
+
+if __name__ == "__main__":
+    unittest.main()
