@@ -77,7 +77,10 @@ bool TerminalSpeaksUtf8(Session& s) {
   while (!column) {
     Poll(s);
     CheckCarrier(s);
-    while (!column && s.kit.CharReady() == 1) column = report.Take(s.kit.ReadChar());
+    // One read of the line a pass: a caller who keeps sending cannot hold the door past the wait.
+    if (s.kit.CharReady() == 1) {
+      while (!column && s.kit.CharBuffered() == 1) column = report.Take(s.kit.ReadChar());
+    }
     const Millis left = deadline - clock.Now();
     if (column || left <= 0) break;
     s.kit.PushOutput();

@@ -66,6 +66,8 @@ TEST(CallerCharset, TheSettingAndTheTerminalsAnswer) {
        kQuestion + kErase, kCharsetAnswerWait},
       {"something else than a report", CallerCharset::Auto, "COLOR", {"\x1b[A", "\x1b[;1R", "x"}, false,
        kQuestion + kErase, kCharsetAnswerWait},
+      {"a caller who keeps typing through the wait", CallerCharset::Auto, "COLOR", std::vector<std::string>(1000, "zz"), false,
+       kQuestion + kErase, kCharsetAnswerWait},
   };
   for (const auto& c : cases) {
     FakeDoor door;
