@@ -153,6 +153,15 @@ class CallerCharset(unittest.TestCase):
         self.whole_session(line)
         self.question_left_nothing(line)
 
+    def test_cp437_sends_the_bytes_a_door_without_the_setting_sends(self):
+        streams = []
+        for charset in (None, "cp437"):
+            line = self.start(charset, utf8=False)
+            self.whole_session(line)
+            streams.append(line.bytes())
+        self.assertEqual(streams[0], streams[1])
+        self.assertNotIn(QUESTION, streams[1])
+
     def test_monochrome_is_never_asked(self):
         line = self.start("auto", utf8=False, graphics="NG")
         line.shows(TITLE_PROMPT)
