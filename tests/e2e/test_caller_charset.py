@@ -1,12 +1,16 @@
 """The caller's character set on a real pseudo-terminal line: a UTF-8 terminal and a code page 437 one
-asked by the door (charset = auto), a terminal that never answers, and UTF-8 typed by the caller."""
+asked by the door (charset = auto), a terminal that never answers, and UTF-8 typed by the caller; and a
+UTF-8 caller asked through each kind of line a host hands over (socket, pseudo-terminal, pipes)."""
 
 import os
+import shutil
 import time
 import unittest
 
 import pyte
 
+from bbs_host import BACK_AT_THE_BBS, Host
+from bbs_host import Caller as HostCaller
 from door_harness import ESC, CallerLine, bbs_folder, start_door, stop_door, write_file
 
 CLEAR = ESC + b"[2J"
@@ -161,6 +165,31 @@ class CallerCharset(unittest.TestCase):
             streams.append(line.bytes())
         self.assertEqual(streams[0], streams[1])
         self.assertNotIn(QUESTION, streams[1])
+
+    def test_a_utf8_caller_asked_through_every_kind_of_host_line(self):
+        for mode in ("socket", "pty", "pipes"):
+            with self.subTest(mode=mode):
+                host = Host(mode, settings="[door]\r\ncharset = auto\r\n")
+                self.addCleanup(shutil.rmtree, host.folder, True)
+                self.addCleanup(host.close)
+                caller = HostCaller(host.port)
+                self.addCleanup(caller.close)
+                asked = caller.wait_for(QUESTION)
+                caller.send(b"\x1b[2;1R")  # a UTF-8 terminal's answer, the space drawn zero cells wide
+                at = caller.wait_for(TITLE_PROMPT.encode(), start=asked)
+                title = BbsScreen(80, 25)
+                pyte.ByteStream(title).feed(caller.bytes()[:at])
+                self.assertEqual(title.display[1].rstrip(), LOGO_TOP)
+                self.assertEqual(title.display[12].rstrip(), PANEL_TOP)
+                caller.send(b"\r")
+                at = caller.wait_for(MENU_PROMPT.encode(), start=at)
+                menu = BbsScreen(80, 25)
+                pyte.ByteStream(menu).feed(caller.bytes()[:at])
+                self.assertEqual(menu.display[0].rstrip(), MENU_TOP)
+                caller.bytes().decode("utf-8")
+                caller.type(b"x\r")
+                caller.wait_for(BACK_AT_THE_BBS, start=at)
+                self.assertEqual(host.wait_for_door(), 0)
 
     def test_monochrome_is_never_asked(self):
         line = self.start("auto", utf8=False, graphics="NG")
