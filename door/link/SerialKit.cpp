@@ -1,5 +1,7 @@
 #include "door/link/SerialKit.h"
 
+#include <limits.h>
+
 #include <array>
 
 #include "door/base/Failure.h"
@@ -11,6 +13,20 @@ namespace {
 constexpr std::size_t kReceiveSize = 4096;
 // The most of the queue changed at once, and the longest run looked through for a byte to change.
 constexpr std::size_t kPieceSize = SerialKit::kDefaultOutputChunk;
+// A changed piece goes to the line in writes of whole characters no longer than a pipe takes whole
+// (PIPE_BUF), so that a host reading the door's output in the pieces it was written sees no character
+// cut in two, unless the device itself takes only part of a write.
+constexpr std::size_t kWholeWrite = PIPE_BUF;
+
+bool ContinuesACharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The first bytes of a changed piece, at most kWholeWrite and never cut inside a UTF-8 character.
+std::string_view WholeCharacters(std::string_view bytes) {
+  if (bytes.size() <= kWholeWrite) return bytes;
+  std::size_t end = kWholeWrite;
+  while (end > 0 && ContinuesACharacter(bytes[end])) --end;
+  return bytes.substr(0, end > 0 ? end : kWholeWrite);
+}
 }  // namespace
 
 SerialKit::~SerialKit() { ClosePort(); }
@@ -184,7 +200,7 @@ std::size_t SerialKit::PushOutput() {
     const bool fromPiece = pieceTaken_ < piece_.size();
     std::string_view bytes;
     if (fromPiece) {
-      bytes = std::string_view(piece_).substr(pieceTaken_);
+      bytes = WholeCharacters(std::string_view(piece_).substr(pieceTaken_));
     } else if (queue_.empty()) {
       break;
     } else if (bytes = NextRun(); bytes.empty()) {

@@ -3,6 +3,7 @@
 #include "door/link/CharsetFilter.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <cstdint>
 #include <memory>
@@ -166,6 +167,7 @@ TEST(CharsetFilter, TheKitHandsOverWholeCharactersInPieces) {
   EXPECT_EQ(kit.OutputBacklog(), 0U);
   EXPECT_GE(script.writes.size(), 3U);
   for (const auto& write : script.writes) {
+    EXPECT_LE(write.size(), std::size_t{PIPE_BUF});  // what a pipe takes whole
     // A piece cut inside a character would leave a sequence held, or stray bytes that come back
     // as something else.
     const auto chunks = Chunks({write});
