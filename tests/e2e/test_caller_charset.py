@@ -4,6 +4,7 @@ UTF-8 caller asked through each kind of line a host hands over (socket, pseudo-t
 
 import os
 import shutil
+import signal
 import time
 import unittest
 
@@ -190,6 +191,15 @@ class CallerCharset(unittest.TestCase):
                 caller.type(b"x\r")
                 caller.wait_for(BACK_AT_THE_BBS, start=at)
                 self.assertEqual(host.wait_for_door(), 0)
+
+    def test_a_stop_signal_while_the_door_waits_for_the_answer_ends_the_session(self):
+        line = self.start("auto", utf8=False, answers=False)
+        line.wait_for(QUESTION)
+        self.door.send_signal(signal.SIGTERM)
+        self.door.wait(timeout=5)
+        self.assertEqual(self.door.returncode, 0)
+        self.assertNotIn(b"] to continue...", line.bytes())
+        self.assertEqual(line.slave_termios(), line.termios_before)
 
     def test_monochrome_is_never_asked(self):
         line = self.start("auto", utf8=False, graphics="NG")
