@@ -13,6 +13,7 @@ import tempfile
 import time
 import unittest
 
+from console_pty import ConsolePty, cpu_seconds
 from door_harness import (DOOR, CallerLine, Tmux, bbs_folder, door_exit_status, door_sys, long_news, read_text,
                           run_door_in_tmux, start_door, stop_door, wait_until, write_file)
 
@@ -20,6 +21,7 @@ HANG_UP_ROUNDS = 80
 REMOTE_SIGNAL_ROUNDS = 60
 TMUX_SIGNAL_ROUNDS = 8
 LAST_MOMENT_ROUNDS = 10
+CONSOLE_HANG_UP_ROUNDS = 24
 DOORS_AT_ONCE = 50
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
@@ -289,6 +291,51 @@ class StopSignals(unittest.TestCase):
 
     def test_signals_at_random_points_of_remote_sessions_with_a_console(self):
         self.run_in_tmux(True, POINTS, TMUX_SIGNAL_ROUNDS, SEED + 3)
+
+
+class ConsoleHangsUp(unittest.TestCase):
+    """The sysop's terminal going away at random points of remote sessions: as the controlling terminal
+    (the door gets a SIGHUP and ends), or as a terminal the door merely uses (no signal: the door lets it
+    go and the caller's session goes on, without spinning)."""
+
+    IDLE_POINTS = ("start", "title", "menu", "prompt", "xoff")
+
+    def test_console_hang_ups_at_random_points_of_remote_sessions(self):
+        rng = random.Random(SEED + 4)
+        folder = fault_folder()
+        for round_number in range(CONSOLE_HANG_UP_ROUNDS):
+            point = rng.choice(POINTS)
+            controlling = rng.random() < 0.5
+            with self.subTest(seed=SEED, round=round_number, point=point, sighup=controlling):
+                line = fresh_line(folder)
+                console = ConsolePty()
+                door = console.start_door(folder, os.path.join(folder, "newsdawn.cfg").upper(), {"TERM": "xterm"},
+                                          controlling=controlling)
+                try:
+                    self.assertTrue(wait_until(lambda: handles(door.pid, signal.SIGHUP), timeout=5))
+                    drive_to(line, point, rng)
+                    console.hang_up()
+                    if controlling:
+                        door.wait(timeout=5)
+                    else:
+                        time.sleep(0.1)
+                        if door.poll() is None and point in self.IDLE_POINTS:
+                            before = cpu_seconds(door.pid)
+                            time.sleep(0.5)
+                            self.assertLess(cpu_seconds(door.pid) - before, 0.25, "the door spins")
+                        self.assertTrue(door.poll() is None or point in ("trap", "farewell"),
+                                        "the session ended with the console")
+                        door.send_signal(signal.SIGTERM)
+                        signalled = time.monotonic()
+                        door.wait(timeout=5)
+                        self.assertLess(time.monotonic() - signalled, 1.0)
+                    self.assertEqual(door.returncode, 0)
+                    self.assertEqual(processes_in(folder), [])
+                    self.assertEqual(line.slave_termios(), line.termios_before)
+                finally:
+                    stop_door(door)
+                    console.close()
+                    line.close()
 
 
 def one_line_configuration(folder):
