@@ -4,6 +4,7 @@ into. The suites run as separate ctest entries, so that they can run at the same
 
 The random points are drawn from a seed printed with every failure; NEWSDAWN_FAULT_SEED repeats a run."""
 
+import contextlib
 import os
 import signal
 import time
@@ -16,6 +17,18 @@ PAGE_PROMPT = b"<Any Key> to Continue -- (Q)uit to Main Menu"
 TITLE_PROMPT = b"] to continue..."
 MENU_PROMPT = b"Your Choice => "
 STOP_SIGNALS = (signal.SIGHUP, signal.SIGTERM, signal.SIGINT)
+
+
+@contextlib.contextmanager
+def one_round(**where):
+    """One round of a loop of rounds: the first failure ends the loop, naming the round and the seed that
+    repeats it, so that a broken door is reported at once instead of after every round has timed out."""
+    try:
+        yield
+    except Exception as failure:
+        raise AssertionError("round %s failed; NEWSDAWN_FAULT_SEED=%d repeats the run: %s: %s"
+                             % (", ".join("%s=%s" % item for item in where.items()), SEED,
+                                type(failure).__name__, failure)) from failure
 
 
 class AnsweringLine(CallerLine):

@@ -7,7 +7,8 @@ import time
 import unittest
 
 from door_harness import Tmux, door_exit_status, read_text, run_door_in_tmux, wait_until
-from fault_harness import POINTS, SEED, STOP_SIGNALS, door_in, drive_to, fault_folder, fresh_line, handles
+from fault_harness import (POINTS, SEED, STOP_SIGNALS, door_in, drive_to, fault_folder, fresh_line, handles,
+                           one_round)
 
 TMUX_SIGNAL_ROUNDS = 8
 
@@ -22,7 +23,7 @@ class StopSignalsWithAConsole(unittest.TestCase):
         for round_number in range(rounds):
             point = rng.choice(points)
             number = rng.choice(STOP_SIGNALS)
-            with self.subTest(seed=SEED, remote=remote, round=round_number, point=point, signal=number.name):
+            with one_round(remote=remote, round=round_number, point=point, signal=number.name):
                 for name in (".exit-status", ".stty-before", ".stty-after"):
                     if os.path.exists(os.path.join(folder, name)):
                         os.remove(os.path.join(folder, name))

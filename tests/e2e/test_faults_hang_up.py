@@ -5,7 +5,7 @@ import time
 import unittest
 
 from door_harness import start_door, stop_door
-from fault_harness import POINTS, SEED, drive_to, fault_folder, fresh_line, processes_in
+from fault_harness import POINTS, SEED, drive_to, fault_folder, fresh_line, one_round, processes_in
 
 HANG_UP_ROUNDS = 80
 
@@ -16,7 +16,7 @@ class CallerHangsUp(unittest.TestCase):
         folder = fault_folder()
         for round_number in range(HANG_UP_ROUNDS):
             point = rng.choice(POINTS)
-            with self.subTest(seed=SEED, round=round_number, point=point):
+            with one_round(round=round_number, point=point):
                 line = fresh_line(folder)
                 door = start_door(folder)
                 try:

@@ -9,7 +9,7 @@ import unittest
 
 from door_harness import bbs_folder, start_door, stop_door, wait_until
 from fault_harness import (POINTS, SEED, STOP_SIGNALS, TITLE_PROMPT, drive_to, fault_folder, fresh_line, handles,
-                           processes_in)
+                           one_round, processes_in)
 
 REMOTE_SIGNAL_ROUNDS = 60
 LAST_MOMENT_ROUNDS = 10
@@ -22,7 +22,7 @@ class StopSignals(unittest.TestCase):
         for round_number in range(REMOTE_SIGNAL_ROUNDS):
             point = rng.choice(POINTS)
             number = rng.choice(STOP_SIGNALS)
-            with self.subTest(seed=SEED, round=round_number, point=point, signal=number.name):
+            with one_round(round=round_number, point=point, signal=number.name):
                 line = fresh_line(folder)
                 door = start_door(folder)
                 try:
@@ -45,7 +45,7 @@ class StopSignals(unittest.TestCase):
         # ones arrive while the door is finishing and must not turn its ending into a death by signal.
         folder = bbs_folder()
         for round_number in range(LAST_MOMENT_ROUNDS):
-            with self.subTest(round=round_number):
+            with one_round(round=round_number):
                 line = fresh_line(folder)
                 door = start_door(folder)
                 try:
