@@ -1,6 +1,7 @@
 """Helpers for running the real door and setup binaries in real terminals (tmux) and on
 pseudo-terminal lines, and for rendering what a caller's terminal shows (pyte)."""
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -14,9 +15,35 @@ DOOR = os.path.join(BIN, "newsdawn")
 NEWS = os.path.join(SOURCE, "news")
 
 
+_scratch_root = None
+
+
+def scratch_root():
+    """The one folder under /tmp that holds every folder this test process makes; it goes, with all in it,
+    when the process ends, whatever a test left behind or made read-only."""
+    global _scratch_root
+    if _scratch_root is None:
+        _scratch_root = tempfile.mkdtemp(prefix="newsdawn-e2e-")
+        os.chmod(_scratch_root, 0o755)  # some doors run as nobody and must reach their folder
+        atexit.register(_remove_scratch_root, _scratch_root, os.getpid())
+    return _scratch_root
+
+
+def _remove_scratch_root(root, owner):
+    if os.getpid() != owner:
+        return  # a forked child ending through Python's exit path leaves the folder to its parent
+    for folder, _, _ in os.walk(root):
+        if not os.path.islink(folder):
+            try:
+                os.chmod(folder, 0o755)
+            except OSError:
+                pass
+    shutil.rmtree(root, ignore_errors=True)
+
+
 def demo_folder(with_news=True):
     """A fresh temporary folder, holding copies of the sample news files."""
-    folder = tempfile.mkdtemp(prefix="newsdawn-")
+    folder = tempfile.mkdtemp(prefix="newsdawn-", dir=scratch_root())
     if with_news:
         for name in os.listdir(NEWS):
             shutil.copy(os.path.join(NEWS, name), folder)

@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from door_harness import DOOR, bbs_folder, door_sys, stop_door, write_file
+from door_harness import DOOR, bbs_folder, door_sys, scratch_root, stop_door, write_file
 from fault_harness import MENU_PROMPT, TITLE_PROMPT, fresh_line, one_line_configuration
 
 DOORS_AT_ONCE = 50
@@ -66,7 +66,7 @@ class ErrorLog(unittest.TestCase):
         cases = [("a directory in its place", directory, False),
                  ("a device with no space", device_full, False),
                  ("a folder it cannot write", read_only_folder, os.geteuid() == 0)]
-        mount = tempfile.mkdtemp(prefix="newsdawn-full-")
+        mount = tempfile.mkdtemp(prefix="newsdawn-full-", dir=scratch_root())
         self.addCleanup(os.rmdir, mount)
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount],
                           capture_output=True).returncode == 0:
