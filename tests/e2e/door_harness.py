@@ -74,14 +74,15 @@ class Tmux:
     """A shell in its own tmux server, sized like a PC screen or larger."""
 
     def __init__(self, cwd, width=80, height=25):
-        self.socket = "nd-" + uuid.uuid4().hex[:12]
+        # The server's socket lives with the test's folders: a killed server leaves its socket behind.
+        self.socket = os.path.join(scratch_root(), "tmux-" + uuid.uuid4().hex[:12])
         self.cwd = cwd
         self._tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-c", cwd,
                    "env PS1='$ ' TERM=screen-256color bash --norc --noprofile")
         wait_until(lambda: "$" in self.screen(), timeout=5)
 
     def _tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], check=True, capture_output=True,
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=True, capture_output=True,
                               text=True).stdout
 
     def send(self, *keys):
@@ -117,7 +118,9 @@ class Tmux:
             raise AssertionError("%r not on screen:\n%s" % (text, self.screen()))
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        if os.path.exists(self.socket):
+            os.remove(self.socket)
 
 
 def run_door_in_tmux(tmux, argument="LOCAL"):
