@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "door/link/PcKeys.h"
+#include "door/link/TerminalType.h"
 #include "shared/Cp437.h"
 
 namespace nd {
@@ -55,7 +56,9 @@ std::unique_ptr<TerminalView> TerminalView::OpenIfTerminal() {
 
 bool TerminalView::Start() {
   terminal_ = OpenOwnTerminal();
-  if (!terminal_.Valid() || tcgetattr(STDIN_FILENO, &found_) != 0) return false;
+  if (!terminal_.Valid() || !TerminalTypeKnown(terminal_.Get()) || tcgetattr(STDIN_FILENO, &found_) != 0) {
+    return false;
+  }
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   frameRead_ = UniqueFd(pipeFds[0]);

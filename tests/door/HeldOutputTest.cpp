@@ -76,7 +76,7 @@ TEST(HeldOutput, AHoldAsLongAsTheInactivityLimitGivesWay) {
   const Millis start = door.clock.now;
   StartHeld(door, 60 * kMinute);
   RunMenu(door);
-  // The menu's output gives way after three minutes; the answer then never comes.
+  // The menu waits for an answer with its output still held; the read's inactivity limit ends it.
   EXPECT_EQ(door.s.ExitReason, ExitIdle);
   EXPECT_LE(door.clock.now - start, 7 * kMinute);
 }
