@@ -170,7 +170,7 @@ std::string_view CharsetFilter::DecodeOnto(std::string_view bytes, std::string& 
 
 std::size_t CharsetFilter::Decode(std::string_view arrived, std::string& ready) {
   std::size_t apart = 0;
-  std::string chunk;
+  std::size_t chunkStart = ready.size();  // where the chunk this arrival belongs to begins in ready
   if (!heldTail_.empty() && !arrived.empty()) {
     // At most three bytes more finish the held sequence, or show that it is not one.
     std::string sequence = heldTail_;
@@ -180,24 +180,23 @@ std::size_t CharsetFilter::Decode(std::string_view arrived, std::string& ready) 
       heldTail_ = sequence;
       return 0;
     }
+    ready += heldChunk_;
     if (seq.fit == Fit::Whole) {
-      chunk = std::move(heldChunk_);
-      chunk.push_back(Cp437Of(std::string_view(sequence).substr(0, seq.length)));
+      ready.push_back(Cp437Of(std::string_view(sequence).substr(0, seq.length)));
       arrived.remove_prefix(seq.length - heldTail_.size());
     } else {
       // What was held is code page 437 after all, and a chunk of its own: it arrived before this.
-      apart = heldChunk_.size() + heldTail_.size();
-      ready += heldChunk_;
       ready += heldTail_;
+      apart = ready.size() - chunkStart;
+      chunkStart = ready.size();
     }
     heldChunk_.clear();
     heldTail_.clear();
   }
-  const std::string_view tail = DecodeOnto(arrived, chunk);
-  if (tail.empty()) {
-    ready += chunk;
-  } else {
-    heldChunk_ = std::move(chunk);
+  const std::string_view tail = DecodeOnto(arrived, ready);
+  if (!tail.empty()) {
+    heldChunk_.assign(ready, chunkStart);
+    ready.resize(chunkStart);
     heldTail_ = tail;
   }
   return apart;

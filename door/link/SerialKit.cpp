@@ -87,15 +87,12 @@ void SerialKit::FlushInput() {
 }
 
 std::size_t SerialKit::FilterInput(std::string_view bytes, std::string& out) {
-  std::string passed;
-  if (!filters_.empty()) {
-    passed.assign(bytes);
-    for (auto it = filters_.rbegin(); it != filters_.rend() && !passed.empty(); ++it) {
-      std::string next;
-      (*it)->FromLine(passed, next);
-      passed.swap(next);
-    }
-    bytes = passed;
+  // Two texts kept between reads, so that a caller who keeps sending costs no allocation per read.
+  for (auto it = filters_.rbegin(); it != filters_.rend() && !bytes.empty(); ++it) {
+    std::string& next = bytes.data() == inputScratch_[0].data() ? inputScratch_[1] : inputScratch_[0];
+    next.clear();
+    (*it)->FromLine(bytes, next);
+    bytes = next;
   }
   return charset_.Decode(bytes, out);
 }

@@ -8,6 +8,7 @@
 // filters (telnet) nearest the line, for every kind of line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -97,6 +98,7 @@ class SerialKit {
   std::vector<std::unique_ptr<LineFilter>> filters_;
   std::string charsetScratch_;
   std::vector<std::string> scratch_;  // one per filter, kept so that steady output allocates nothing
+  std::array<std::string, 2> inputScratch_;
   std::string received_;  // input as the kit is to see it, not yet taken
   std::size_t readPos_ = 0;
   // Where one chunk of received_ ends and a later one begins, so that bytes held back for a character
