@@ -43,6 +43,7 @@ void SerialKit::FlushInput() {
   if (!line_) return;
   received_.clear();
   readPos_ = 0;
+  knownEmpty_ = true;
   if (filters_.empty()) {
     line_->DiscardInput();
     return;
@@ -75,6 +76,7 @@ void SerialKit::FilterInput(std::string_view bytes, std::string& out) {
 std::size_t SerialKit::Receive() {
   std::array<std::uint8_t, kReceiveSize> buffer{};
   const std::size_t got = line_->ReadSome(buffer);
+  knownEmpty_ = got < buffer.size();
   readPos_ = 0;
   received_.clear();
   const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), got);
@@ -89,6 +91,7 @@ std::size_t SerialKit::Receive() {
 int SerialKit::CharReady() {
   if (!line_ || line_->CarrierLost()) return 0;
   if (readPos_ < received_.size()) return 1;
+  if (knownEmpty_) return 0;
   return Receive() > 0 && !line_->CarrierLost() ? 1 : 0;
 }
 
@@ -162,6 +165,7 @@ void SerialKit::DropOutput() {
 }
 
 LineWatch SerialKit::Watch() const {
+  knownEmpty_ = false;
   if (!line_) return {};
   return LineWatch{line_->InputFd(), line_->OutputFd(), backlog_ > 0, line_->CarrierCheckInterval()};
 }

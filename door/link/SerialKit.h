@@ -47,7 +47,8 @@ class SerialKit {
   // with discardHeld also what the device still holds unsent, so that the close does not wait for it.
   void ClosePort(bool discardHeld = false);
   void FlushInput();
-  // 1 when a received character waits; reads the line once when none is buffered.
+  // 1 when a received character waits; reads the line once when none is buffered, unless the line
+  // was found drained since the last wait.
   int CharReady();
   // 1 when a character already taken from the line waits, without reading the line again.
   int CharBuffered() const { return readPos_ < received_.size() ? 1 : 0; }
@@ -84,6 +85,10 @@ class SerialKit {
   std::vector<std::unique_ptr<LineFilter>> filters_;
   std::vector<std::string> scratch_;  // one per filter, kept so that steady output allocates nothing
   std::string received_;
+  // The last read found the line drained (it gave less than it could) or input was just flushed, and
+  // no wait has come since: a read before the next wait would cost a system call and find nothing
+  // that the wait's poll() would not report. Watch() is asked for every wait and clears it.
+  mutable bool knownEmpty_ = false;
   std::size_t readPos_ = 0;
   std::deque<std::string> queue_;  // output not yet taken by the line, oldest first
   std::size_t headTaken_ = 0;      // bytes of queue_.front() the line has taken
