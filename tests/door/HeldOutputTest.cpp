@@ -8,6 +8,7 @@
 #include "door/screens/MainMenu.h"
 #include "door/screens/RunSession.h"
 #include "door/session/Exits.h"
+#include "door/session/Output.h"
 #include "door/session/PollPoint.h"
 #include "door/session/Startup.h"
 #include "support/FakePlatform.h"
@@ -78,6 +79,33 @@ TEST(HeldOutput, AHoldAsLongAsTheInactivityLimitGivesWay) {
   // The menu's output gives way after three minutes; the answer then never comes.
   EXPECT_EQ(door.s.ExitReason, ExitIdle);
   EXPECT_LE(door.clock.now - start, 7 * kMinute);
+}
+
+// A hold that gave way costs only the output it held: a short hold later loses nothing.
+TEST(HeldOutput, AShortHoldAfterABrokenHoldLosesNothing) {
+  FakeDoor door;
+  const Millis start = door.clock.now;
+  StartHeld(door, 4 * kMinute);
+  door.s.OutText = std::string(100 * 1024, 'L');
+  SendLine(door.s);
+  door.s.OutText = "next";
+  SendLine(door.s);  // its poll point waits for room until the hold gives way
+  EXPECT_GE(door.clock.now - start, kHoldLimit);
+  EXPECT_EQ(door.caller.received.find('L'), std::string::npos);
+
+  door.caller.heldUntil = door.clock.now + 30'000;  // a brief XOFF, or a slow modem's full buffer
+  std::string expected = "next\r\n";
+  for (char c : std::string("abc")) {
+    door.s.OutText = std::string(40 * 1024, c);
+    expected += door.s.OutText + "\r\n";
+    SendLine(door.s);
+  }
+  door.s.OutText = "end";
+  expected += "end\r\n";
+  SendLine(door.s);
+  ASSERT_TRUE(AwaitOutput(door.s, 0, kHoldLimit));
+  EXPECT_EQ(door.caller.received, expected);
+  EXPECT_EQ(door.s.ExitReason, ExitError) << "the session went on";
 }
 
 }  // namespace
