@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "door/link/PcKeys.h"
+#include "door/link/TerminalType.h"
 #include "shared/Cp437.h"
 
 namespace nd {
@@ -29,8 +30,6 @@ constexpr int kFramePipeSize = 1024 * 1024;
 constexpr int kSmallestFramePipe = 256 * 1024;
 // How long the last frame (the terminal given back) may take to reach a slow terminal.
 constexpr int kLastFrameMs = 200;
-
-bool MeansGone(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
 
 // Standard output's terminal as a descriptor of the view's own, so that it can be non-blocking.
 UniqueFd OpenOwnTerminal() {
@@ -55,7 +54,9 @@ std::unique_ptr<TerminalView> TerminalView::OpenIfTerminal() {
 
 bool TerminalView::Start() {
   terminal_ = OpenOwnTerminal();
-  if (!terminal_.Valid() || tcgetattr(STDIN_FILENO, &found_) != 0) return false;
+  if (!terminal_.Valid() || !TerminalTypeKnown(terminal_.Get()) || tcgetattr(STDIN_FILENO, &found_) != 0) {
+    return false;
+  }
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   frameRead_ = UniqueFd(pipeFds[0]);
@@ -164,8 +165,9 @@ void TerminalView::PushOutput() {
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno == EAGAIN) return;
-    hungUp_ = MeansGone(errno) || put == 0;
-    if (!hungUp_) return;
+    // Hung up, or failing in some other way: a terminal that takes no output is let go either way,
+    // since waiting for it to become writable would never end.
+    hungUp_ = true;
   }
   if (sent_ == frame_.size()) {
     frame_.clear();

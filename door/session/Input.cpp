@@ -61,11 +61,15 @@ void GetLine(Session& s) {
   int lineLength = 0;
   const int idleMark = s.TimeLeft;
   s.kit.FlushInput();
+  // One buffer for every pass: a caller who keeps sending costs no allocation per chunk.
+  std::string chunk;
   for (;;) {
     Poll(s);
     if (idleMark - s.TimeLeft >= 3) InactivityEnding(s);
-    std::string chunk = s.events.ReadKey();
-    if (chunk.empty()) {
+    chunk.clear();
+    if (std::string key = s.events.ReadKey(); !key.empty()) {
+      chunk = key;
+    } else {
       CheckCarrier(s);
       if (s.kit.CharReady() == 0) {
         WaitForInput(s);
