@@ -9,6 +9,11 @@
                                         through the same kind of line; peak resident size
   bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
   bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
+  bench/bench.py idlesocket [seconds]   CPU time of one and of 100 doors waiting at the menu, each
+                                        handed a TCP caller on 127.0.0.1 by DOOR32.SYS
+  bench/bench.py socketthroughput [megabytes]
+                                        the many-line news file to a socket caller answering every
+                                        prompt, against the bare pager on the same kind of socket
   bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
@@ -526,6 +531,144 @@ def remoteline(megabytes=64):
           % (megabytes, elapsed, peak / 1024.0, at_menu / 1024.0))
 
 
+# ---------------------------------------------------------------------------------------------
+# Callers on sockets: the door started as today's hosts start it, DOOR32.SYS naming the accepted
+# TCP socket on 127.0.0.1, which the door inherits.
+
+import socket
+
+
+def socket_pair():
+    """A connected TCP pair on the loopback: (the host's accepted socket, the caller's)."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    caller = socket.create_connection(listener.getsockname())
+    host, _ = listener.accept()
+    listener.close()
+    return host, caller
+
+
+class SocketDoor:
+    """The door handed a caller's socket by DOOR32.SYS, with no console."""
+
+    def __init__(self, news=None):
+        self.folder = news_folder()
+        with open(os.path.join(self.folder, "newsdawn.cfg"), "wb") as f:
+            f.write(b"Bench BBS\r\n")
+        for name, writer in (news or {}).items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                writer(f)
+        self.host, self.caller = socket_pair()
+        drop = os.path.join(self.folder, "door32.sys")
+        with open(drop, "wb") as f:
+            f.write(b"2\r\n%d\r\n38400\r\nBench\r\n1\r\nBENCH CALLER\r\n\r\n\r\n60\r\n0\r\n1\r\n"
+                    % self.host.fileno())
+        self.process = subprocess.Popen([DOOR, drop], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        pass_fds=(self.host.fileno(),), start_new_session=True)
+        self.pid = self.process.pid
+        self.seen = b""
+
+    def wait_for(self, text, timeout=60.0):
+        deadline = time.monotonic() + timeout
+        while text not in self.seen:
+            if time.monotonic() > deadline:
+                raise RuntimeError("timed out waiting for %r" % text)
+            if select.select([self.caller], [], [], 0.05)[0]:
+                self.seen = (self.seen + self.caller.recv(1 << 16))[-65536:]
+        self.seen = self.seen[self.seen.find(text) + len(text):]
+
+    def to_menu(self):
+        self.wait_for(TITLE_PROMPT)
+        self.caller.sendall(b"\r")
+        self.wait_for(MENU_PROMPT)
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.caller.close()
+        self.host.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def idle_socket_doors(doors, seconds):
+    started = []
+    try:
+        for _ in range(doors):
+            door = SocketDoor()
+            started.append(door)
+            door.to_menu()
+        time.sleep(0.5)
+        before = {door.pid: cpu_ns(door.pid) for door in started}
+        time.sleep(seconds)
+        used = [cpu_ns(door.pid) - before[door.pid] for door in started]
+        alive = sum(1 for door in started if door.process.poll() is None)
+    finally:
+        for door in started:
+            door.end()
+    per_minute = [u / 1e6 * 60.0 / seconds for u in used]
+    return alive, statistics.mean(per_minute), max(per_minute)
+
+
+def idlesocket(seconds=60.0):
+    for doors in (1, 100):
+        alive, mean, most = idle_socket_doors(doors, seconds)
+        print("idlesocket: %d door(s) on TCP sockets waiting at the menu for %.0f s, %d still running: "
+              "%.3f ms of CPU per door per minute on average, %.3f ms at most (goal: under 10 ms)"
+              % (doors, seconds, alive, mean, most))
+
+
+def socket_pager_rate(path, size):
+    host, caller = socket_pair()
+    finish = fast_caller(caller.fileno(), "--until-text", MENU_PROMPT.decode())
+    subprocess.run([tool("bare_pager"), path, "fd:%d" % host.fileno()], pass_fds=(host.fileno(),), check=True)
+    _, seconds, _ = finish()
+    host.close()
+    caller.close()
+    return size / seconds / MB, seconds
+
+
+def socket_door_rate(megabytes, size):
+    door = SocketDoor(news={"headline.nws": many_lines(megabytes)})
+    try:
+        door.to_menu()
+        door.caller.sendall(b"1")
+        door.wait_for(b"1")
+        _, seconds, _ = fast_caller(door.caller.fileno(), "--send", "\r", "--until-text", MENU_PROMPT.decode())()
+        peak = peak_rss_kb(door.pid)
+    finally:
+        door.end()
+    return size / seconds / MB, seconds, peak
+
+
+def socketthroughput(megabytes=64, rounds=5):
+    """Door and bare pager take turns, so that both meet the same load; the best of each is compared
+    (the machine's other work only ever slows a run down), and the ratio of each pair is shown too."""
+    folder = tempfile.mkdtemp(prefix="newsdawn-bench-")
+    path = os.path.join(folder, "news.nws")
+    with open(path, "wb") as f:
+        many_lines(megabytes)(f)
+    size = os.path.getsize(path)
+    pager, door, peaks = [], [], []
+    for _ in range(rounds):
+        pager.append(socket_pager_rate(path, size)[0])
+        rate, _, peak = socket_door_rate(megabytes, size)
+        door.append(rate)
+        peaks.append(peak)
+    shutil.rmtree(folder, ignore_errors=True)
+    pairs = sorted(d / p for d, p in zip(door, pager))
+    print("socketthroughput: a %d MB news file of 64-byte lines to a caller on a TCP socket in mono, every "
+          "page prompt answered at once, best of %d: %.1f MB/s; the bare pager on the same kind of socket: "
+          "%.1f MB/s; the door reaches %.2f of it (goal: at least 0.9); pairs %.2f to %.2f, median %.2f; "
+          "peak resident size %.1f MB"
+          % (megabytes, rounds, max(door), max(pager), max(door) / max(pager), pairs[0], pairs[-1],
+             statistics.median(pairs), max(peaks) / 1024.0))
+
+
 if __name__ == "__main__":
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
     arg = float(sys.argv[2]) if len(sys.argv) > 2 else None
@@ -541,5 +684,9 @@ if __name__ == "__main__":
         remoteline(int(arg or 64))
     if what in ("bigline", "all"):
         bigline(int(arg or 64))
+    if what in ("idlesocket", "all"):
+        idlesocket(arg or 60.0)
+    if what in ("socketthroughput", "all"):
+        socketthroughput(int(arg or 64))
     if what in ("charset", "all"):
         charset(int(arg or 64))

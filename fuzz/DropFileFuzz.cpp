@@ -68,6 +68,13 @@ std::string BlanksTrimmed(std::string_view text) {
 
 void CheckAgainstTheFile(const nd::Session& s, std::string_view bytes) {
   const std::string& type = s.BBSType;
+  if (type == "DOOR32") {
+    // Its lines end at a lone LF too, so no field holds one either.
+    for (const std::string* field : {&s.ComPort, &s.DropName}) {
+      if (HasLineBreakers(*field) || field->find('\n') != std::string::npos) Fault("a line end in a field", type);
+    }
+    return;
+  }
   const bool pcb = type == "PCB";
   int portLine = 0;  // the line a text family's port text is taken from as it stands
   if (type == "GAP") portLine = 1;
@@ -76,9 +83,6 @@ void CheckAgainstTheFile(const nd::Session& s, std::string_view bytes) {
   const std::string& port = s.ComPort;
   const bool numbered = port.size() == 1 && port[0] >= '1' && port[0] <= '4';
   const bool asRead = portLine != 0 && port == LineOf(bytes, portLine);
-  // DOOR32.SYS names a handle, not a port, and is read by a line rule of its own (a lone LF ends a line
-  // too): what is checked here does not apply to it, CheckFacts has looked at it.
-  if (type == "DOOR32") return;
   if (s.LocalMode == 1 ? port != "0" : !(numbered || asRead || port == kPortBefore))
     Fault("a port that is neither 0, 1 to 4 nor the text as read", type);
   for (const std::string* field : {&s.ComPort, &s.GraphicsMode, &s.SpeedLabel}) {

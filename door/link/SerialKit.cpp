@@ -66,6 +66,7 @@ void SerialKit::FlushInput() {
   received_.clear();
   readPos_ = 0;
   chunkEnd_ = kNoChunkEnd;
+  knownEmpty_ = true;
   if (filters_.empty()) {
     line_->DiscardInput();
   } else {
@@ -100,6 +101,7 @@ std::size_t SerialKit::FilterInput(std::string_view bytes, std::string& out) {
 std::size_t SerialKit::Receive() {
   std::array<std::uint8_t, kReceiveSize> buffer{};
   const std::size_t got = line_->ReadSome(buffer);
+  knownEmpty_ = got < buffer.size();
   readPos_ = 0;
   received_.clear();
   chunkEnd_ = kNoChunkEnd;
@@ -113,6 +115,7 @@ int SerialKit::CharReady() {
   if (!line_ || line_->CarrierLost()) return 0;
   if (readPos_ == chunkEnd_) chunkEnd_ = kNoChunkEnd;  // the next chunk begins
   if (readPos_ < received_.size()) return 1;
+  if (knownEmpty_) return 0;
   return Receive() > 0 && !line_->CarrierLost() ? 1 : 0;
 }
 
@@ -231,8 +234,9 @@ void SerialKit::DropOutput() {
 }
 
 LineWatch SerialKit::Watch() const {
+  knownEmpty_ = false;
   if (!line_) return {};
-  return LineWatch{line_->InputFd(), line_->OutputFd(), backlog_ > 0, line_->CarrierCheckInterval()};
+  return LineWatch{line_->InputFd(), line_->OutputFd(), backlog_ > 0, true, line_->CarrierCheckInterval()};
 }
 
 }  // namespace nd

@@ -53,7 +53,8 @@ class SerialKit {
   // with discardHeld also what the device still holds unsent, so that the close does not wait for it.
   void ClosePort(bool discardHeld = false);
   void FlushInput();
-  // 1 when a received character waits; reads the line once when none is buffered.
+  // 1 when a received character waits; reads the line once when none is buffered, unless the line
+  // was found drained since the last wait.
   int CharReady();
   // 1 when a character of the chunk CharReady began waits, without reading the line again: 0 at the
   // chunk's end, even when a later chunk is buffered behind it (see chunkEnd_).
@@ -100,6 +101,10 @@ class SerialKit {
   std::vector<std::string> scratch_;  // one per filter, kept so that steady output allocates nothing
   std::array<std::string, 2> inputScratch_;
   std::string received_;  // input as the kit is to see it, not yet taken
+  // The last read found the line drained (it gave less than it could) or input was just flushed, and
+  // no wait has come since: a read before the next wait would cost a system call and find nothing
+  // that the wait's poll() would not report. Watch() is asked for every wait and clears it.
+  mutable bool knownEmpty_ = false;
   std::size_t readPos_ = 0;
   // Where one chunk of received_ ends and a later one begins, so that bytes held back for a character
   // that never completed stay the chunk they arrived as.

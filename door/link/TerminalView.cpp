@@ -31,8 +31,6 @@ constexpr int kSmallestFramePipe = 256 * 1024;
 // How long the last frame (the terminal given back) may take to reach a slow terminal.
 constexpr int kLastFrameMs = 200;
 
-bool MeansGone(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
-
 // Standard output's terminal as a descriptor of the view's own, so that it can be non-blocking.
 UniqueFd OpenOwnTerminal() {
   struct stat out {};
@@ -167,8 +165,9 @@ void TerminalView::PushOutput() {
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno == EAGAIN) return;
-    hungUp_ = MeansGone(errno) || put == 0;
-    if (!hungUp_) return;
+    // Hung up, or failing in some other way: a terminal that takes no output is let go either way,
+    // since waiting for it to become writable would never end.
+    hungUp_ = true;
   }
   if (sent_ == frame_.size()) {
     frame_.clear();

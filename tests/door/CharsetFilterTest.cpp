@@ -211,6 +211,7 @@ TEST(CharsetFilter, ComesBeforeTelnetOnTheWayOutAndAfterItOnTheWayIn) {
     script.arrivals = {"\xC3\xFF\xF1", "\xA9\xFF\xFF"};
     std::string read;
     for (int i = 0; i < 3; ++i) {
+      kit.Watch();  // a wait comes between two reads
       if (kit.CharReady() == 0) continue;
       while (kit.CharBuffered() == 1) read.push_back(static_cast<char>(kit.ReadChar()));
     }
@@ -223,9 +224,10 @@ TEST(CharsetFilter, TheKitKeepsAHeldChunkApartFromTheNext) {
   SerialKit kit([&script](int, int, int) { return std::make_unique<ScriptLine>(script); }, 8);
   kit.OpenPort(1, 0, 0, 0, 0, 3);
   script.arrivals = {"a\xE9", "\r"};
-  // Read as GetLine forms chunks: one read of the line.
+  // Read as GetLine forms chunks: one read of the line, after a wait (which asks for the watch).
   auto chunk = [&kit] {
     std::string taken;
+    kit.Watch();
     if (kit.CharReady() == 0) return taken;
     while (kit.CharBuffered() == 1) taken.push_back(static_cast<char>(kit.ReadChar()));
     return taken;

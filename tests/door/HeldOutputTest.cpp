@@ -81,6 +81,22 @@ TEST(HeldOutput, AHoldAsLongAsTheInactivityLimitGivesWay) {
   EXPECT_LE(door.clock.now - start, 7 * kMinute);
 }
 
+// Keys the caller types while output is held wait for the next read; they do not wake the wait for
+// room again and again.
+TEST(HeldOutput, TypingWhileOutputIsHeldDoesNotSpinTheWait) {
+  FakeDoor door;
+  StartHeld(door, 60'000);
+  const Millis heldUntil = door.caller.heldUntil;
+  door.caller.input.emplace(door.clock.now + 10'000, "x");
+  door.s.OutText = std::string(100 * 1024, 'n');
+  SendLine(door.s);
+  door.s.OutText = "after";
+  SendLine(door.s);
+  EXPECT_GE(door.clock.now, heldUntil);
+  EXPECT_LE(door.waiter.waits, 3);
+  EXPECT_EQ(door.caller.input.size(), 1u) << "the typed key is left for the next read";
+}
+
 // A hold that gave way costs only the output it held: a short hold later loses nothing.
 TEST(HeldOutput, AShortHoldAfterABrokenHoldLosesNothing) {
   FakeDoor door;

@@ -10,7 +10,7 @@ import unittest
 import select
 
 from console_pty import ConsolePty, cpu_seconds, peak_resident_mb
-from door_harness import CallerLine, bbs_folder, long_news, start_door, stop_door, wait_until
+from door_harness import CallerLine, bbs_folder, long_news, start_door, stop_door, wait_until, write_file
 
 TITLE_PROMPT = b"] to continue..."
 MENU_PROMPT = b"Your Choice => "
@@ -94,6 +94,34 @@ class LocalConsoleHangsUp(unittest.TestCase):
         door.wait(timeout=5)
         print("LOCAL: ended %.0f ms after its console hung up" % ((time.monotonic() - hung_up) * 1000))
         self.assertLess(time.monotonic() - hung_up, 1.0)
+        self.assertEqual(door.returncode, 0)
+
+
+class HeldCaller(unittest.TestCase):
+    def test_a_caller_who_holds_output_and_types_costs_no_cpu(self):
+        folder = bbs_folder()
+        write_file(folder, "headline.nws", "".join("%s\r\n" % ("long line %06d " % i * 300) for i in range(400)))
+        line = CallerLine(folder)
+        self.addCleanup(line.close)
+        door = start_door(folder)
+        self.addCleanup(stop_door, door)
+        at = line.wait_for(TITLE_PROMPT)
+        line.send(b"\r")
+        at = line.wait_for(MENU_PROMPT, start=at)
+        line.send(b"\x13")  # XOFF before the page comes: the whole page waits in the door
+        line.type(b"1\r", gap=0.02)
+        time.sleep(0.3)
+        line.send(b"abc")  # typed while held: left for the next read
+        time.sleep(0.2)
+        before = cpu_seconds(door.pid)
+        time.sleep(IDLE_SECONDS)
+        held_cpu = cpu_seconds(door.pid) - before
+        print("held caller: %.0f ms of CPU in %.1f s" % (held_cpu * 1000, IDLE_SECONDS))
+        self.assertLess(held_cpu, IDLE_CPU_LIMIT, "the door spins while output is held")
+        line.send(b"\x11")
+        line.wait_for(PAGE_PROMPT, start=at)
+        door.send_signal(signal.SIGTERM)
+        door.wait(timeout=5)
         self.assertEqual(door.returncode, 0)
 
 
