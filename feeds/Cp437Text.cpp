@@ -141,10 +141,13 @@ bool IsRunCharacter(UChar32 c) { return c >= 0x80 && (u_isalpha(c) || u_getCombi
 std::string ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  // Plain ASCII, by far the most text, needs no Unicode work.
-  while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) {
-    const char c = utf8[i++];
+  // Plain ASCII, by far the most text, needs no Unicode work: up to the character before the first
+  // other one, which a combining mark may still belong to.
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  const std::size_t i = ascii == utf8.size() ? ascii : ascii > 0 ? ascii - 1 : 0;
+  for (std::size_t k = 0; k < i; ++k) {
+    const char c = utf8[k];
     if (c >= 0x20 && c < 0x7F) {
       out.push_back(c);
     } else if (c == '\t') {

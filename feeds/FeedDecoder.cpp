@@ -167,6 +167,8 @@ void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) 
       std::size_t at = i;
       const char32_t cp = NextCodePoint(bytes, at);
       if (cp == 0xFFFD && at == i + 1) {
+        // One replacement for the lead byte and the continuation bytes that followed it.
+        for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
         AppendUtf8(out, 0xFFFD);
       } else {
         out.append(bytes.substr(i, at - i));

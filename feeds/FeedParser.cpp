@@ -333,8 +333,10 @@ void OnReference(void* ctx, const xmlChar* name) { Of(ctx).Reference(View(name))
 // entity bombs nor external entities can do anything.
 xmlEntityPtr OnGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
 
+// Only fatal errors break well-formedness; an undeclared entity in a document that names a DTD is
+// an error libxml2 reads on from, and the reference handler gives it its HTML meaning.
 void OnStructuredError(void* ctx, xmlErrorPtr error) {
-  if (error && error->level >= XML_ERR_ERROR) Of(ctx).Error(error);
+  if (error && error->level == XML_ERR_FATAL) Of(ctx).Error(error);
 }
 
 // Declarations are swallowed: nothing a document declares is ever stored, so nothing expands.
