@@ -79,6 +79,12 @@ struct Transfer {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
+  if (t->result.body.empty()) {
+    // The whole body at once where its length is known: no growing copies of a large feed.
+    curl_off_t length = -1;
+    curl_easy_getinfo(t->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) t->result.body.reserve(std::min(static_cast<std::size_t>(length), t->maxBytes));
+  }
   if (t->result.body.size() + n > t->maxBytes) {
     t->tooBig = true;
     return 0;  // stops the transfer: the cap counts decoded bytes, so a gzip bomb stops here too
