@@ -355,7 +355,12 @@ struct Pass {
 };
 
 struct ContextDeleter {
-  void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+  void operator()(xmlParserCtxtPtr ctxt) const {
+    // libxml2 makes a document of its own to hold a DTD's declarations "for expat compatibility";
+    // the context does not free it.
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    xmlFreeParserCtxt(ctxt);
+  }
 };
 
 Pass RunPass(std::string_view body, const std::string& httpCharset, std::size_t keep, bool recover) {
@@ -396,7 +401,7 @@ Pass RunPass(std::string_view body, const std::string& httpCharset, std::size_t 
   bool going = true;
   for (std::size_t at = 0; going && at < body.size(); at += kChunk) {
     decoder.Decode(body.substr(at, kChunk), utf8);
-    going = push(false) && !ctxt->disableSAX;
+    going = push(false) && !(ctxt && ctxt->disableSAX);  // no parser yet while the start is sniffed
   }
   if (going) {
     decoder.Finish(utf8);
