@@ -143,7 +143,10 @@ class FeedTool(unittest.TestCase):
         folder = make_folder(self, "[feeds]\nnews = %s\nnews = %s\n" % (self.url(a), self.url(b)))
         self.assertEqual(run_tool(folder).returncode, 0)
         first = read(folder, "news.nws")
-        self.assertNotIn("If-None-Match", self.server.requests_for(a)[0])
+        first_request = self.server.requests_for(a)[0]
+        self.assertNotIn("If-None-Match", first_request)
+        self.assertTrue(first_request["User-Agent"].startswith("newsdawn-feeds/1."), first_request["User-Agent"])
+        self.assertEqual(first_request["Accept-Encoding"], "gzip, deflate")
         result = run_tool(folder, "-v")
         self.assertEqual(result.returncode, 0, result.stderr)
         again = self.server.requests_for(a)[-1]
@@ -167,11 +170,15 @@ class FeedTool(unittest.TestCase):
             "/f/malformed.xml": b"unparseable",
             "/f/page.html": b"not a feed",
         }
+        refused = "http://127.0.0.1:1/feed.xml"  # nothing listens there
         categories = ["advertis", "banking", "bonus", "energy", "health", "insure", "interntl", "issues", "legal"]
         settings = "[feeds]\ntimeout = 1\nmax_size = 1M\nheadline = %s\n" % self.url("/f/rss2.xml")
         settings += "".join("%s = %s\n" % (cat, self.url(path)) for cat, path in zip(categories, bad))
         # One category with a good feed and a failing one: the good one is still written.
         settings += "sports = %s\nsports = %s\n" % (self.url("/f/rdf.xml"), self.url("/status/503"))
+        # A password in an address is never shown.
+        secret = self.url("/status/403").replace("://", "://reader:hunter2@")
+        settings += "travel = %s\ntelecom = %s\n" % (refused, secret)
         folder = make_folder(self, settings)
         for cat in categories:
             with open(os.path.join(folder, cat + ".nws"), "wb") as f:
@@ -179,7 +186,10 @@ class FeedTool(unittest.TestCase):
         result = run_tool(folder)
         self.assertEqual(result.returncode, 1)
         lines = result.stderr.decode().splitlines()
-        self.assertEqual(len(lines), len(bad) + 1, lines)
+        self.assertEqual(len(lines), len(bad) + 3, lines)
+        self.assertTrue(any(refused in line and "cannot connect" in line for line in lines), lines)
+        self.assertNotIn(b"hunter2", result.stderr)
+        self.assertIn(b"reader:***@", result.stderr)
         for path, reason in bad.items():
             self.assertTrue(any(self.url(path) in line and reason.decode() in line for line in lines), (path, lines))
         for cat in categories:
