@@ -117,7 +117,8 @@ class Handler {
       EndCapture();
     } else if (inItem_ && depth_ == (format_ == Format::Rss ? 3 : 2)) {
       inItem_ = false;
-      items_.push_back(std::move(item_));
+      // An item with nothing to show is no story.
+      if (!item_.title.empty() || !item_.link.empty() || !item_.content.empty()) items_.push_back(std::move(item_));
       // Only the newest are kept: a feed of many thousand items costs little memory.
       if (items_.size() >= 2 * keep_ + 64) KeepNewest(items_, keep_);
     }

@@ -42,6 +42,21 @@ class FolderLock {
   int fd_;
 };
 
+// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the
+// folder's lock may remove them, since no other run is writing one.
+void RemoveLeftovers(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
+    std::string base = name.substr(1, name.size() - 8);
+    for (char& c : base) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    bool ours = base == kStateFileName;
+    for (const auto& category : kNewsCategories) ours = ours || base == category.fileName;
+    if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
 
 std::string HostOf(const std::string& url) {
@@ -162,6 +177,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     return kSomeFailed;
   }
 
+  if (lock) RemoveLeftovers(options.folder);
   Reporter report(options, out, err, config.feeds.size());
   bool damaged = false;
   FeedStates states = LoadState(options.folder, &damaged);
@@ -174,8 +190,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     FetchRequest request{config.feeds[i].url, {}, {}};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
       runs[i].memory = std::move(it->second);
-      request.etag = runs[i].memory->etag;
-      request.lastModified = runs[i].memory->lastModified;
+      // A 304 can only give back what was kept: when a category now wants more, ask afresh.
+      if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
+        request.etag = runs[i].memory->etag;
+        request.lastModified = runs[i].memory->lastModified;
+      }
     }
     requests.push_back(std::move(request));
   }
@@ -215,7 +234,8 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         }
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
-        run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed)};
+        run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
+                                static_cast<std::size_t>(config.StoriesFor(*run.source))};
         report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + "), " +
                       Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         break;

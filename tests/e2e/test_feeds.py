@@ -157,6 +157,11 @@ class FeedTool(unittest.TestCase):
         self.assertEqual(read(folder, "news.nws"), first)
         self.assertIn(b"Shared story", first)
         self.assertIn(b"Only in A", first)
+        # A category that now wants more stories than were kept asks afresh.
+        with open(os.path.join(folder, "newsdawn.ini"), "a") as f:
+            f.write("news.stories = 40\n")
+        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertNotIn("If-None-Match", self.server.requests_for(a)[-1])
 
     def test_failures_are_reported_one_line_each_and_nothing_is_lost(self):
         bad = {
@@ -289,6 +294,9 @@ class FeedTool(unittest.TestCase):
 
     def test_existing_file_of_another_case_is_replaced_in_place(self):
         folder = make_folder(self, "[feeds]\ntechnol = %s\n" % self.url("/f/rdf.xml"))
+        # What a killed run left behind goes; what is not the tool's stays.
+        for name in (".technol.nws.Ab12Cd", ".newsdawn-feeds.state.x1Y2z3", ".other.nws.Ab12Cd", ".technol.nws.keep"):
+            open(os.path.join(folder, name), "w").close()
         path = os.path.join(folder, "TECHNOL.NWS")
         with open(path, "wb") as f:
             f.write(b"old\r\n")
@@ -297,6 +305,8 @@ class FeedTool(unittest.TestCase):
         self.assertNotIn("technol.nws", os.listdir(folder))
         self.assertIn(b"First RDF story", read(folder, "TECHNOL.NWS"))
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n.startswith(".") and n != ".newsdawn-feeds.lock"),
+                         [".other.nws.Ab12Cd", ".technol.nws.keep"])
 
     def test_progress_on_a_terminal_quiet_otherwise(self):
         folder = make_folder(self, "[feeds]\ntechnol = %s\ntravel = %s\n" % (self.url("/f/rdf.xml"), self.url("/status/404")))

@@ -190,7 +190,7 @@ TEST(FeedParser, HostileDocuments) {
 TEST(FeedParser, KeepsOnlyTheNewestOfALargeFeed) {
   std::string body = "<rss><channel>";
   for (int i = 0; i < 5000; ++i) {
-    body += "<item><guid>" + std::to_string(i) + "</guid><pubDate>" + std::to_string(1 + i % 28) +
+    body += "<item><title>t</title><guid>" + std::to_string(i) + "</guid><pubDate>" + std::to_string(1 + i % 28) +
             " Feb 2026 00:00 GMT</pubDate></item>";
   }
   body += "</channel></rss>";
