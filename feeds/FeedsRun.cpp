@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,7 +207,8 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   FetchAll(requests, limits, [&](std::size_t i, FetchResult&& result) {
     FeedRun& run = runs[i];
     const std::string shown = ShownAddress(run.source->url);
-    const std::string seconds = std::to_string(result.seconds).substr(0, 4) + " s";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
     switch (result.status) {
       case FetchStatus::NotModified:
         if (run.memory) {
