@@ -86,6 +86,13 @@ def feedparse(items=6000, rounds=5):
               "sfeed %.3f s, feedparser %.2f s (%d entries)" % (items, size / 1e6, tool, rounds, sfeed, feedparser_time, entries))
         print("feedparse: speed against sfeed %.2fx (goal >= 0.5x), against feedparser %.0fx (goal >= 20x); "
               "peak resident size %.1f MB (goal < 32 MB)" % (sfeed / tool, feedparser_time / tool, max(peaks) / 1024.0))
+        # The same kind of feed five times larger, with the size cap raised for it: memory stays put.
+        generated_feed(path, items * 5)
+        with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
+            f.write("[feeds]\nmax_size = 64M\nheadline = file://%s\n" % path)
+        elapsed, peak = timed([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
+        print("feedparse: %d items, %.1f MB: %.3f s, peak resident size %.1f MB"
+              % (items * 5, os.path.getsize(path) / 1e6, elapsed, peak / 1024.0))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

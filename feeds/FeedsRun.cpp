@@ -101,6 +101,13 @@ std::string Headline(const FeedItem& item) {
   return text.substr(0, cut) + "...";
 }
 
+// A feed's body goes to its parser as it arrives.
+struct FeedSink : BodySink {
+  FeedSink(const std::string& charset, std::size_t keep) : stream(charset, keep) {}
+  bool Add(std::string_view bytes) override { return stream.Add(bytes); }
+  FeedStream stream;
+};
+
 struct FeedRun {
   const FeedSource* source = nullptr;
   bool read = false;  // read this run (200 or 304)
@@ -204,7 +211,10 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   InitFeedParsing();
   std::size_t feedFailures = 0;
   const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections};
-  FetchAll(requests, limits, [&](std::size_t i, FetchResult&& result) {
+  auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
+    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)));
+  };
+  FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
     FeedRun& run = runs[i];
     const std::string shown = ShownAddress(run.source->url);
     char seconds[32];
@@ -221,14 +231,17 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
           ++feedFailures;
         }
         break;
-      case FetchStatus::Failed:
-        report.Failure(shown + ": " + result.reason + (run.memory ? "; its last good stories are kept" : ""));
+      case FetchStatus::Failed: {
+        // A feed its reader refused (not a feed, past a limit) is reported by the reader's reason.
+        const std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        report.Failure(shown + ": " + reason + (run.memory ? "; its last good stories are kept" : ""));
         ++feedFailures;
         break;
+      }
       case FetchStatus::Ok: {
-        const std::size_t bytes = result.body.size();
-        ParseOutcome parsed = ParseFeed(result.body, result.charset, static_cast<std::size_t>(config.StoriesFor(*run.source)));
-        result.body = std::string();
+        const std::size_t bytes = result.bytes;
+        ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
+        sink.reset();
         if (!parsed.ok) {
           report.Failure(shown + ": " + parsed.problem + (run.memory ? "; its last good stories are kept" : ""));
           ++feedFailures;

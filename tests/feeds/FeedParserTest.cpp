@@ -187,6 +187,31 @@ TEST(FeedParser, HostileDocuments) {
   EXPECT_EQ(cut.feed.items[1].title, "sec");
 }
 
+TEST(FeedParser, ALargeMalformedFeedIsReadAgainFromItsSpool) {
+  // Over a megabyte, so that the bytes kept for the recovering parse are in a temporary file.
+  std::string body = "<rss><channel><title>Big</title>";
+  for (int i = 0; i < 3000; ++i) {
+    body += "<item><title>Story " + std::to_string(i) + "</title><description>" + std::string(500, 'w') +
+            "</description></item>";
+  }
+  body += "<item><title>Fish & chips</title></item></channel></rss>";  // a bare '&'
+  ASSERT_GT(body.size(), 1024u * 1024);
+  FeedStream stream("", 3);
+  for (std::size_t at = 0; at < body.size(); at += 1000) ASSERT_TRUE(stream.Add(std::string_view(body).substr(at, 1000)));
+  const ParseOutcome out = stream.Finish();
+  ASSERT_TRUE(out.ok) << out.problem;
+  EXPECT_TRUE(out.recovered);
+  EXPECT_NE(out.problem.find("line 1"), std::string::npos) << out.problem;
+  ASSERT_EQ(out.feed.items.size(), 3u);
+  EXPECT_EQ(out.feed.items[0].title, "Story 0");
+}
+
+TEST(FeedParser, AStreamStopsAsSoonAsItIsNoFeed) {
+  FeedStream stream("", 20);
+  EXPECT_FALSE(stream.Add("<html><body>" + std::string(100000, 'x')));
+  EXPECT_EQ(stream.Finish().problem, "not a feed (its root element is <html>)");
+}
+
 TEST(FeedParser, KeepsOnlyTheNewestOfALargeFeed) {
   std::string body = "<rss><channel>";
   for (int i = 0; i < 5000; ++i) {
