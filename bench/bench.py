@@ -400,11 +400,31 @@ def pager_rate(path, size):
     return size / seconds / MB, seconds
 
 
+def pages_of(path):
+    """The page prompts a mono caller answers for a news file: one after every 21 lines, one at the end.
+    The benchmark files end their lines with CR LF and hold no lone LF or Ctrl-Z."""
+    with open(path, "rb") as f:
+        data = f.read()
+    lines = data.count(b"\r") + (0 if not data or data.endswith((b"\r", b"\r\n")) else 1)
+    return lines // 21 + 1
+
+
+def check_shown(size, pages, got, answered):
+    """A door that skipped lines, pages or prompts would look faster than it is: every line's text and
+    line end (the file's own size in mono) and every prompt must have reached the caller."""
+    least = size + pages * len(PAGE_PROMPT)
+    if answered != pages or got < least:
+        raise RuntimeError("the caller got %d bytes and answered %d prompts; a file of %d bytes needs at least "
+                           "%d bytes and exactly %d prompts" % (got, answered, size, least, pages))
+
+
 def show_remote(writer, megabytes, graphics="NG"):
     """Shows headline.nws to a caller in mono, every prompt answered at once; returns the file's size,
-    the time until the menu is back and the peak resident sizes (kB) at the menu and after the file."""
+    the time until the menu is back and the peak resident sizes (kB) at the menu and after the file.
+    Fails when the caller did not get the whole file with every prompt."""
     folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)})
     size = os.path.getsize(os.path.join(folder, "headline.nws"))
+    pages = pages_of(os.path.join(folder, "headline.nws"))
     door = RemoteDoor(folder, console=False)
     try:
         door.to_menu()
@@ -412,10 +432,12 @@ def show_remote(writer, megabytes, graphics="NG"):
         # A key at a time, as typed: a burst of several bytes would be taken as one chunk of text.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
-        _, seconds, _ = fast_caller(door.caller.master, "--send", "\r", "--until-text", MENU_PROMPT.decode())()
+        got, seconds, answered = fast_caller(door.caller.master, "--send", "\r", "--until-text",
+                                             MENU_PROMPT.decode())()
         peak = peak_rss_kb(door.pid)  # the high-water mark: the largest it has been
     finally:
         door.end()
+    check_shown(size, pages, got, answered)
     return size, seconds, at_menu, peak
 
 

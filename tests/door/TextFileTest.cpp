@@ -12,10 +12,12 @@
 #include "door/base/TextFile.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
+#include "fixtures/bbs/Unprivileged.h"
 
 namespace nd {
 namespace {
 
+using test::AsUnprivileged;
 using test::ScratchFolder;
 using test::ThrownNumber;
 namespace fs = std::filesystem;
@@ -94,11 +96,10 @@ TEST(TextFile, OpeningFailures) {
 }
 
 TEST(TextFile, AFileThatMayNotBeReadIsPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ScratchFolder folder;
   folder.Write("locked.txt", "x\r\n");
   chmod((folder.Path() / "locked.txt").c_str(), 0);
-  EXPECT_EQ(ThrownNumber([] { OpenTextFile("LOCKED.TXT"); }), 70);
+  EXPECT_EQ(AsUnprivileged([] { return ThrownNumber([] { OpenTextFile("LOCKED.TXT"); }); }), 70);
 }
 
 TEST(TextFile, OnlyARegularFileIsAnOrdinaryFile) {

@@ -8,11 +8,12 @@ import subprocess
 import tempfile
 import unittest
 
+from door_harness import scratch_root
 from feed_server import ETAG, FEEDS, FIXTURES, LAST_MODIFIED, FeedServer, check_news_file, fixture
 
 
 def make_folder(test, settings):
-    folder = tempfile.mkdtemp(prefix="newsdawn-feeds-")
+    folder = tempfile.mkdtemp(prefix="newsdawn-feeds-", dir=scratch_root())
     test.addCleanup(shutil.rmtree, folder, True)
     with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
         f.write(settings)
@@ -222,7 +223,7 @@ class FeedTool(unittest.TestCase):
         self.assertIn(b"Only in A", data)
 
     def test_hostile_documents(self):
-        secret = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False)
+        secret = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, dir=scratch_root())
         self.addCleanup(os.unlink, secret.name)
         secret.write("TOP-SECRET-LINE\n")
         secret.close()
