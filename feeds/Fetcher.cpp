@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <deque>
+#include <map>
 #include <memory>
 
 #include "shared/Version.h"
@@ -174,6 +176,17 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
   }
 }
 
+// The host a request goes to first ("http://example.org:8080"), lower-cased, for the cap on
+// connections per host; empty for a file.
+std::string HostKey(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos || StartsWithNoCase(url, "file:")) return {};
+  std::string host = url.substr(0, url.find_first_of("/?#", scheme + 3));
+  if (const auto at = host.rfind('@'); at != std::string::npos && at > scheme) host.erase(scheme + 3, at - scheme - 2);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
 }  // namespace
 
 std::string UserAgent() {
@@ -240,10 +253,29 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     }
     t->headers.reset(list);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
-    t->started = std::chrono::steady_clock::now();
-    curl_multi_add_handle(multi.get(), e);
     transfers.push_back(std::move(t));
   }
+  // A transfer joins the multi handle only when its host has a free connection: libcurl times a
+  // transfer from when it joins, so one queued inside libcurl behind slow feeds of the same host
+  // would spend its own timeout waiting.
+  std::map<std::string, long> active;
+  std::deque<std::size_t> waiting;
+  for (std::size_t i = 0; i < transfers.size(); ++i) waiting.push_back(i);
+  auto startWhatMay = [&] {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      const std::string host = HostKey(requests[*it].url);
+      if (!host.empty() && active[host] >= limits.hostConnections) {
+        ++it;
+        continue;
+      }
+      if (!host.empty()) ++active[host];
+      Transfer& t = *transfers[*it];
+      t.started = std::chrono::steady_clock::now();
+      curl_multi_add_handle(multi.get(), t.easy.get());
+      it = waiting.erase(it);
+    }
+  };
+  startWhatMay();
   int running = 0;
   std::size_t finished = 0;
   while (finished < transfers.size()) {
@@ -261,6 +293,8 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       done(t->index, std::move(t->result), std::move(t->sink));
       t->result = FetchResult{};
       t->headers.reset();
+      if (const std::string host = HostKey(requests[t->index].url); !host.empty()) --active[host];
+      startWhatMay();
     }
     if (finished == transfers.size()) break;
     // One wait for any transfer's socket or libcurl's next timer.

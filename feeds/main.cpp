@@ -1,6 +1,7 @@
 // newsdawn-feeds: fetches the feeds listed in the [feeds] section of newsdawn.ini and writes the
 // door's news files from them. Run it in the door's folder (or with -C), from cron or a timer.
 #include <getopt.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -79,5 +80,8 @@ int main(int argc, char** argv) {
     return nd::feeds::kUsageError;
   }
   options.progress = isatty(STDERR_FILENO) == 1;
+  // A reader that went away (a closed pipe on standard output, a TLS peer) is an error to see, not a
+  // signal that ends the run between writing a file and renaming it.
+  signal(SIGPIPE, SIG_IGN);
   return nd::feeds::RunFeeds(options, std::cout, std::cerr);
 }

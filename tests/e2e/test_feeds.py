@@ -222,6 +222,18 @@ class FeedTool(unittest.TestCase):
         self.assertIn(b"First RDF story", data)
         self.assertIn(b"Only in A", data)
 
+    def test_feeds_waiting_for_a_busy_host_keep_their_whole_timeout(self):
+        slow = FeedServer(delay=0.7)
+        self.addCleanup(slow.close)
+        folder = make_folder(self, "[feeds]\nhost_connections = 1\ntimeout = 1\n" + "".join(
+            "%s = %s\n" % (cat, slow.url("/f/rdf.xml?%s" % cat)) for cat in ("news", "sports", "travel")))
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # One at a time: each answer takes 0.7 s of its feed's 1 s.
+        self.assertEqual(len(slow.requests), 3)
+        for cat in ("news", "sports", "travel"):
+            self.assertIn(b"First RDF story", read(folder, cat + ".nws"))
+
     def test_hostile_documents(self):
         secret = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, dir=scratch_root())
         self.addCleanup(os.unlink, secret.name)
