@@ -9,6 +9,7 @@
                                         through the same kind of line; peak resident size
   bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
   bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
+  bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -484,3 +485,7 @@ if __name__ == "__main__":
         remoteline(int(arg or 64))
     if what in ("bigline", "all"):
         bigline(int(arg or 64))
+    if what in ("feeds", "feedparse", "twentyfeeds", "all"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import feeds_bench
+        feeds_bench.main("feeds" if what == "all" else what, arg)
