@@ -14,6 +14,7 @@
   bench/bench.py socketthroughput [megabytes]
                                         the many-line news file to a socket caller answering every
                                         prompt, against the bare pager on the same kind of socket
+  bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -631,3 +632,7 @@ if __name__ == "__main__":
         idlesocket(arg or 60.0)
     if what in ("socketthroughput", "all"):
         socketthroughput(int(arg or 64))
+    if what in ("feeds", "feedparse", "twentyfeeds", "all"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import feeds_bench
+        feeds_bench.main("feeds" if what == "all" else what, arg)
