@@ -17,6 +17,7 @@
   bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
+  bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -690,3 +691,7 @@ if __name__ == "__main__":
         socketthroughput(int(arg or 64))
     if what in ("charset", "all"):
         charset(int(arg or 64))
+    if what in ("feeds", "feedparse", "twentyfeeds", "all"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import feeds_bench
+        feeds_bench.main("feeds" if what == "all" else what, arg)

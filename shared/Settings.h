@@ -30,6 +30,7 @@ struct Entry {
 struct Problem {
   int line = 0;  // 0 for the file as a whole
   std::string message;
+  std::string section;  // lower-cased; the section the line stands in ("" before the first header)
 };
 
 struct File {

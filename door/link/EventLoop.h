@@ -52,7 +52,6 @@ class EventLoop {
   void OpenConsole(int callerFd);
   // With the console the only user (LOCAL), a console that hangs up ends the session as a stop signal.
   void EndWithConsole() { endWithConsole_ = true; }
-  bool ConsoleLost() const { return consoleLost_; }
 
   void ArmF10() { f10Armed_ = true; }
   void ArmMinute();
@@ -74,7 +73,8 @@ class EventLoop {
   // The same for a wait that reads no keys (the terminal's answer at start-up): keys already taken in
   // stay for the next read and do not end it.
   void WaitForLine(const LineWatch& line);
-  // Blocks for at most the given time, waking only for a stop signal (the last screen's linger).
+  // Blocks for at most the given time, ended early only by a stop signal (the last screen's linger);
+  // the last frame goes on to the terminal meanwhile.
   void Pause(Millis duration);
   // Draws the console now if it changed.
   void Render();

@@ -1,0 +1,238 @@
+#include "feeds/FeedDates.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+namespace nd::feeds {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                      "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr std::array<std::string_view, 7> kDays = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // from 1970-01-01
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's algorithm).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+unsigned DaysInMonth(std::int64_t y, unsigned m) {
+  static constexpr std::array<unsigned, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// A small cursor over the text.
+struct Scanner {
+  std::string_view s;
+  std::size_t i = 0;
+
+  bool End() const { return i >= s.size(); }
+  char Peek() const { return End() ? '\0' : s[i]; }
+  void Blanks() {
+    while (!End() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+  }
+  bool Take(char c) {
+    if (Peek() != c) return false;
+    ++i;
+    return true;
+  }
+  // Up to `most` digits, at least `least`.
+  std::optional<int> Digits(int least, int most, int* count = nullptr) {
+    int value = 0;
+    int n = 0;
+    while (n < most && !End() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      value = value * 10 + (s[i++] - '0');
+      ++n;
+    }
+    if (count) *count = n;
+    if (n < least) return std::nullopt;
+    return value;
+  }
+  std::string_view Word() {
+    const std::size_t start = i;
+    while (!End() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(start, i - start);
+  }
+};
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k]))) return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> Compose(std::int64_t year, int month, int day, int hour, int minute, int second,
+                                    int offsetMinutes) {
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  if (static_cast<unsigned>(day) > DaysInMonth(year, static_cast<unsigned>(month))) return std::nullopt;
+  if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  return days * 86400 + hour * 3600 + minute * 60 + std::min(second, 59) - offsetMinutes * 60;
+}
+
+// "+0100", "-05:00", "GMT", "EST", "Z"; nothing (or the end) is UTC.
+std::optional<int> Zone(Scanner& in) {
+  in.Blanks();
+  if (in.End()) return 0;
+  if (in.Peek() == '+' || in.Peek() == '-') {
+    const int sign = in.Peek() == '-' ? -1 : 1;
+    ++in.i;
+    int n = 0;
+    const auto hours = in.Digits(2, 2, &n);
+    if (!hours) return std::nullopt;
+    in.Take(':');
+    const auto minutes = in.Digits(2, 2);
+    if (!minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    return sign * (*hours * 60 + *minutes);
+  }
+  const std::string_view name = in.Word();
+  static constexpr std::array<std::pair<std::string_view, int>, 13> zones = {{
+      {"UT", 0}, {"UTC", 0}, {"GMT", 0}, {"Z", 0}, {"EST", -300}, {"EDT", -240}, {"CST", -360}, {"CDT", -300},
+      {"MST", -420}, {"MDT", -360}, {"PST", -480}, {"PDT", -420}, {"BST", 60},
+  }};
+  for (const auto& [zone, offset] : zones) {
+    if (SameNoCase(name, zone)) return offset;
+  }
+  // Other single letters are military zones, whose signs RFC 822 got backwards: taken as UTC.
+  if (name.size() == 1) return 0;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Rfc3339(std::string_view text) {
+  Scanner in{text};
+  in.Blanks();
+  const auto year = in.Digits(4, 4);
+  if (!year || !in.Take('-')) return std::nullopt;
+  const auto month = in.Digits(2, 2);
+  if (!month || !in.Take('-')) return std::nullopt;
+  const auto day = in.Digits(2, 2);
+  if (!day) return std::nullopt;
+  int hour = 0, minute = 0, second = 0, offset = 0;
+  if (in.Take('T') || in.Take('t') || (in.Peek() == ' ' && in.i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[in.i + 1])) && in.Take(' '))) {
+    const auto h = in.Digits(2, 2);
+    if (!h || !in.Take(':')) return std::nullopt;
+    const auto m = in.Digits(2, 2);
+    if (!m) return std::nullopt;
+    hour = *h;
+    minute = *m;
+    if (in.Take(':')) {
+      const auto sec = in.Digits(2, 2);
+      if (!sec) return std::nullopt;
+      second = *sec;
+      if (in.Take('.') || in.Take(',')) {
+        if (!in.Digits(1, 12)) return std::nullopt;
+      }
+    }
+    const auto zone = Zone(in);
+    if (!zone) return std::nullopt;
+    offset = *zone;
+  }
+  in.Blanks();
+  if (!in.End()) return std::nullopt;
+  return Compose(*year, *month, *day, hour, minute, second, offset);
+}
+
+std::optional<std::int64_t> Rfc822(std::string_view text) {
+  Scanner in{text};
+  in.Blanks();
+  // An optional day name, with or without its comma; it is not checked against the date.
+  if (std::isalpha(static_cast<unsigned char>(in.Peek()))) {
+    in.Word();
+    in.Take('.');
+    in.Blanks();
+    in.Take(',');
+    in.Blanks();
+  }
+  const auto day = in.Digits(1, 2);
+  if (!day) return std::nullopt;
+  in.Blanks();
+  in.Take('-');
+  const std::string_view monthName = in.Word();
+  int month = 0;
+  for (std::size_t m = 0; m < kMonths.size(); ++m) {
+    if (monthName.size() >= 3 && SameNoCase(monthName.substr(0, 3), kMonths[m])) month = static_cast<int>(m) + 1;
+  }
+  if (month == 0) return std::nullopt;
+  in.Take('.');
+  in.Blanks();
+  in.Take('-');
+  int digits = 0;
+  const auto rawYear = in.Digits(2, 4, &digits);
+  if (!rawYear) return std::nullopt;
+  std::int64_t year = *rawYear;
+  if (digits == 2) year += year < 50 ? 2000 : 1900;
+  if (digits == 3) year += 1900;
+  int hour = 0, minute = 0, second = 0;
+  in.Blanks();
+  if (std::isdigit(static_cast<unsigned char>(in.Peek()))) {
+    const auto h = in.Digits(1, 2);
+    if (!h || !in.Take(':')) return std::nullopt;
+    const auto m = in.Digits(2, 2);
+    if (!m) return std::nullopt;
+    hour = *h;
+    minute = *m;
+    if (in.Take(':')) {
+      const auto sec = in.Digits(2, 2);
+      if (!sec) return std::nullopt;
+      second = *sec;
+    }
+  }
+  const auto zone = Zone(in);
+  if (!zone) return std::nullopt;
+  in.Blanks();
+  // A zone's comment such as "(EST)" may follow.
+  if (in.Take('(')) {
+    while (!in.End() && in.Peek() != ')') ++in.i;
+    if (!in.Take(')')) return std::nullopt;
+    in.Blanks();
+  }
+  if (!in.End()) return std::nullopt;
+  return Compose(year, month, *day, hour, minute, second, *zone);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseFeedDate(std::string_view text) {
+  if (text.size() > 100) return std::nullopt;
+  if (auto t = Rfc3339(text)) return t;
+  return Rfc822(text);
+}
+
+std::string FormatStoryDate(std::int64_t secondsUtc) {
+  std::int64_t days = secondsUtc / 86400;
+  std::int64_t rest = secondsUtc % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Civil date from days (the inverse of DaysFromCivil).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  const std::int64_t weekday = ((days % 7) + 7) % 7;
+  std::string month(kMonths[m - 1]);
+  month[0] = static_cast<char>(month[0] - 'a' + 'A');
+  char out[48];
+  std::snprintf(out, sizeof out, "%s %u %s %lld %02d:%02d UTC", kDays[static_cast<std::size_t>(weekday)].data(), d,
+                month.c_str(), static_cast<long long>(y), static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60));
+  return out;
+}
+
+}  // namespace nd::feeds

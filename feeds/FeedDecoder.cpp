@@ -1,0 +1,219 @@
+#include "feeds/FeedDecoder.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <array>
+#include <cctype>
+
+#include "feeds/Utf8.h"
+
+namespace nd::feeds {
+
+namespace {
+
+// Enough of the start to hold a byte-order mark and any sensible XML declaration.
+constexpr std::size_t kSniffBytes = 1024;
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Canonical(std::string_view name) {
+  std::string lower = Lowered(name);
+  while (!lower.empty() && (lower.back() == ' ' || lower.back() == '"' || lower.back() == '\'')) lower.pop_back();
+  while (!lower.empty() && (lower.front() == ' ' || lower.front() == '"' || lower.front() == '\'')) lower.erase(0, 1);
+  static constexpr std::array<std::string_view, 12> latin1 = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
+                                                              "latin-1", "l1", "cp819", "ibm819", "us-ascii",
+                                                              "ascii", "iso-ir-100", "iso_8859-1:1987"};
+  for (auto alias : latin1) {
+    if (lower == alias) return "windows-1252";
+  }
+  if (lower == "utf-8" || lower == "utf8" || lower == "unicode-1-1-utf-8") return "UTF-8";
+  return lower;
+}
+
+// Every byte the converter cannot read becomes U+FFFD (ICU's own substitute for single-byte code
+// pages is U+001A, which would end a news file and is no XML character).
+void ReplacementCallback(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
+                         UErrorCode* error) {
+  if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
+  static const UChar replacement = 0xFFFD;
+  *error = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
+}
+
+}  // namespace
+
+struct FeedDecoder::Converter {
+  UConverter* cnv = nullptr;
+  ~Converter() {
+    if (cnv) ucnv_close(cnv);
+  }
+};
+
+std::string DeclaredEncoding(std::string_view start) {
+  if (!start.starts_with("<?xml")) return {};
+  const auto end = start.find("?>");
+  const std::string_view decl = start.substr(0, end);
+  const auto at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  std::size_t i = at + 8;
+  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+  if (i >= decl.size() || decl[i] != '=') return {};
+  ++i;
+  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
+  const char quote = decl[i++];
+  const auto close = decl.find(quote, i);
+  if (close == std::string_view::npos || close - i > 40) return {};
+  return std::string(decl.substr(i, close - i));
+}
+
+FeedDecoder::FeedDecoder(std::string httpCharset) : httpCharset_(std::move(httpCharset)) {}
+
+FeedDecoder::~FeedDecoder() = default;
+
+void FeedDecoder::Start(std::string& out) {
+  started_ = true;
+  const std::string_view head = pending_;
+  std::string name;
+  std::size_t skip = 0;
+  if (head.starts_with("\xEF\xBB\xBF")) {
+    name = "UTF-8";
+    skip = 3;
+  } else if (head.starts_with("\xFE\xFF")) {
+    name = "UTF-16BE";
+    skip = 2;
+  } else if (head.starts_with("\xFF\xFE")) {
+    name = "UTF-16LE";
+    skip = 2;
+  } else if (head.starts_with(std::string_view("<\0?\0", 4))) {
+    name = "UTF-16LE";
+  } else if (head.starts_with(std::string_view("\0<\0?", 4))) {
+    name = "UTF-16BE";
+  } else if (!httpCharset_.empty()) {
+    name = Canonical(httpCharset_);
+  } else {
+    name = Canonical(DeclaredEncoding(head));
+  }
+  if (name.empty() || name == "UTF-8") {
+    encoding_ = "UTF-8";
+  } else {
+    auto converter = std::make_unique<Converter>();
+    UErrorCode status = U_ZERO_ERROR;
+    converter->cnv = ucnv_open(name.c_str(), &status);
+    if (U_SUCCESS(status)) {
+      ucnv_setToUCallBack(converter->cnv, ReplacementCallback, nullptr, nullptr, nullptr, &status);
+      converter_ = std::move(converter);
+      encoding_ = name;
+    } else {
+      encoding_ = "UTF-8";  // an encoding nobody knows: read as UTF-8, bad bytes replaced
+    }
+  }
+  std::string bytes = pending_.substr(skip);
+  pending_.clear();
+  Convert(bytes, false, out);
+}
+
+void FeedDecoder::Decode(std::string_view bytes, std::string& out) {
+  if (!started_) {
+    pending_.append(bytes);
+    if (pending_.size() >= kSniffBytes || pending_.find("?>") != std::string::npos ||
+        (pending_.size() >= 5 && !pending_.starts_with("<?xml") && !pending_.starts_with("\xEF\xBB\xBF") &&
+         pending_[0] != '\0' && pending_[1] != '\0')) {
+      Start(out);
+    }
+    return;
+  }
+  Convert(bytes, false, out);
+}
+
+void FeedDecoder::Finish(std::string& out) {
+  if (!started_) Start(out);
+  Convert({}, true, out);
+}
+
+void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) {
+  const std::size_t from = out.size();
+  if (!converter_) {
+    // UTF-8, checked: a sequence cut by the chunk's end waits for the next chunk.
+    std::string joined;
+    if (!pending_.empty()) {
+      joined = pending_ + std::string(bytes);
+      pending_.clear();
+      bytes = joined;
+    }
+    out.reserve(out.size() + bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b < 0x80) {
+        std::size_t end = i + 1;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+        out.append(bytes.data() + i, end - i);
+        i = end;
+        continue;
+      }
+      const std::size_t length = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 1;
+      if (!flush && length > 1 && i + length > bytes.size()) {
+        // Only wait if what is there could still start a valid sequence.
+        bool prefix = true;
+        for (std::size_t k = i + 1; k < bytes.size(); ++k) prefix = prefix && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
+        if (prefix) {
+          pending_.assign(bytes.substr(i));
+          break;
+        }
+      }
+      std::size_t at = i;
+      const char32_t cp = NextCodePoint(bytes, at);
+      if (cp == 0xFFFD && at == i + 1) {
+        // One replacement for the lead byte and the continuation bytes that followed it.
+        for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
+        AppendUtf8(out, 0xFFFD);
+      } else {
+        out.append(bytes.substr(i, at - i));
+      }
+      i = at;
+    }
+  } else {
+    std::array<UChar, 8192> buffer{};
+    const char* source = bytes.data();
+    const char* sourceEnd = bytes.data() + bytes.size();
+    for (;;) {
+      UChar* target = buffer.data();
+      UErrorCode status = U_ZERO_ERROR;
+      ucnv_toUnicode(converter_->cnv, &target, buffer.data() + buffer.size(), &source, sourceEnd, nullptr, flush, &status);
+      for (UChar* p = buffer.data(); p < target; ++p) {
+        const char32_t unit = *p;
+        if (highSurrogate_ != 0) {
+          const char32_t high = highSurrogate_;
+          highSurrogate_ = 0;
+          if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+            continue;
+          }
+          AppendUtf8(out, 0xFFFD);
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          highSurrogate_ = unit;  // its pair may come with the next buffer
+          continue;
+        }
+        AppendUtf8(out, unit);
+      }
+      if (status != U_BUFFER_OVERFLOW_ERROR) break;
+    }
+    if (flush && highSurrogate_ != 0) {
+      AppendUtf8(out, 0xFFFD);
+      highSurrogate_ = 0;
+    }
+  }
+  if (atStart_ && out.size() > from) {
+    if (std::string_view(out).substr(from).starts_with("\xEF\xBB\xBF")) out.erase(from, 3);
+    atStart_ = false;
+  }
+}
+
+}  // namespace nd::feeds

@@ -1,0 +1,581 @@
+#include "feeds/FeedParser.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "feeds/Descriptor.h"
+#include "feeds/FeedDates.h"
+#include "feeds/FeedDecoder.h"
+#include "feeds/StoryMerge.h"
+#include "feeds/Utf8.h"
+
+namespace nd::feeds {
+
+namespace {
+
+constexpr std::string_view kAtom10 = "http://www.w3.org/2005/Atom";
+constexpr std::string_view kAtom03 = "http://purl.org/atom/ns#";
+constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
+constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
+constexpr std::string_view kContent = "http://purl.org/rss/1.0/modules/content/";
+constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+enum class Format { Unknown, Rss, Rdf, Atom };
+
+std::string_view View(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+
+// What an element of an item feeds, in order of preference where several say the same.
+enum class Field { None, Title, Link, Guid, Date, Content };
+
+// Lower numbers win: pubDate over published over dc:date ...; content:encoded over content over
+// description over summary.
+struct Captured {
+  Field field = Field::None;
+  int rank = 0;
+  TextKind kind = TextKind::Html;
+  bool xhtml = false;   // child elements are the text's markup
+  bool channel = false; // the feed's own title, not an item's
+  int depth = 0;        // of the element captured
+  std::string text;
+};
+
+bool IsVoidElement(std::string_view name) {
+  for (std::string_view v : {"br", "hr", "img", "wbr", "area", "base", "col", "embed", "input", "link", "meta", "source", "track"}) {
+    if (name == v) return true;
+  }
+  return false;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+class Handler {
+ public:
+  explicit Handler(std::size_t keep) : keep_(keep) {}
+
+  void Start(std::string_view local, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
+    ++depth_;
+    if (depth_ > kMaxDepth) return Stop("elements nested deeper than " + std::to_string(kMaxDepth));
+    if (depth_ == 1) return Root(local, uri);
+    if (format_ == Format::Unknown) return;
+    if (capture_.field != Field::None) {
+      // Markup inside a text: kept as HTML so that the text step can read its structure.
+      capture_.kind = TextKind::Html;
+      capture_.text += '<';
+      capture_.text += local;
+      capture_.text += '>';
+      return;
+    }
+    const bool core = uri.empty() || uri == kAtom10 || uri == kAtom03 || uri == kRss10 || uri == kRss090;
+    if (format_ == Format::Rss && depth_ == 2 && local == "channel") channelDepth_ = 2;
+    if (format_ == Format::Rdf && depth_ == 2 && local == "channel") channelDepth_ = 2;
+    const int itemLevel = format_ == Format::Rss ? 3 : 2;
+    const bool inChannel = format_ == Format::Atom ? depth_ == 2 : (channelDepth_ == 2 && depth_ == 3);
+    if (core && depth_ == itemLevel && (local == "item" || local == "entry") &&
+        (format_ != Format::Rss || channelDepth_ == 2)) {
+      inItem_ = true;
+      item_ = FeedItem{};
+      item_.order = order_++;
+      titleRank_ = dateRank_ = contentRank_ = linkRank_ = 100;
+      if (format_ == Format::Rdf) item_.guid = Attribute(nbAttributes, attributes, "about");
+      return;
+    }
+    if (inItem_ && depth_ == itemLevel + 1) return ItemField(local, uri, core, nbAttributes, attributes);
+    if (!inItem_ && inChannel && core && local == "title" && feed_.title.empty()) {
+      BeginCapture(Field::Title, 0, nbAttributes, attributes, true);
+    }
+  }
+
+  void End(std::string_view local) {
+    if (stopped_) return;
+    if (capture_.field != Field::None && depth_ > capture_.depth) {
+      // An empty element such as <br/> is one tag: a second one would read as another break.
+      if (!IsVoidElement(local)) {
+        capture_.text += "</";
+        capture_.text += local;
+        capture_.text += '>';
+      }
+    } else if (capture_.field != Field::None && depth_ == capture_.depth) {
+      EndCapture();
+    } else if (inItem_ && depth_ == (format_ == Format::Rss ? 3 : 2)) {
+      inItem_ = false;
+      // An item with nothing to show is no story.
+      if (!item_.title.empty() || !item_.link.empty() || !item_.content.empty()) items_.push_back(std::move(item_));
+      // Only the newest are kept: a feed of many thousand items costs little memory.
+      if (items_.size() >= 2 * keep_ + 64) KeepNewest(items_, keep_);
+    }
+    if (depth_ == channelDepth_) channelDepth_ = 0;
+    --depth_;
+  }
+
+  void Text(std::string_view text) {
+    if (capture_.field == Field::None || stopped_) return;
+    if (capture_.text.size() + text.size() > kMaxText) return Stop("a text longer than " + std::to_string(kMaxText / 1024) + " KB");
+    if (depth_ > capture_.depth) {
+      AppendEscaped(capture_.text, text);
+    } else if (capture_.xhtml) {
+      AppendEscaped(capture_.text, text);
+    } else {
+      capture_.text.append(text);
+    }
+  }
+
+  // A reference to an entity the document does not declare; HTML's names are what old RSS means.
+  void Reference(std::string_view name) {
+    if (capture_.field == Field::None) return;
+    const std::string copy(name);
+    if (const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(copy.c_str()))) {
+      std::string utf8;
+      AppendUtf8(utf8, entity->value);
+      Text(utf8);
+    }
+  }
+
+  void Stop(std::string why) {
+    if (stopped_) return;
+    stopped_ = true;
+    fatal_ = std::move(why);
+    if (ctxt_) xmlStopParser(ctxt_);
+  }
+
+  ParsedFeed Take() {
+    // A document cut off inside an item (read by the recovering parse) still gives that item.
+    if (inItem_ && !stopped_) {
+      if (capture_.field != Field::None) EndCapture();
+      items_.push_back(std::move(item_));
+      inItem_ = false;
+    }
+    KeepNewest(items_, keep_);
+    feed_.items = std::move(items_);
+    return std::move(feed_);
+  }
+
+  // The first error libxml2 reports.
+  void Error(const xmlError* error) {
+    if (!error_.empty()) return;
+    std::string text = error->message ? error->message : "malformed XML";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    error_ = "line " + std::to_string(error->line) + ": " + text;
+  }
+
+  Format format() const { return format_; }
+  const std::string& error() const { return error_; }
+  const std::string& fatal() const { return fatal_; }
+  const std::string& rootName() const { return root_; }
+  void SetContext(xmlParserCtxtPtr ctxt) { ctxt_ = ctxt; }
+
+ private:
+  void Root(std::string_view local, std::string_view uri) {
+    root_ = std::string(local);
+    if (local == "rss") format_ = Format::Rss;
+    if (local == "RDF" && uri == kRdf) format_ = Format::Rdf;
+    if (local == "feed" && (uri == kAtom10 || uri == kAtom03 || uri.empty())) format_ = Format::Atom;
+    if (format_ == Format::Unknown) Stop("not a feed (its root element is <" + root_ + ">)");
+  }
+
+  static std::string Attribute(int nbAttributes, const xmlChar** attributes, std::string_view name) {
+    for (int i = 0; i < nbAttributes; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      if (View(a[0]) == name) return std::string(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+    }
+    return {};
+  }
+
+  void ItemField(std::string_view local, std::string_view uri, bool core, int nbAttributes, const xmlChar** attributes) {
+    if (core && local == "title") return BeginCapture(Field::Title, 0, nbAttributes, attributes, false);
+    if (core && local == "link") {
+      if (format_ == Format::Atom || uri == kAtom10) {
+        const std::string rel = Attribute(nbAttributes, attributes, "rel");
+        const std::string href = Attribute(nbAttributes, attributes, "href");
+        const int rank = rel.empty() || rel == "alternate" ? 0 : 50;
+        if (!href.empty() && rank < linkRank_ && (rank == 0 || item_.link.empty())) {
+          item_.link = href;
+          linkRank_ = rank;
+        }
+        return;
+      }
+      return BeginCapture(Field::Link, 0, nbAttributes, attributes, false);
+    }
+    if ((core && (local == "guid" || local == "id"))) return BeginCapture(Field::Guid, 0, nbAttributes, attributes, false);
+    if (core && local == "pubDate") return BeginCapture(Field::Date, 0, nbAttributes, attributes, false);
+    if (core && (local == "published" || local == "issued")) return BeginCapture(Field::Date, 1, nbAttributes, attributes, false);
+    if (uri == kDublinCore && local == "date") return BeginCapture(Field::Date, 2, nbAttributes, attributes, false);
+    if (core && (local == "created")) return BeginCapture(Field::Date, 3, nbAttributes, attributes, false);
+    if (core && (local == "updated" || local == "modified")) return BeginCapture(Field::Date, 4, nbAttributes, attributes, false);
+    if (uri == kContent && local == "encoded") return BeginCapture(Field::Content, 0, nbAttributes, attributes, false);
+    if (core && local == "content") return BeginCapture(Field::Content, 1, nbAttributes, attributes, false);
+    if (core && local == "description") return BeginCapture(Field::Content, 2, nbAttributes, attributes, false);
+    if (core && local == "summary") return BeginCapture(Field::Content, 3, nbAttributes, attributes, false);
+  }
+
+  void BeginCapture(Field field, int rank, int nbAttributes, const xmlChar** attributes, bool channel) {
+    int& best = field == Field::Title ? titleRank_ : field == Field::Date ? dateRank_ : field == Field::Content ? contentRank_ : otherRank_;
+    if (!channel && field != Field::Link && field != Field::Guid && rank >= best) return;
+    if (field == Field::Content && !Attribute(nbAttributes, attributes, "src").empty()) return;  // out-of-line content
+    capture_ = Captured{};
+    capture_.field = field;
+    capture_.rank = rank;
+    capture_.depth = depth_;
+    capture_.channel = channel;
+    capture_.kind = TextKind::Html;
+    if (format_ == Format::Atom && (field == Field::Title || field == Field::Content)) {
+      // Atom says what its text is: text (the default), html or xhtml; Atom 0.3 gives a MIME type.
+      const std::string type = Attribute(nbAttributes, attributes, "type");
+      const std::string mode = Attribute(nbAttributes, attributes, "mode");
+      if (type == "xhtml" || type == "application/xhtml+xml" || mode == "xml") {
+        capture_.xhtml = true;
+      } else if (type == "html" || type == "text/html" || mode == "escaped") {
+        capture_.kind = TextKind::Html;
+      } else {
+        capture_.kind = TextKind::Plain;
+      }
+    }
+  }
+
+  void EndCapture() {
+    Captured done = std::move(capture_);
+    capture_ = Captured{};
+    if (done.channel) {
+      feed_.title = std::move(done.text);
+      feed_.titleKind = done.kind;
+      return;
+    }
+    switch (done.field) {
+      case Field::Title:
+        item_.title = std::move(done.text);
+        item_.titleKind = done.kind;
+        titleRank_ = done.rank;
+        break;
+      case Field::Link: {
+        std::string link = Trimmed(done.text);
+        if (!link.empty() && linkRank_ > 0) {
+          item_.link = std::move(link);
+          linkRank_ = 0;
+        }
+        break;
+      }
+      case Field::Guid:
+        if (item_.guid.empty() || format_ != Format::Rdf) item_.guid = Trimmed(done.text);
+        break;
+      case Field::Date:
+        if (const auto date = ParseFeedDate(Trimmed(done.text))) {
+          item_.date = date;
+          dateRank_ = done.rank;
+        }
+        break;
+      case Field::Content:
+        if (Trimmed(done.text).empty()) break;
+        item_.content = std::move(done.text);
+        item_.contentKind = done.kind;
+        contentRank_ = done.rank;
+        break;
+      case Field::None:
+        break;
+    }
+  }
+
+  static std::string Trimmed(std::string_view s) {
+    while (!s.empty() && std::strchr(" \t\r\n", s.front())) s.remove_prefix(1);
+    while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
+    return std::string(s);
+  }
+
+  std::size_t keep_;
+  xmlParserCtxtPtr ctxt_ = nullptr;
+  Format format_ = Format::Unknown;
+  std::string root_;
+  int depth_ = 0;
+  int channelDepth_ = 0;
+  bool inItem_ = false;
+  FeedItem item_;
+  int titleRank_ = 100, dateRank_ = 100, contentRank_ = 100, linkRank_ = 100, otherRank_ = 100;
+  std::uint64_t order_ = 0;
+  Captured capture_;
+  ParsedFeed feed_;
+  std::vector<FeedItem> items_;
+  bool stopped_ = false;
+  std::string fatal_;
+  std::string error_;
+};
+
+// The handler is the parser's user data. With the context itself as user data, libxml2 would keep
+// the document's entity declarations for "expat compatibility" and expand them behind our back.
+Handler& Of(void* ctx) { return *static_cast<Handler*>(ctx); }
+
+void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int nbAttributes, int,
+             const xmlChar** attributes) {
+  Of(ctx).Start(View(local), View(uri), nbAttributes, attributes);
+}
+void OnEnd(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*) { Of(ctx).End(View(local)); }
+void OnText(void* ctx, const xmlChar* text, int length) {
+  Of(ctx).Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+}
+void OnReference(void* ctx, const xmlChar* name) { Of(ctx).Reference(View(name)); }
+
+// Only XML's own five entities exist: a document's declarations are never expanded, so neither
+// entity bombs nor external entities can do anything.
+xmlEntityPtr OnGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
+
+// Only fatal errors break well-formedness; an undeclared entity in a document that names a DTD is
+// an error libxml2 reads on from, and the reference handler gives it its HTML meaning.
+void OnStructuredError(void* ctx, xmlErrorPtr error) {
+  if (error && error->level == XML_ERR_FATAL) Of(ctx).Error(error);
+}
+
+// Declarations are swallowed: nothing a document declares is ever stored, so nothing expands.
+void OnEntityDecl(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
+void OnInternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+xmlParserInputPtr RefuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+struct ContextDeleter {
+  void operator()(xmlParserCtxtPtr ctxt) const {
+    // libxml2 makes a document of its own to hold a DTD's declarations "for expat compatibility";
+    // the context does not free it.
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    xmlFreeParserCtxt(ctxt);
+  }
+};
+
+// One parse of a feed, strict or recovering, fed piece by piece as the bytes come.
+class Pass {
+ public:
+  Pass(const std::string& httpCharset, std::size_t keep, bool recover)
+      : handler_(keep), decoder_(httpCharset), recover_(recover) {
+    std::memset(&sax_, 0, sizeof sax_);
+    sax_.initialized = XML_SAX2_MAGIC;
+    sax_.startElementNs = OnStart;
+    sax_.endElementNs = OnEnd;
+    sax_.characters = OnText;
+    sax_.cdataBlock = OnText;
+    sax_.reference = OnReference;
+    sax_.getEntity = OnGetEntity;
+    sax_.entityDecl = OnEntityDecl;
+    sax_.internalSubset = OnInternalSubset;
+    sax_.serror = OnStructuredError;
+  }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+
+  // False once the pass can read no further.
+  bool Add(std::string_view bytes) {
+    for (std::size_t at = 0; going_ && at < bytes.size(); at += kChunk) {
+      decoder_.Decode(bytes.substr(at, kChunk), utf8_);
+      going_ = Push(false) && !(ctxt_ && ctxt_->disableSAX);  // no parser yet while the start is sniffed
+    }
+    return going_;
+  }
+
+  void Finish() {
+    if (going_) {
+      decoder_.Finish(utf8_);
+      Push(true);
+    }
+  }
+
+  bool WellFormed() const { return ctxt_ && ctxt_->wellFormed && handler_.error().empty() && going_; }
+  const std::string& Error() const { return handler_.error(); }
+  const std::string& Fatal() const { return handler_.fatal(); }
+  Format FeedFormat() const { return handler_.format(); }
+  const std::string& Encoding() const { return decoder_.Encoding(); }
+  ParsedFeed TakeFeed() { return handler_.Take(); }
+
+ private:
+  bool Push(bool last) {
+    if (!ctxt_) {
+      if (utf8_.empty() && !last) return true;
+      ctxt_.reset(xmlCreatePushParserCtxt(&sax_, &handler_, nullptr, 0, nullptr));
+      if (!ctxt_) return false;
+      handler_.SetContext(ctxt_.get());
+      xmlCtxtUseOptions(ctxt_.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
+                                         (recover_ ? XML_PARSE_RECOVER : 0));
+      ctxt_->replaceEntities = 0;
+      // The text is UTF-8 now, whatever the declaration says.
+      xmlSwitchEncoding(ctxt_.get(), XML_CHAR_ENCODING_UTF8);
+    }
+    const int status = xmlParseChunk(ctxt_.get(), utf8_.data(), static_cast<int>(utf8_.size()), last ? 1 : 0);
+    utf8_.clear();
+    return status == 0 || recover_;
+  }
+
+  Handler handler_;
+  xmlSAXHandler sax_;
+  FeedDecoder decoder_;
+  std::string utf8_;
+  std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt_;
+  bool recover_;
+  bool going_ = true;
+};
+
+// The raw bytes of a feed, kept for a recovering parse should the strict one fail: in memory up to
+// kSpoolInMemory, beyond that in an unnamed temporary file, so that memory stays small whatever the
+// feed's size.
+class Spool {
+ public:
+  void Add(std::string_view bytes) {
+    if (!file_.Valid() && memory_.size() + bytes.size() > kSpoolInMemory && !inMemoryOnly_) MoveToFile();
+    if (!file_.Valid()) {
+      memory_.append(bytes);
+      return;
+    }
+    while (!bytes.empty()) {
+      const ssize_t n = write(file_.Get(), bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        return;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Hands the bytes over again in pieces; false when they could not all be kept.
+  template <typename Take>
+  bool Replay(Take&& take) {
+    if (failed_) return false;
+    if (!file_.Valid()) {
+      for (std::size_t at = 0; at < memory_.size(); at += kChunk) {
+        if (!take(std::string_view(memory_).substr(at, kChunk))) break;
+      }
+      return true;
+    }
+    std::string piece(kChunk, '\0');
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(file_.Get(), piece.data(), piece.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return true;
+      at += n;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSpoolInMemory = 1024 * 1024;
+
+  void MoveToFile() {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    Descriptor fd(open((ec ? std::filesystem::path("/tmp") : folder).c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.Valid()) {
+      inMemoryOnly_ = true;  // no such file here: memory it is, up to the size cap
+      return;
+    }
+    file_ = std::move(fd);
+    const std::string held = std::move(memory_);
+    memory_ = std::string();
+    Add(held);
+  }
+
+  std::string memory_;
+  Descriptor file_;
+  bool inMemoryOnly_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+struct FeedStream::State {
+  State(std::string charset, std::size_t k) : httpCharset(std::move(charset)), keep(k), strict(httpCharset, keep, false) {}
+  std::string httpCharset;
+  std::size_t keep;
+  Pass strict;
+  Spool spool;
+  bool content = false;  // anything but blanks so far
+};
+
+FeedStream::FeedStream(std::string httpCharset, std::size_t keep) {
+  InitFeedParsing();
+  state_ = std::make_unique<State>(std::move(httpCharset), keep);
+}
+
+FeedStream::~FeedStream() = default;
+
+bool FeedStream::Add(std::string_view bytes) {
+  State& s = *state_;
+  if (!s.content) s.content = bytes.find_first_not_of(" \t\r\n") != std::string_view::npos;
+  s.spool.Add(bytes);
+  s.strict.Add(bytes);
+  return s.strict.Fatal().empty();
+}
+
+ParseOutcome FeedStream::Finish() {
+  State& s = *state_;
+  ParseOutcome out;
+  s.strict.Finish();
+  out.encoding = s.strict.Encoding();
+  if (!s.strict.Fatal().empty()) {
+    out.problem = s.strict.Fatal();  // a limit or not a feed: the recovering parse would meet it again
+    return out;
+  }
+  if (s.strict.WellFormed() && s.strict.FeedFormat() != Format::Unknown) {
+    out.ok = true;
+    out.feed = s.strict.TakeFeed();
+    return out;
+  }
+  if (!s.content) {
+    out.problem = "empty answer";
+    return out;
+  }
+  const std::string strictError = s.strict.Error().empty() ? "malformed XML" : s.strict.Error();
+  Pass recovered(s.httpCharset, s.keep, true);
+  if (!s.spool.Replay([&](std::string_view piece) { return recovered.Add(piece); })) {
+    out.problem = strictError + "; its bytes could not be kept for a second reading";
+    return out;
+  }
+  recovered.Finish();
+  if (!recovered.Fatal().empty()) {
+    out.problem = strictError + "; " + recovered.Fatal();
+    return out;
+  }
+  if (recovered.FeedFormat() == Format::Unknown) {
+    out.problem = "unparseable: " + strictError;
+    return out;
+  }
+  out.ok = true;
+  out.recovered = true;
+  out.problem = strictError;
+  out.feed = recovered.TakeFeed();
+  return out;
+}
+
+void InitFeedParsing() {
+  static const bool once = [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(RefuseEntity);
+    return true;
+  }();
+  (void)once;
+}
+
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep) {
+  FeedStream stream(httpCharset, keep);
+  for (std::size_t at = 0; at < body.size(); at += kChunk) {
+    if (!stream.Add(body.substr(at, kChunk))) break;
+  }
+  return stream.Finish();
+}
+
+}  // namespace nd::feeds

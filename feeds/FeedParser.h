@@ -1,0 +1,59 @@
+// RSS 0.9x and 2.0, RSS 1.0 (RDF), Atom 0.3 and 1.0, read with libxml2's SAX interface in chunks: no
+// document tree is built, and a feed keeps only the items worth keeping, so memory stays small on a
+// large feed.
+//
+// Hostile feeds: no external entity or DTD is ever loaded (the entity loader refuses every one; no
+// NOENT, DTDLOAD or HUGE; NONET), entities a document declares are never expanded (only XML's five
+// and, for old RSS that names its DTD, HTML's named characters), nesting deeper than kMaxDepth and a
+// text longer than kMaxText stop the feed. A strict parse comes first; a recovering parse is only the
+// fallback for a feed that is not well-formed, and the outcome says so.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "feeds/FeedItem.h"
+
+namespace nd::feeds {
+
+inline constexpr int kMaxDepth = 64;
+inline constexpr std::size_t kMaxText = 1024 * 1024;
+
+struct ParseOutcome {
+  bool ok = false;
+  bool recovered = false;  // not well-formed: read by the recovering parse
+  std::string problem;     // why it failed, or what the strict parse stopped at
+  std::string encoding;
+  ParsedFeed feed;
+};
+
+// A feed read as its bytes come: the strict parse runs along, and the bytes are kept aside (in a
+// temporary file once they grow) for the recovering parse, which runs only if the strict one fails.
+class FeedStream {
+ public:
+  // `keep` is how many items are worth keeping (newest first, duplicates dropped); `httpCharset` the
+  // answer's charset, or empty.
+  FeedStream(std::string httpCharset, std::size_t keep);
+  ~FeedStream();
+  FeedStream(const FeedStream&) = delete;
+  FeedStream& operator=(const FeedStream&) = delete;
+
+  // The next bytes; false once the feed is refused (not a feed, past a limit) and no more are wanted.
+  bool Add(std::string_view bytes);
+  ParseOutcome Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Parses a whole feed body. `keep` is how many items are worth keeping (newest first, duplicates
+// dropped); `httpCharset` the answer's charset, or empty.
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep);
+
+// Sets libxml2 up once for the whole program: the refusing entity loader, no messages of its own.
+void InitFeedParsing();
+
+}  // namespace nd::feeds

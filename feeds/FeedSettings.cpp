@@ -1,0 +1,157 @@
+#include "feeds/FeedSettings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "feeds/Categories.h"
+
+namespace nd::feeds {
+
+namespace {
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
+std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// Seconds as "10" or "0.5": whole milliseconds, at least 1 ms and at most a day.
+std::optional<std::chrono::milliseconds> Seconds(std::string_view text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0.001) || value > 86400) return std::nullopt;
+  return std::chrono::milliseconds(std::llround(value * 1000));
+}
+
+// Bytes as "8388608", "512K" or "8M"; at least 1 KB and at most 1 GB.
+std::optional<std::size_t> Bytes(std::string_view text) {
+  long factor = 1;
+  if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) factor = 1024;
+  if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) factor = 1024 * 1024;
+  if (factor != 1) text.remove_suffix(1);
+  const auto value = WholeNumber(text, 1, (1L << 30) / factor);
+  if (!value || *value * factor < 1024) return std::nullopt;
+  return static_cast<std::size_t>(*value * factor);
+}
+
+// An address the tool may fetch: http, https or (for a sysop's own files) file, with no blank or
+// control character that could split a request line.
+bool GoodAddress(std::string_view url) {
+  const std::string lower = Lowered(url.substr(0, 8));
+  if (!lower.starts_with("http://") && !lower.starts_with("https://") && !lower.starts_with("file:///")) return false;
+  const std::size_t rest = lower.starts_with("https://") ? 8 : 7;
+  if (url.size() <= rest) return false;
+  return std::none_of(url.begin(), url.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= 0x20 || b == 0x7F;
+  });
+}
+
+}  // namespace
+
+bool FeedsConfig::HasFeeds(std::size_t category) const {
+  return std::any_of(feeds.begin(), feeds.end(), [&](const FeedSource& f) {
+    return std::find(f.categories.begin(), f.categories.end(), category) != f.categories.end();
+  });
+}
+
+int FeedsConfig::StoriesFor(const FeedSource& feed) const {
+  int most = 0;
+  for (std::size_t c : feed.categories) most = std::max(most, stories[c]);
+  return most;
+}
+
+ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where) {
+  ConfigOutcome out;
+  FeedsConfig& config = out.config;
+  auto error = [&](int line, const std::string& message) {
+    out.errors.push_back(where + (line > 0 ? ":" + std::to_string(line) : "") + ": " + message);
+  };
+  for (const auto& problem : file.problems) {
+    // A broken header may be a misspelt [feeds]; other sections' lines are their programs' business.
+    if (problem.line == 0) {
+      out.errors.push_back(problem.message);  // the file as a whole; the message names it
+    } else if (problem.section == "feeds" || problem.message.find("header") != std::string::npos) {
+      error(problem.line, problem.message);
+    }
+  }
+  std::optional<int> allStories;
+  std::array<std::optional<int>, 19> ownStories{};
+  for (const auto& entry : file.Section("feeds")) {
+    const std::string& key = entry.key;
+    auto bad = [&](const std::string& what) { error(entry.line, "bad value \"" + entry.value + "\" for " + key + ": " + what); };
+    if (const auto category = FindCategory(key)) {
+      if (!GoodAddress(entry.value)) {
+        bad("a feed address starts with http://, https:// or file:/// and has no blanks");
+        continue;
+      }
+      auto same = std::find_if(config.feeds.begin(), config.feeds.end(), [&](const FeedSource& f) { return f.url == entry.value; });
+      if (same == config.feeds.end()) {
+        config.feeds.push_back({entry.value, {}, entry.line});
+        same = config.feeds.end() - 1;
+      }
+      if (std::find(same->categories.begin(), same->categories.end(), *category) == same->categories.end()) {
+        same->categories.push_back(*category);
+      }
+    } else if (key == "stories" || (key.ends_with(".stories") && FindCategory(std::string_view(key).substr(0, key.size() - 8)))) {
+      const auto n = WholeNumber(entry.value, 1, kMaxStories);
+      if (!n) {
+        bad("a whole number from 1 to " + std::to_string(kMaxStories));
+      } else if (key == "stories") {
+        allStories = static_cast<int>(*n);
+      } else {
+        ownStories[*FindCategory(std::string_view(key).substr(0, key.size() - 8))] = static_cast<int>(*n);
+      }
+    } else if (key == "connect_timeout" || key == "timeout") {
+      const auto value = Seconds(entry.value);
+      if (!value) {
+        bad("seconds, such as 10 or 2.5");
+      } else {
+        (key == "timeout" ? config.timeout : config.connectTimeout) = *value;
+      }
+    } else if (key == "max_size") {
+      if (const auto value = Bytes(entry.value)) {
+        config.maxBytes = *value;
+      } else {
+        bad("bytes from 1K to 1024M, such as 8M or 512K");
+      }
+    } else if (key == "host_connections") {
+      if (const auto value = WholeNumber(entry.value, 1, 16)) {
+        config.hostConnections = *value;
+      } else {
+        bad("a whole number from 1 to 16");
+      }
+    } else {
+      error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
+                        "stories, CATEGORY.stories, connect_timeout, timeout, max_size or host_connections");
+    }
+  }
+  for (std::size_t c = 0; c < config.stories.size(); ++c) {
+    config.stories[c] = ownStories[c].value_or(allStories.value_or(kDefaultStories));
+  }
+  if (out.errors.empty() && config.feeds.empty()) error(0, "no feeds listed in [feeds]");
+  return out;
+}
+
+ConfigOutcome LoadFeedsConfig(const std::filesystem::path& folder) {
+  const settings::File file = settings::Read(folder);
+  if (!file.path) {
+    ConfigOutcome out;
+    out.errors.push_back((folder / settings::kFileName).string() + ": no settings file (any letter case) in this folder");
+    return out;
+  }
+  return ReadFeedsConfig(file, file.path->string());
+}
+
+}  // namespace nd::feeds

@@ -1,0 +1,59 @@
+// The [feeds] section of newsdawn.ini: which feeds fill which category, how many stories a category
+// keeps, and the limits of fetching.
+//
+//   [feeds]
+//   technol = https://example.org/tech.xml     ; a category by its file name without ".nws"
+//   15 = https://example.net/atom              ; or by its menu number; one line per feed, repeatable
+//   stories = 20                               ; stories a category keeps
+//   technol.stories = 10                       ; one category's
+//   connect_timeout = 10                       ; seconds, per feed
+//   timeout = 30                               ; seconds for the whole answer, per feed
+//   max_size = 8M                              ; decoded bytes a feed may have (K and M suffixes)
+//   host_connections = 2                       ; feeds fetched at once from one host
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shared/Settings.h"
+
+namespace nd::feeds {
+
+inline constexpr int kDefaultStories = 20;
+inline constexpr int kMaxStories = 500;
+
+struct FeedSource {
+  std::string url;
+  std::vector<std::size_t> categories;  // indexes into kNewsCategories, each once, in listing order
+  int line = 0;                         // where the feed was first listed
+};
+
+struct FeedsConfig {
+  std::vector<FeedSource> feeds;                // each address once, in order of first listing
+  std::array<int, 19> stories{};                // per category
+  std::chrono::milliseconds connectTimeout{10'000};
+  std::chrono::milliseconds timeout{30'000};
+  std::size_t maxBytes = 8u * 1024 * 1024;
+  long hostConnections = 2;
+
+  bool HasFeeds(std::size_t category) const;
+  // The largest story count of the categories a feed fills: how many of its items are worth keeping.
+  int StoriesFor(const FeedSource& feed) const;
+};
+
+struct ConfigOutcome {
+  FeedsConfig config;
+  std::vector<std::string> errors;  // "newsdawn.ini:12: ..." each; any error makes the run a usage error
+};
+
+// Reads the [feeds] section of an already parsed settings file. `where` names the file in messages.
+ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where);
+
+// Finds, reads and checks the folder's settings file.
+ConfigOutcome LoadFeedsConfig(const std::filesystem::path& folder);
+
+}  // namespace nd::feeds

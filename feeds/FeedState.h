@@ -1,0 +1,32 @@
+// What one run leaves for the next, in a small file in the door's folder: each feed's ETag and
+// Last-Modified, sent back as a conditional request, and the items it last read, so that a feed
+// answering 304 (or failing) still gives its category its last good stories.
+#pragma once
+
+#include <filesystem>
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "feeds/FeedItem.h"
+
+namespace nd::feeds {
+
+inline constexpr const char* kStateFileName = "newsdawn-feeds.state";
+
+struct FeedMemory {
+  std::string etag;
+  std::string lastModified;
+  ParsedFeed feed;
+  std::size_t keep = 0;  // how many items the run that read it kept at most
+};
+
+using FeedStates = std::map<std::string, FeedMemory>;  // by feed address
+
+std::string StateText(const FeedStates& states);
+// A damaged file gives what could be read before the damage; `damaged` says so.
+FeedStates ParseState(std::string_view text, bool* damaged = nullptr);
+
+FeedStates LoadState(const std::filesystem::path& folder, bool* damaged = nullptr);
+
+}  // namespace nd::feeds

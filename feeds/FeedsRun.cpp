@@ -1,0 +1,337 @@
+#include "feeds/FeedsRun.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "feeds/Categories.h"
+#include "feeds/FeedParser.h"
+#include "feeds/FeedSettings.h"
+#include "feeds/FeedState.h"
+#include "feeds/Fetcher.h"
+#include "feeds/HtmlText.h"
+#include "feeds/NewsFileWriter.h"
+#include "feeds/StoryMerge.h"
+#include "feeds/StoryText.h"
+
+namespace nd::feeds {
+
+namespace {
+
+constexpr const char* kLockFileName = ".newsdawn-feeds.lock";
+constexpr std::string_view kNoStories = "No stories at present.";
+
+// Keeps one run at a time in a folder: two runs from an overlapping timer would race for the state.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(open((folder / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)) {}
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Take() const { return fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  int fd_;
+};
+
+// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the
+// folder's lock may remove them, since no other run is writing one.
+void RemoveLeftovers(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
+    std::string base = name.substr(1, name.size() - 8);
+    for (char& c : base) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    bool ours = base == kStateFileName;
+    for (const auto& category : kNewsCategories) ours = ours || base == category.fileName;
+    if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
+
+std::string HostOf(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  std::string host = url.substr(scheme + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  return host.empty() ? "local file" : host;
+}
+
+// A story's link as a caller may read it: absolute http or https only; a link relative to the feed's
+// own address is made absolute; anything else (javascript:, data:, ...) is left out.
+std::string UsableLink(const std::string& link, const std::string& feedUrl) {
+  auto lower = [](std::string_view s) {
+    std::string out(s.substr(0, 8));
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+  };
+  const std::string head = lower(link);
+  if (head.starts_with("http://") || head.starts_with("https://")) return link;
+  const std::string feedHead = lower(feedUrl);
+  if (!(feedHead.starts_with("http://") || feedHead.starts_with("https://"))) return {};
+  const auto scheme = feedUrl.find("://");
+  if (link.starts_with("//")) return feedUrl.substr(0, scheme + 1) + link;
+  const auto pathStart = feedUrl.find('/', scheme + 3);
+  const std::string origin = feedUrl.substr(0, pathStart);
+  if (link.starts_with("/")) return origin + link;
+  return {};
+}
+
+std::string Headline(const FeedItem& item) {
+  std::string title = item.titleKind == TextKind::Plain ? PlainToLine(item.title) : HtmlToLine(item.title);
+  if (!title.empty()) return title;
+  // No title: the start of the text stands in, cut at a word.
+  std::string text = item.contentKind == TextKind::Plain ? PlainToLine(item.content) : HtmlToLine(item.content);
+  if (text.size() <= 72) return text;
+  auto cut = text.rfind(' ', 72);
+  if (cut == std::string::npos || cut < 20) cut = 72;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return text.substr(0, cut) + "...";
+}
+
+// A feed's body goes to its parser as it arrives.
+struct FeedSink : BodySink {
+  FeedSink(const std::string& charset, std::size_t keep) : stream(charset, keep) {}
+  bool Add(std::string_view bytes) override { return stream.Add(bytes); }
+  FeedStream stream;
+};
+
+struct FeedRun {
+  const FeedSource* source = nullptr;
+  bool read = false;  // read this run (200 or 304)
+  std::optional<FeedMemory> memory;
+};
+
+class Reporter {
+ public:
+  Reporter(const RunOptions& options, std::ostream& out, std::ostream& err, std::size_t total)
+      : options_(options), out_(out), err_(err), total_(total) {}
+
+  void Failure(const std::string& what) {
+    ClearProgress();
+    err_ << "newsdawn-feeds: " << what << '\n';
+    ++failures_;
+    Progress();
+  }
+  void Warning(const std::string& what) {
+    ClearProgress();
+    err_ << "newsdawn-feeds: " << what << '\n';
+    Progress();
+  }
+  void Detail(const std::string& what) {
+    if (!options_.verbose) return;
+    ClearProgress();
+    out_ << what << '\n';
+    out_.flush();
+    Progress();
+  }
+  void FeedDone() {
+    ++done_;
+    Progress();
+  }
+  void Finish() { ClearProgress(); }
+  int failures() const { return failures_; }
+
+ private:
+  void Progress() {
+    if (!options_.progress) return;
+    err_ << "\rfeeds read: " << done_ << " of " << total_;
+    if (failures_ > 0) err_ << ", " << failures_ << " failed";
+    err_.flush();
+    shown_ = true;
+  }
+  void ClearProgress() {
+    if (!shown_) return;
+    err_ << "\r\x1b[K";
+    shown_ = false;
+  }
+
+  const RunOptions& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::size_t total_;
+  std::size_t done_ = 0;
+  int failures_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  const ConfigOutcome settings = LoadFeedsConfig(options.folder);
+  if (!settings.errors.empty()) {
+    for (const auto& e : settings.errors) err << "newsdawn-feeds: " << e << '\n';
+    return kUsageError;
+  }
+  const FeedsConfig& config = settings.config;
+
+  std::optional<FolderLock> lock;
+  if (!options.dryRun) lock.emplace(options.folder);
+  if (lock && !lock->Take()) {
+    err << "newsdawn-feeds: another run is at work in " << options.folder.string() << ", or " << kLockFileName
+        << " cannot be made there\n";
+    return kSomeFailed;
+  }
+
+  if (lock) RemoveLeftovers(options.folder);
+  Reporter report(options, out, err, config.feeds.size());
+  bool damaged = false;
+  FeedStates states = LoadState(options.folder, &damaged);
+  if (damaged) report.Warning(std::string(kStateFileName) + " is damaged: what could not be read is fetched afresh");
+
+  std::vector<FeedRun> runs(config.feeds.size());
+  std::vector<FetchRequest> requests;
+  for (std::size_t i = 0; i < config.feeds.size(); ++i) {
+    runs[i].source = &config.feeds[i];
+    FetchRequest request{config.feeds[i].url, {}, {}};
+    if (auto it = states.find(config.feeds[i].url); it != states.end()) {
+      runs[i].memory = std::move(it->second);
+      // A 304 can only give back what was kept: when a category now wants more, ask afresh.
+      if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
+        request.etag = runs[i].memory->etag;
+        request.lastModified = runs[i].memory->lastModified;
+      }
+    }
+    requests.push_back(std::move(request));
+  }
+  states.clear();
+
+  InitFeedParsing();
+  std::size_t feedFailures = 0;
+  const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections};
+  auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
+    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)));
+  };
+  FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
+    FeedRun& run = runs[i];
+    const std::string shown = ShownAddress(run.source->url);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
+    switch (result.status) {
+      case FetchStatus::NotModified:
+        if (run.memory) {
+          run.read = true;
+          if (!result.etag.empty()) run.memory->etag = result.etag;
+          if (!result.lastModified.empty()) run.memory->lastModified = result.lastModified;
+          report.Detail(shown + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
+        } else {
+          report.Failure(shown + ": answered 304 Not Modified to a request that had nothing to compare");
+          ++feedFailures;
+        }
+        break;
+      case FetchStatus::Failed: {
+        // A feed its reader refused (not a feed, past a limit) is reported by the reader's reason.
+        const std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        report.Failure(shown + ": " + reason + (run.memory ? "; its last good stories are kept" : ""));
+        ++feedFailures;
+        break;
+      }
+      case FetchStatus::Ok: {
+        const std::size_t bytes = result.bytes;
+        ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
+        sink.reset();
+        if (!parsed.ok) {
+          report.Failure(shown + ": " + parsed.problem + (run.memory ? "; its last good stories are kept" : ""));
+          ++feedFailures;
+          break;
+        }
+        if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
+        run.read = true;
+        run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
+                                static_cast<std::size_t>(config.StoriesFor(*run.source))};
+        report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + "), " +
+                      Stories(run.memory->feed.items.size()) + " kept, " + seconds);
+        break;
+      }
+    }
+    report.FeedDone();
+  });
+
+  std::size_t written = 0;
+  for (std::size_t c = 0; c < kNewsCategories.size(); ++c) {
+    if (!config.HasFeeds(c)) continue;  // left alone
+    const std::string fileName(kNewsCategories[c].fileName);
+    std::vector<FeedItem> items;
+    std::vector<const FeedRun*> sources;
+    bool anyRead = false;
+    for (const FeedRun& run : runs) {
+      const auto& cats = run.source->categories;
+      if (std::find(cats.begin(), cats.end(), c) == cats.end()) continue;
+      anyRead = anyRead || run.read;
+      if (!run.memory) continue;
+      for (const FeedItem& item : run.memory->feed.items) {
+        items.push_back(item);
+        items.back().order = (static_cast<std::uint64_t>(sources.size()) << 32) + (item.order & 0xFFFFFFFFu);
+      }
+      sources.push_back(&run);
+    }
+    if (!anyRead) {
+      report.Detail(fileName + ": no feed of it was read; the old file stays");
+      continue;
+    }
+    KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
+    std::vector<std::vector<std::string>> stories;
+    for (const FeedItem& item : items) {
+      const FeedRun& run = *sources[item.order >> 32];
+      const ParsedFeed& feed = run.memory->feed;
+      Story story;
+      story.headline = Headline(item);
+      story.source = feed.titleKind == TextKind::Plain ? PlainToLine(feed.title) : HtmlToLine(feed.title);
+      if (story.source.empty()) story.source = HostOf(run.source->url);
+      story.date = item.date;
+      story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
+      story.link = UsableLink(item.link, run.source->url);
+      stories.push_back(StoryLines(story));
+    }
+    if (stories.empty()) stories.push_back({std::string(kNoStories)});
+    const std::string text = NewsFileText(stories);
+    const std::string target = NameInFolder(options.folder, fileName);
+    const std::string count = Stories(items.size()) + ", " + std::to_string(text.size()) + " bytes";
+    if (options.dryRun) {
+      out << "would write " << target << ": " << count << '\n';
+      if (options.verbose) {
+        for (const auto& story : stories) out << "  " << story.front() << '\n';
+      }
+      continue;
+    }
+    if (const std::string problem = ReplaceFile(options.folder, target, text); !problem.empty()) {
+      report.Failure(target + ": " + problem + "; the old file stays");
+      continue;
+    }
+    ++written;
+    report.Detail("wrote " + target + ": " + count);
+  }
+
+  if (!options.dryRun) {
+    FeedStates next;
+    for (FeedRun& run : runs) {
+      if (run.memory) next[run.source->url] = std::move(*run.memory);
+    }
+    if (const std::string problem = ReplaceFile(options.folder, kStateFileName, StateText(next)); !problem.empty()) {
+      report.Failure(std::string(kStateFileName) + ": " + problem);
+    }
+  }
+  report.Finish();
+  if (options.verbose || options.progress) {
+    const std::size_t failedFeeds = feedFailures;
+    (options.verbose ? out : err) << config.feeds.size() << (config.feeds.size() == 1 ? " feed: " : " feeds: ")
+                                  << config.feeds.size() - failedFeeds << " read, "
+                                  << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
+                                  << (options.dryRun ? " would be" : "") << " written\n";
+  }
+  return report.failures() > 0 ? kSomeFailed : kAllRead;
+}
+
+}  // namespace nd::feeds

@@ -1,0 +1,305 @@
+#include "feeds/Fetcher.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "shared/Version.h"
+
+namespace nd::feeds {
+
+namespace {
+
+constexpr long kMaxRedirects = 5;
+// Header values end up in the state file and in later requests: a sane length, printable only.
+constexpr std::size_t kMaxHeaderValue = 1024;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) return false;
+  }
+  return true;
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool Printable(std::string_view s) {
+  return s.size() <= kMaxHeaderValue &&
+         std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; });
+}
+
+std::string CharsetOf(std::string_view contentType) {
+  std::string lower;
+  for (char c : contentType) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  const auto at = lower.find("charset=");
+  if (at == std::string::npos) return {};
+  std::string value = Trimmed(std::string_view(contentType).substr(at + 8));
+  if (const auto end = value.find(';'); end != std::string::npos) value.erase(end);
+  value = Trimmed(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+  if (value.size() > 40 || !Printable(value)) return {};
+  return value;
+}
+
+std::string Megabytes(std::size_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+  return std::to_string(bytes / 1024) + " KB";
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+  std::size_t index = 0;
+  const SinkMaker* makeSink = nullptr;
+  std::unique_ptr<BodySink> sink;
+  bool bodyStarted = false;
+  std::unique_ptr<CURL, EasyDeleter> easy;
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  std::size_t maxBytes = 0;
+  bool tooBig = false;
+  std::string contentType;
+  FetchResult result;
+  std::chrono::steady_clock::time_point started;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->result.bytes + n > t->maxBytes) {
+    t->tooBig = true;
+    return 0;  // stops the transfer: the cap counts decoded bytes, so a gzip bomb stops here too
+  }
+  t->result.bytes += n;
+  if (!t->bodyStarted) {
+    // Only a successful answer's body is a feed; an error page is counted and dropped.
+    t->bodyStarted = true;
+    long http = 0;
+    curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &http);
+    if (http == 0 || (http >= 200 && http < 300)) t->sink = (*t->makeSink)(t->index, CharsetOf(t->contentType));
+  }
+  if (t->sink && !t->sink->Add(std::string_view(data, n))) {
+    t->result.refused = true;
+    return 0;
+  }
+  return n;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  const std::string_view line(data, n);
+  if (StartsWithNoCase(line, "HTTP/")) {
+    // Each answer of a redirect chain starts afresh; the last one counts.
+    t->result.etag.clear();
+    t->result.lastModified.clear();
+    t->contentType.clear();
+  } else if (StartsWithNoCase(line, "etag:")) {
+    const std::string value = Trimmed(line.substr(5));
+    if (Printable(value)) t->result.etag = value;
+  } else if (StartsWithNoCase(line, "last-modified:")) {
+    const std::string value = Trimmed(line.substr(14));
+    if (Printable(value)) t->result.lastModified = value;
+  } else if (StartsWithNoCase(line, "content-type:")) {
+    t->contentType = Trimmed(line.substr(13));
+  }
+  return n;
+}
+
+void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
+  FetchResult& r = t.result;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
+  long http = 0;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &http);
+  if (code == CURLE_OK) {
+    if (http == 304) {
+      r.status = FetchStatus::NotModified;
+      t.sink.reset();
+    } else if (http == 0 || (http >= 200 && http < 300)) {
+      r.status = FetchStatus::Ok;
+      if (!t.sink) t.sink = (*t.makeSink)(t.index, CharsetOf(t.contentType));  // an empty body
+    } else {
+      r.status = FetchStatus::Failed;
+      r.reason = "HTTP " + std::to_string(http);
+    }
+  } else {
+    r.status = FetchStatus::Failed;
+    switch (code) {
+      case CURLE_WRITE_ERROR:
+      case CURLE_FILESIZE_EXCEEDED:
+        r.reason = t.tooBig || code == CURLE_FILESIZE_EXCEEDED ? "larger than " + Megabytes(limits.maxBytes)
+                   : r.refused                                 ? "refused by its reader"
+                                                               : "write error";
+        break;
+      case CURLE_OPERATION_TIMEDOUT:
+        r.reason = "timed out (" + std::string(t.error[0] ? t.error : "no answer") + ")";
+        break;
+      case CURLE_COULDNT_RESOLVE_HOST:
+        r.reason = "host not found";
+        break;
+      case CURLE_COULDNT_CONNECT:
+        r.reason = "cannot connect (" + std::string(t.error[0] ? t.error : curl_easy_strerror(code)) + ")";
+        break;
+      case CURLE_TOO_MANY_REDIRECTS:
+        r.reason = "more than " + std::to_string(kMaxRedirects) + " redirects";
+        break;
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        r.reason = "redirected to an address that is not http or https";
+        break;
+      default:
+        r.reason = t.error[0] ? t.error : curl_easy_strerror(code);
+    }
+  }
+  // A failed transfer's sink is handed on only when its reader refused the feed: it says why.
+  if (r.status == FetchStatus::Failed && !r.refused) t.sink.reset();
+  if (r.status == FetchStatus::Failed) {
+    r.etag.clear();
+    r.lastModified.clear();
+  }
+}
+
+// The host a request goes to first ("http://example.org:8080"), lower-cased, for the cap on
+// connections per host; empty for a file.
+std::string HostKey(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos || StartsWithNoCase(url, "file:")) return {};
+  std::string host = url.substr(0, url.find_first_of("/?#", scheme + 3));
+  if (const auto at = host.rfind('@'); at != std::string::npos && at > scheme) host.erase(scheme + 3, at - scheme - 2);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
+}  // namespace
+
+std::string UserAgent() {
+  return "newsdawn-feeds/" + std::string(kReleaseVersion) + " (news files for the NEWSDAWN door; " +
+         curl_version_info(CURLVERSION_NOW)->version + " libcurl)";
+}
+
+std::string ShownAddress(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const auto hostEnd = url.find_first_of("/?#", scheme + 3);
+  const auto at = url.rfind('@', hostEnd == std::string::npos ? url.size() : hostEnd);
+  if (at == std::string::npos || at < scheme) return url;
+  const auto colon = url.find(':', scheme + 3);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& makeSink,
+              const FetchDone& done) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised || requests.empty()) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      FetchResult failed;
+      failed.reason = "libcurl did not start";
+      done(i, std::move(failed), nullptr);
+    }
+    return;
+  }
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, limits.hostConnections);
+  curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
+  const std::string agent = UserAgent();
+  std::vector<std::unique_ptr<Transfer>> transfers;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    auto t = std::make_unique<Transfer>();
+    t->index = i;
+    t->makeSink = &makeSink;
+    t->maxBytes = limits.maxBytes;
+    t->easy.reset(curl_easy_init());
+    CURL* e = t->easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, requests[i].url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_slist* list = curl_slist_append(nullptr, "Accept: application/rss+xml, application/atom+xml, application/rdf+xml, "
+                                                  "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8");
+    if (!requests[i].etag.empty()) list = curl_slist_append(list, ("If-None-Match: " + requests[i].etag).c_str());
+    if (!requests[i].lastModified.empty()) {
+      list = curl_slist_append(list, ("If-Modified-Since: " + requests[i].lastModified).c_str());
+    }
+    t->headers.reset(list);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    transfers.push_back(std::move(t));
+  }
+  // A transfer joins the multi handle only when its host has a free connection: libcurl times a
+  // transfer from when it joins, so one queued inside libcurl behind slow feeds of the same host
+  // would spend its own timeout waiting.
+  std::map<std::string, long> active;
+  std::deque<std::size_t> waiting;
+  for (std::size_t i = 0; i < transfers.size(); ++i) waiting.push_back(i);
+  auto startWhatMay = [&] {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      const std::string host = HostKey(requests[*it].url);
+      if (!host.empty() && active[host] >= limits.hostConnections) {
+        ++it;
+        continue;
+      }
+      if (!host.empty()) ++active[host];
+      Transfer& t = *transfers[*it];
+      t.started = std::chrono::steady_clock::now();
+      curl_multi_add_handle(multi.get(), t.easy.get());
+      it = waiting.erase(it);
+    }
+  };
+  startWhatMay();
+  int running = 0;
+  std::size_t finished = 0;
+  while (finished < transfers.size()) {
+    curl_multi_perform(multi.get(), &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+      const CURLcode code = message->data.result;
+      curl_multi_remove_handle(multi.get(), message->easy_handle);
+      Finish(*t, code, limits);
+      ++finished;
+      t->easy.reset();
+      done(t->index, std::move(t->result), std::move(t->sink));
+      t->result = FetchResult{};
+      t->headers.reset();
+      if (const std::string host = HostKey(requests[t->index].url); !host.empty()) --active[host];
+      startWhatMay();
+    }
+    if (finished == transfers.size()) break;
+    // One wait for any transfer's socket or libcurl's next timer.
+    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+  }
+}
+
+}  // namespace nd::feeds

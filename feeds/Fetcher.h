@@ -1,0 +1,65 @@
+// Fetching every feed at once with libcurl's multi interface, so that twenty feeds cost about as
+// much time as the slowest one; at most a few connections to one host at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nd::feeds {
+
+struct FetchRequest {
+  std::string url;
+  std::string etag;          // sent as If-None-Match
+  std::string lastModified;  // sent as If-Modified-Since
+};
+
+struct FetchLimits {
+  std::chrono::milliseconds connectTimeout{10'000};
+  std::chrono::milliseconds timeout{30'000};
+  std::size_t maxBytes = 8u * 1024 * 1024;  // decoded bytes
+  long hostConnections = 2;
+};
+
+enum class FetchStatus { Ok, NotModified, Failed };
+
+struct FetchResult {
+  FetchStatus status = FetchStatus::Failed;
+  std::size_t bytes = 0;  // of the body, decoded (gzip and deflate undone)
+  bool refused = false;   // the body's reader wanted no more of it
+  std::string etag;
+  std::string lastModified;
+  std::string reason;    // why it failed, in a few words
+  double seconds = 0;
+};
+
+// "newsdawn-feeds/1.0.0 (...)".
+std::string UserAgent();
+
+// The address as it may be shown: a password in it is replaced by "***".
+std::string ShownAddress(const std::string& url);
+
+// Where a successful answer's body goes as it arrives, so that no feed is held whole in memory.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // False stops the transfer.
+  virtual bool Add(std::string_view bytes) = 0;
+};
+
+// Makes the sink of a request's body when its successful answer starts, given the answer's charset.
+using SinkMaker = std::function<std::unique_ptr<BodySink>(std::size_t index, const std::string& charset)>;
+// Called with each result as it comes in, and the sink its body went to (none for an answer without
+// a body of its own: 304, an error, a failure before the body).
+using FetchDone = std::function<void(std::size_t index, FetchResult&&, std::unique_ptr<BodySink>)>;
+
+// Fetches every request at once. Redirects are followed at most 5 times and only to http and https;
+// a feed address itself may also be a file: address.
+void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& sink,
+              const FetchDone& done);
+
+}  // namespace nd::feeds

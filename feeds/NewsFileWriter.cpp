@@ -1,0 +1,97 @@
+#include "feeds/NewsFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "feeds/Descriptor.h"
+
+namespace nd::feeds {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+std::string NewsFileText(const std::vector<std::vector<std::string>>& stories) {
+  std::string out;
+  for (const auto& story : stories) {
+    if (!out.empty()) out += "\r\n";
+    for (const auto& line : story) {
+      out += line;
+      out += "\r\n";
+    }
+  }
+  return out;
+}
+
+std::string NameInFolder(const std::filesystem::path& folder, std::string_view name) {
+  std::error_code ec;
+  std::string best;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string found = entry.path().filename().string();
+    if (!SameNoCase(found, name)) continue;
+    if (found == name) return found;
+    if (best.empty() || found < best) best = found;
+  }
+  return best.empty() ? std::string(name) : best;
+}
+
+std::string ReplaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view bytes) {
+  const std::filesystem::path target = folder / name;
+  std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
+  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.Get() < 0) return Failed("cannot create a temporary file");
+  struct Remover {
+    const std::string* path;
+    ~Remover() {
+      if (path) unlink(path->c_str());
+    }
+  } remover{&temporary};
+
+  // The new file gets the old one's permissions, or what the umask leaves of rw-rw-rw-.
+  mode_t mode = 0;
+  struct stat old {};
+  if (stat(target.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd.Get(), mode) != 0) return Failed("cannot set permissions");
+
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed("cannot write");
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd.Get()) != 0) return Failed("cannot flush");
+  if (!fd.Close()) return Failed("cannot close");
+  if (rename(temporary.c_str(), target.c_str()) != 0) return Failed("cannot rename");
+  remover.path = nullptr;
+  // The rename itself reaches the disk with the folder.
+  Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) fsync(dir.Get());
+  return {};
+}
+
+}  // namespace nd::feeds

@@ -1,0 +1,25 @@
+// Writing a news file (or the tool's state file) so that a door reading it at that moment sees the
+// old file or the new one, never half of either: the whole text goes to a temporary file in the same
+// folder, is flushed to the disk and renamed over the old name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nd::feeds {
+
+// The stories' lines as a news file: CR LF after every line, exactly one empty line between two
+// stories, none before the first or after the last.
+std::string NewsFileText(const std::vector<std::vector<std::string>>& stories);
+
+// The name to write a category's file under: an existing entry that matches without regard to case
+// (the exact spelling first, else the first in byte order, as the door picks it), else the name itself.
+std::string NameInFolder(const std::filesystem::path& folder, std::string_view name);
+
+// Replaces folder/name with `bytes`, keeping the old file's permissions. An empty string on success,
+// else what went wrong; the old file is then untouched.
+std::string ReplaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view bytes);
+
+}  // namespace nd::feeds

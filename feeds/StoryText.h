@@ -1,0 +1,33 @@
+// A story as the lines of a news file: the headline, the source and date, the text, the link. Every
+// line is code page 437, at most 79 columns, word-wrapped (a word longer than a line is broken, never
+// lost), and none is empty or all blanks, because such a line is a story break to the door's viewer.
+// A paragraph starts with a two-blank indent instead of an empty line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feeds/HtmlText.h"
+
+namespace nd::feeds {
+
+inline constexpr std::size_t kLineWidth = 79;
+
+struct Story {
+  std::string headline;  // UTF-8, one line
+  std::string source;    // UTF-8: the feed's name
+  std::optional<std::int64_t> date;
+  std::vector<Paragraph> text;
+  std::string link;
+};
+
+std::vector<std::string> StoryLines(const Story& story);
+
+// Code page 437 text wrapped to `width` columns; `indent` blanks start the first line.
+void WrapInto(std::vector<std::string>& lines, std::string_view cp437, std::size_t indent, std::size_t width = kLineWidth);
+
+}  // namespace nd::feeds

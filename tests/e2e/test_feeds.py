@@ -1,0 +1,355 @@
+"""newsdawn-feeds end to end: a local HTTP server with fixture feeds, the files written, what is kept
+when feeds fail, settings errors, the terminal's progress and cron's quiet."""
+
+import os
+import pty
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from door_harness import scratch_root
+from feed_server import ETAG, FEEDS, FIXTURES, LAST_MODIFIED, FeedServer, check_news_file, fixture
+
+
+def make_folder(test, settings):
+    folder = tempfile.mkdtemp(prefix="newsdawn-feeds-", dir=scratch_root())
+    test.addCleanup(shutil.rmtree, folder, True)
+    with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
+        f.write(settings)
+    return folder
+
+
+def run_tool(folder, *args, stderr=subprocess.PIPE, timeout=60):
+    return subprocess.run([FEEDS, "-C", folder, *args], stdout=subprocess.PIPE, stderr=stderr, timeout=timeout)
+
+
+def read(folder, name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read()
+
+
+# feedparser's titles in the ASCII the tool writes for typographic punctuation.
+TYPOGRAPHIC = str.maketrans({"\u201c": '"', "\u201d": '"', "\u201e": '"', "\u2018": "'", "\u2019": "'",
+                             "\u2013": "-", "\u2014": "-", "\u2026": "...", "\u20ac": "EUR"})
+
+
+class FeedTool(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = FeedServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def url(self, path):
+        return self.server.url(path)
+
+    def test_rss_2_0_file_byte_for_byte(self):
+        folder = make_folder(self, "[feeds]\nheadline = %s\n" % self.url("/f/rss2.xml"))
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")  # not a terminal: nothing but failures
+        expected = (
+            'Café owner wins "best breakfast" - again...\r\n'
+            "City Herald - Wed 23 Dec 2026 14:30 UTC\r\n"
+            "  Crème brûlée, 5 EUR, and a smile.\r\n"
+            "http://news.example/cafe\r\n"
+            "\r\n"
+            "Harbour bridge reopens after repairs\r\n"
+            "City Herald - Tue 22 Dec 2026 14:05 UTC\r\n"
+            "  The bridge reopened on Tuesday morning, two weeks ahead of the schedule the\r\n"
+            "city council had set in the autumn.\r\n"
+            "  Traffic was light.\r\n"
+            "http://news.example/bridge\r\n"
+            "\r\n"
+            "Storm warning\r\n"
+            "City Herald - Mon 21 Dec 2026 17:00 UTC\r\n"
+            "  Winds up to 120 km/h.\r\n"
+            "http://news.example/storm/a-very-long-address-that-goes-on-and-on-well-past-the\r\n"
+            "-end-of-any-line-of-seventy-nine\r\n"
+            "\r\n"
+            "An undated notice\r\n"
+            "City Herald\r\n"
+            "  No date on this one.\r\n"
+            "http://news.example/notice\r\n"
+            "\r\n"
+            "Council meets\r\n"
+            "City Herald\r\n"
+            "  Also undated: its date cannot be read.\r\n"
+            "http://news.example/council\r\n").encode("cp437")
+        data = read(folder, "headline.nws")
+        self.assertEqual(data, expected)
+        check_news_file(self, data)
+        # Categories without feeds are left alone: nothing else but the tool's state appears.
+        self.assertEqual(sorted(os.listdir(folder)),
+                         [".newsdawn-feeds.lock", "headline.nws", "newsdawn-feeds.state", "newsdawn.ini"])
+
+    def test_formats_and_encodings_against_feedparser(self):
+        import feedparser
+        cases = [  # (fixture, category, words that must appear)
+            ("rss2.xml", "1", ["Crème brûlée"]),
+            ("rdf.xml", "2", ["RDF Weekly - Sun 20 Dec 2026 08:00 UTC", "  One & only."]),
+            ("atom.xml", "3", ["Markup in a title", "Atom & Eve Daily - Tue 22 Dec 2026 07:00 UTC",
+                               "  First paragraph & more.", "  Second", "line two", "  1. alpha", "  2. beta",
+                               "Plain <title> stays", "  Plain text, kept as is: <b> is not markup here."]),
+            ("latin1.xml", "4", ["Été à Zürich", 'Café crème £ 3, "quoted" - ok']),
+            ("cp1252.xml", "5", ['"Straße" - EUR 10', "Grüße..."]),
+            ("html.xml", "6", ['  Fish & chips - "fresh" EUR4 ? <not a tag>', "  - cod", "  - haddock",
+                               "  1. batter", "  2. fry", "  x = 1", "        y = 2", "  Colour: [31mred",
+                               "Lists & entities", "  Once more & again", "  Second"]),
+        ]
+        settings = "[feeds]\n" + "".join("%s = %s\n" % (cat, self.url("/f/" + name)) for name, cat, _ in cases)
+        folder = make_folder(self, settings)
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        files = {"1": "headline.nws", "2": "advertis.nws", "3": "banking.nws", "4": "bonus.nws", "5": "energy.nws",
+                 "6": "health.nws"}
+        for name, cat, words in cases:
+            with self.subTest(feed=name):
+                stories = check_news_file(self, read(folder, files[cat]))
+                lines = [line for story in stories for line in story]
+                for words_line in words:
+                    self.assertTrue(any(words_line in line for line in lines), (words_line, lines))
+                # The oracle: every entry feedparser finds is a story with its title and link.
+                parsed = feedparser.parse(os.path.join(FIXTURES, name))
+                self.assertEqual(len(stories), len(parsed.entries))
+                headlines = [story[0] for story in stories]
+                for entry in parsed.entries:
+                    title = entry.title.translate(TYPOGRAPHIC)
+                    if entry.get("title_detail", {}).get("type") == "text/html":
+                        import html, re
+                        title = html.unescape(re.sub("<[^>]+>", "", title))
+                    self.assertIn(title, headlines)
+                    self.assertTrue(any(entry.link in "".join(story) for story in stories), entry.link)
+
+    def test_two_feeds_in_one_category_share_a_story(self):
+        folder = make_folder(self, "[feeds]\nnews = %s\n11 = %s\n" % (self.url("/f/shared-a.xml"), self.url("/f/shared-b.xml")))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        stories = check_news_file(self, read(folder, "news.nws"))
+        self.assertEqual([s[0] for s in stories], ["Shared story", "Only in B", "Only in A"])
+        self.assertEqual([s[1] for s in stories], ["Wire A - Tue 22 Dec 2026 10:00 UTC", "Wire B - Tue 22 Dec 2026 09:00 UTC",
+                                                   "Wire A - Tue 22 Dec 2026 08:00 UTC"])
+
+    def test_one_address_in_two_categories_is_fetched_once(self):
+        path = "/f/rdf.xml?once"
+        folder = make_folder(self, "[feeds]\ntravel = %s\ntrends = %s\ntravel = %s\n" % ((self.url(path),) * 3))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertEqual(len(self.server.requests_for(path)), 1)
+        self.assertEqual(read(folder, "travel.nws"), read(folder, "trends.nws"))
+
+    def test_conditional_requests_and_304(self):
+        a, b = "/cond/shared-a.xml", "/f/shared-b.xml"
+        folder = make_folder(self, "[feeds]\nnews = %s\nnews = %s\n" % (self.url(a), self.url(b)))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        first = read(folder, "news.nws")
+        first_request = self.server.requests_for(a)[0]
+        self.assertNotIn("If-None-Match", first_request)
+        self.assertTrue(first_request["User-Agent"].startswith("newsdawn-feeds/1."), first_request["User-Agent"])
+        self.assertEqual(first_request["Accept-Encoding"], "gzip, deflate")
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        again = self.server.requests_for(a)[-1]
+        self.assertEqual(again["If-None-Match"], ETAG)
+        self.assertEqual(again["If-Modified-Since"], LAST_MODIFIED)
+        self.assertIn(b"not modified", result.stdout)
+        # The 304 feed's last good stories merge with the other feed's fresh ones.
+        self.assertEqual(read(folder, "news.nws"), first)
+        self.assertIn(b"Shared story", first)
+        self.assertIn(b"Only in A", first)
+        # A category that now wants more stories than were kept asks afresh.
+        with open(os.path.join(folder, "newsdawn.ini"), "a") as f:
+            f.write("news.stories = 40\n")
+        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertNotIn("If-None-Match", self.server.requests_for(a)[-1])
+
+    def test_failures_are_reported_one_line_each_and_nothing_is_lost(self):
+        bad = {
+            "/status/404": b"HTTP 404",
+            "/status/500": b"HTTP 500",
+            "/slow/3": b"timed out",
+            "/big/2048": b"larger than 1 MB",
+            "/bomb": b"larger than 1 MB",
+            "/redirect-file": b"redirected to an address that is not http or https",
+            "/redirect-loop": b"more than 5 redirects",
+            "/f/malformed.xml": b"unparseable",
+            "/f/page.html": b"not a feed",
+        }
+        refused = "http://127.0.0.1:1/feed.xml"  # nothing listens there
+        categories = ["advertis", "banking", "bonus", "energy", "health", "insure", "interntl", "issues", "legal"]
+        settings = "[feeds]\ntimeout = 1\nmax_size = 1M\nheadline = %s\n" % self.url("/f/rss2.xml")
+        settings += "".join("%s = %s\n" % (cat, self.url(path)) for cat, path in zip(categories, bad))
+        # One category with a good feed and a failing one: the good one is still written.
+        settings += "sports = %s\nsports = %s\n" % (self.url("/f/rdf.xml"), self.url("/status/503"))
+        # A password in an address is never shown.
+        secret = self.url("/status/403").replace("://", "://reader:hunter2@")
+        settings += "travel = %s\ntelecom = %s\n" % (refused, secret)
+        folder = make_folder(self, settings)
+        for cat in categories:
+            with open(os.path.join(folder, cat + ".nws"), "wb") as f:
+                f.write(b"old " + cat.encode() + b"\r\n")
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), len(bad) + 3, lines)
+        self.assertTrue(any(refused in line and "cannot connect" in line for line in lines), lines)
+        self.assertNotIn(b"hunter2", result.stderr)
+        self.assertIn(b"reader:***@", result.stderr)
+        for path, reason in bad.items():
+            self.assertTrue(any(self.url(path) in line and reason.decode() in line for line in lines), (path, lines))
+        for cat in categories:
+            self.assertEqual(read(folder, cat + ".nws"), b"old " + cat.encode() + b"\r\n")
+        self.assertIn(b"First RDF story", read(folder, "sports.nws"))
+        self.assertIn(b"Harbour bridge", read(folder, "headline.nws"))
+        self.assertNotIn(b"root:", read(folder, "newsdawn-feeds.state"))
+
+    def test_a_failing_feed_keeps_its_last_good_stories(self):
+        folder = make_folder(self, "[feeds]\nweather = %s\nweather = %s\n" % (self.url("/f/shared-a.xml"), self.url("/f/rdf.xml")))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        with open(os.path.join(folder, "newsdawn.ini"), "w") as f:  # the same feed, now failing
+            f.write("[feeds]\nweather = %s\nweather = %s\n" % (self.url("/f/shared-a.xml"), self.url("/f/rdf.xml")))
+        self.server.alternates["gone"] = b""
+        state = read(folder, "newsdawn-feeds.state").replace(self.url("/f/rdf.xml").encode(), self.url("/status/404").encode())
+        with open(os.path.join(folder, "newsdawn-feeds.state"), "wb") as f:
+            f.write(state)
+        with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
+            f.write("[feeds]\nweather = %s\nweather = %s\n" % (self.url("/f/shared-a.xml"), self.url("/status/404")))
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"its last good stories are kept", result.stderr)
+        data = read(folder, "weather.nws")
+        self.assertIn(b"First RDF story", data)
+        self.assertIn(b"Only in A", data)
+
+    def test_feeds_waiting_for_a_busy_host_keep_their_whole_timeout(self):
+        slow = FeedServer(delay=0.7)
+        self.addCleanup(slow.close)
+        folder = make_folder(self, "[feeds]\nhost_connections = 1\ntimeout = 1\n" + "".join(
+            "%s = %s\n" % (cat, slow.url("/f/rdf.xml?%s" % cat)) for cat in ("news", "sports", "travel")))
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # One at a time: each answer takes 0.7 s of its feed's 1 s.
+        self.assertEqual(len(slow.requests), 3)
+        for cat in ("news", "sports", "travel"):
+            self.assertIn(b"First RDF story", read(folder, cat + ".nws"))
+
+    def test_hostile_documents(self):
+        secret = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, dir=scratch_root())
+        self.addCleanup(os.unlink, secret.name)
+        secret.write("TOP-SECRET-LINE\n")
+        secret.close()
+        self.server.alternates["xxe"] = fixture("xxe.xml").replace(b"SECRET_PATH", secret.name.encode())
+        folder = make_folder(self, "[feeds]\ntelecom = %s\ntravel = %s\n" % (self.url("/alternate/xxe"), self.url("/f/laughs.xml")))
+        result = run_tool(folder, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Both are reported as not well-formed (their entities are never expanded) and read no further.
+        self.assertEqual(result.stderr.count(b"not well-formed XML"), 2, result.stderr)
+        telecom = read(folder, "telecom.nws")
+        self.assertNotIn(b"TOP-SECRET", telecom)
+        self.assertNotIn(b"TOP-SECRET", read(folder, "newsdawn-feeds.state"))
+        travel = read(folder, "travel.nws")
+        self.assertNotIn(b"lol", travel)
+        self.assertLess(len(travel), 200)
+        check_news_file(self, telecom)
+        check_news_file(self, travel)
+
+    def test_gzip_redirect_and_http_charset(self):
+        folder = make_folder(self, "[feeds]\nissues = %s\nlegal = %s\npersonal = %s\n" % (
+            self.url("/gzip/rdf.xml"), self.url("/redirect/atom.xml"), self.url("/charset/latin1.xml/utf-8")))
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"First RDF story", read(folder, "issues.nws"))
+        self.assertIn(b"Atom & Eve Daily", read(folder, "legal.nws"))
+        # Latin-1 bytes read as UTF-8, as the HTTP charset says: replaced, and the feed still read.
+        personal = check_news_file(self, read(folder, "personal.nws"))
+        self.assertEqual(personal[0][0], "?t? ? Z?rich")
+
+    def test_settings_errors_have_line_numbers(self):
+        cases = [
+            ("[feeds]\nnosuch = http://x.example/\n", ":2: unknown key \"nosuch\""),
+            ("[feeds]\n\ntechnol = ftp://x.example/\n", ":3: bad value"),
+            ("[feeds]\ntechnol = http://x.example/\nstories = 0\n", ":3: bad value \"0\" for stories"),
+            ("[feeds]\n20 = http://x.example/\n", ":2: unknown key \"20\""),
+            ("[feeds]\njust words\n", ":2: expected key = value"),
+            ("[door]\ntelnet = on\n", "no feeds listed"),
+            ("[feeds]\ntimeout = soon\ntechnol = http://x.example/\n", ":2: bad value \"soon\" for timeout"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                folder = make_folder(self, text)
+                result = run_tool(folder)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr.decode())
+                self.assertEqual(os.listdir(folder), ["newsdawn.ini"])
+        # A bad line in another program's section is that program's business.
+        folder = make_folder(self, "[door]\nbroken line\n[feeds]\nweather = %s\n" % self.url("/f/rdf.xml"))
+        self.assertEqual(run_tool(folder).returncode, 0)
+
+    def test_command_line(self):
+        folder = make_folder(self, "[feeds]\ntechnol = %s\n" % self.url("/f/rdf.xml"))
+        for args, status, text in [(["--help"], 0, b"Usage: newsdawn-feeds"), (["--version"], 0, b"newsdawn-feeds 1."),
+                                   (["-x"], 2, b"unknown option -x"), (["extra"], 2, b"unexpected argument")]:
+            result = subprocess.run([FEEDS, *args], capture_output=True)
+            self.assertEqual(result.returncode, status)
+            self.assertIn(text, result.stdout + result.stderr)
+        self.assertEqual(subprocess.run([FEEDS, "-C", os.path.join(folder, "nope")], capture_output=True).returncode, 2)
+        # -n fetches and tells, and writes nothing.
+        result = run_tool(folder, "-n", "-v")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"would write technol.nws: 2 stories", result.stdout)
+        self.assertIn(b"  First RDF story", result.stdout)
+        self.assertEqual(os.listdir(folder), ["newsdawn.ini"])
+        # In the folder itself, without -C; the settings file's name in any case.
+        os.rename(os.path.join(folder, "newsdawn.ini"), os.path.join(folder, "NEWSDAWN.INI"))
+        self.assertEqual(subprocess.run([FEEDS], cwd=folder, capture_output=True).returncode, 0)
+        self.assertIn(b"First RDF story", read(folder, "technol.nws"))
+
+    def test_existing_file_of_another_case_is_replaced_in_place(self):
+        folder = make_folder(self, "[feeds]\ntechnol = %s\n" % self.url("/f/rdf.xml"))
+        # What a killed run left behind goes; what is not the tool's stays.
+        for name in (".technol.nws.Ab12Cd", ".newsdawn-feeds.state.x1Y2z3", ".other.nws.Ab12Cd", ".technol.nws.keep"):
+            open(os.path.join(folder, name), "w").close()
+        path = os.path.join(folder, "TECHNOL.NWS")
+        with open(path, "wb") as f:
+            f.write(b"old\r\n")
+        os.chmod(path, 0o640)
+        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertNotIn("technol.nws", os.listdir(folder))
+        self.assertIn(b"First RDF story", read(folder, "TECHNOL.NWS"))
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n.startswith(".") and n != ".newsdawn-feeds.lock"),
+                         [".other.nws.Ab12Cd", ".technol.nws.keep"])
+
+    def test_progress_on_a_terminal_quiet_otherwise(self):
+        folder = make_folder(self, "[feeds]\ntechnol = %s\ntravel = %s\n" % (self.url("/f/rdf.xml"), self.url("/status/404")))
+        master, slave = pty.openpty()
+        try:
+            process = subprocess.Popen([FEEDS, "-C", folder], stdout=subprocess.DEVNULL, stderr=slave)
+            os.close(slave)
+            slave = None
+            output = b""
+            while True:
+                try:
+                    data = os.read(master, 4096)
+                except OSError:
+                    break
+                if not data:
+                    break
+                output += data
+            self.assertEqual(process.wait(timeout=30), 1)
+        finally:
+            os.close(master)
+            if slave is not None:
+                os.close(slave)
+        self.assertIn(b"feeds read: 2 of 2, 1 failed", output)
+        self.assertIn(b"HTTP 404", output)
+        self.assertIn(b"2 feeds: 1 read, 1 failed; 1 file written", output)
+        quiet = run_tool(folder)
+        self.assertEqual(quiet.returncode, 1)
+        self.assertEqual(quiet.stderr.decode().count("\n"), 1)
+        self.assertIn("HTTP 404", quiet.stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
