@@ -3,12 +3,14 @@
 // pager can reach there with the same caller; the door's throughput is read against it.
 //
 //   bare_pager FILE TTY
+//   bare_pager FILE fd:N      (a connected socket it inherited as descriptor N, as a BBS hands it over)
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -56,16 +58,20 @@ bool WaitForKey(int fd) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bare_pager FILE TTY\n");
+    std::fprintf(stderr, "usage: bare_pager FILE TTY|fd:N\n");
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
-  const Fd line(open(argv[2], O_RDWR | O_NOCTTY));
+  const std::string_view target = argv[2];
+  const bool inherited = target.starts_with("fd:");
+  const Fd line(inherited ? std::atoi(argv[2] + 3) : open(argv[2], O_RDWR | O_NOCTTY));
   if (!file || line.Get() < 0) return 1;
-  termios mode{};
-  tcgetattr(line.Get(), &mode);
-  cfmakeraw(&mode);
-  tcsetattr(line.Get(), TCSANOW, &mode);
+  if (!inherited) {
+    termios mode{};
+    tcgetattr(line.Get(), &mode);
+    cfmakeraw(&mode);
+    tcsetattr(line.Get(), TCSANOW, &mode);
+  }
 
   std::string page;
   std::string text;
@@ -76,8 +82,10 @@ int main(int argc, char** argv) {
     page += '\n';
     if (++lines == kPageLines) {
       page += kPrompt;
-      if (!WriteAll(line.Get(), page) || !WaitForKey(line.Get()) || !WriteAll(line.Get(), "\r\n")) return 1;
-      page.clear();
+      if (!WriteAll(line.Get(), page) || !WaitForKey(line.Get())) return 1;
+      // The key's line end goes out with the next page: one write per page, as the door makes it (a
+      // write of its own would also wait out the caller's delayed acknowledgement on a TCP socket).
+      page = "\r\n";
       lines = 0;
     }
   }

@@ -9,6 +9,15 @@
                                         through the same kind of line; peak resident size
   bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
   bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
+  bench/bench.py idlesocket [seconds]   CPU time of one and of 100 doors waiting at the menu, each
+                                        handed a TCP caller on 127.0.0.1 by DOOR32.SYS
+  bench/bench.py socketthroughput [megabytes]
+                                        the many-line news file to a socket caller answering every
+                                        prompt, against the bare pager on the same kind of socket
+  bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
+                                        question adds before the title page; charset = utf-8 against
+                                        cp437 on the throughput file, and on one of box drawing
+  bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -161,10 +170,14 @@ def pty_pair(width=80, height=25):
     return master, slave
 
 
-def remote_folder(graphics="GR", news=None):
+def remote_folder(graphics="GR", news=None, charset=None):
     """A door folder for a GAP board: configuration, board type, DOOR.SYS, the sample news; news
-    maps file names to a function writing that file's content into an open binary file."""
+    maps file names to a function writing that file's content into an open binary file; charset, when
+    given, is the door's setting in newsdawn.ini."""
     folder = news_folder()
+    if charset is not None:
+        with open(os.path.join(folder, "newsdawn.ini"), "wb") as f:
+            f.write(b"[door]\r\ncharset = %s\r\n" % charset.encode())
     with open(os.path.join(folder, "newsdawn.cfg"), "wb") as f:
         f.write(b"Bench BBS\r\n%s\r\n" % os.path.join(folder, "door.sys").encode())
     with open(os.path.join(folder, "board.txt"), "wb") as f:
@@ -297,19 +310,28 @@ def idle100(seconds=60.0, doors=100):
           % (doors, seconds, alive, statistics.mean(per_minute), max(per_minute)))
 
 
-def title_page_delay(console):
+CURSOR_REQUEST = b"\x1b[6n"
+
+
+def title_page_delay(console, charset=None, answer=None):
     """Seconds from starting the door to the first byte of its title page on the caller's line: the
-    line begins with the status area's clear and line end, then the title page's own clear."""
-    door = RemoteDoor(remote_folder(graphics="GR"), console=console)
+    line begins with the status area's clear and line end, then the title page's own clear. With an
+    answer, the caller sends it the moment the door asks for the cursor position."""
+    door = RemoteDoor(remote_folder(graphics="GR", charset=charset), console=console)
     try:
         received = b""
         while True:
             data = door.caller.read(10.0)
             if not data:
                 raise RuntimeError("no title page")
+            if answer and CURSOR_REQUEST in received[-8:] + data:
+                door.caller.send(answer)
+                answer = None
             received += data
             first = received.find(CLEAR)
             if first >= 0 and received.find(CLEAR, first + 1) >= 0:
+                if answer:
+                    raise RuntimeError("the door did not ask for the cursor position")
                 return time.monotonic() - door.started
     finally:
         door.end()
@@ -399,11 +421,32 @@ def pager_rate(path, size):
     return size / seconds / MB, seconds
 
 
-def show_remote(writer, megabytes, graphics="NG"):
+def pages_of(path):
+    """The page prompts a mono caller answers for a news file: one after every 21 lines, one at the end.
+    The benchmark files end their lines with CR LF and hold no lone LF or Ctrl-Z."""
+    with open(path, "rb") as f:
+        data = f.read()
+    lines = data.count(b"\r") + (0 if not data or data.endswith((b"\r", b"\r\n")) else 1)
+    return lines // 21 + 1
+
+
+def check_shown(size, pages, got, answered):
+    """A door that skipped lines, pages or prompts would look faster than it is: every line's text and
+    line end (the file's own size in mono) and every prompt must have reached the caller."""
+    least = size + pages * len(PAGE_PROMPT)
+    if answered != pages or got < least:
+        raise RuntimeError("the caller got %d bytes and answered %d prompts; a file of %d bytes needs at least "
+                           "%d bytes and exactly %d prompts" % (got, answered, size, least, pages))
+
+
+def show_remote(writer, megabytes, graphics="NG", charset=None):
     """Shows headline.nws to a caller in mono, every prompt answered at once; returns the file's size,
-    the time until the menu is back and the peak resident sizes (kB) at the menu and after the file."""
-    folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)})
+    the time until the menu is back and the peak resident sizes (kB) at the menu and after the file.
+    Fails when the caller did not get the whole file with every prompt. The door's CPU time for the
+    file (seconds) is left in show_remote.cpu."""
+    folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)}, charset=charset)
     size = os.path.getsize(os.path.join(folder, "headline.nws"))
+    pages = pages_of(os.path.join(folder, "headline.nws"))
     door = RemoteDoor(folder, console=False)
     try:
         door.to_menu()
@@ -411,10 +454,14 @@ def show_remote(writer, megabytes, graphics="NG"):
         # A key at a time, as typed: a burst of several bytes would be taken as one chunk of text.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
-        _, seconds, _ = fast_caller(door.caller.master, "--send", "\r", "--until-text", MENU_PROMPT.decode())()
+        cpu_before = cpu_ns(door.pid)
+        got, seconds, answered = fast_caller(door.caller.master, "--send", "\r", "--until-text",
+                                             MENU_PROMPT.decode())()
+        show_remote.cpu = (cpu_ns(door.pid) - cpu_before) / 1e9
         peak = peak_rss_kb(door.pid)  # the high-water mark: the largest it has been
     finally:
         door.end()
+    check_shown(size, pages, got, answered)
     return size, seconds, at_menu, peak
 
 
@@ -440,11 +487,187 @@ def throughput(megabytes=64):
           % (at_menu / 1024.0, peak / 1024.0))
 
 
+def box_lines(megabytes):
+    def writer(f):
+        # 64-byte lines of code page 437 frames and shades: each character three bytes in UTF-8.
+        line = (b"\xc9" + b"\xcd" * 30 + b"\xbb\xba" + b"\xb0\xb1\xb2\xdb" * 7 + b"\xba")[:62] + b"\r\n"
+        block = line * 16384
+        for _ in range(megabytes):
+            f.write(block)
+    return writer
+
+
+def charset(megabytes=64, rounds=50, passes=5):
+    plain, asked = [], []
+    for _ in range(rounds):
+        plain.append(title_page_delay(console=False))
+        asked.append(title_page_delay(console=False, charset="auto", answer=b"\x1b[2;1R"))
+    ms = lambda values: statistics.median(values) * 1000.0
+    print("charset: median over %d runs, exec to the title page's first byte: %.2f ms with cp437, %.2f ms with "
+          "auto on a UTF-8 terminal answering at once: the question adds %.2f ms (goal: under 5 ms)"
+          % (rounds, ms(plain), ms(asked), ms(asked) - ms(plain)))
+    # Runs vary by 10 % or more from one to the next: the two settings take turns, medians compared.
+    for name, writer in (("the throughput file (64-byte ASCII lines)", many_lines),
+                         ("a file of box-drawing lines (every byte translated)", box_lines)):
+        rates = {"cp437": [], "utf-8": []}
+        cpu = {"cp437": [], "utf-8": []}
+        peak = 0
+        for _ in range(passes):
+            for setting in rates:
+                size, seconds, _, peak = show_remote(writer, megabytes, charset=setting)
+                rates[setting].append(size / seconds / MB)
+                cpu[setting].append(show_remote.cpu)
+        cp437, utf8 = statistics.median(rates["cp437"]), statistics.median(rates["utf-8"])
+        print("charset: %s, %d MB to a caller in mono, median of %d: %.1f MB/s with cp437, %.1f MB/s with utf-8: "
+              "utf-8 takes %+.1f %% of the time (goal: within 10 %%); the door's CPU %.2f s and %.2f s; peak "
+              "resident size with utf-8 %.1f MB"
+              % (name, megabytes, passes, cp437, utf8, (cp437 / utf8 - 1.0) * 100.0, statistics.median(cpu["cp437"]),
+                 statistics.median(cpu["utf-8"]), peak / 1024.0))
+
+
 def remoteline(megabytes=64):
     size, elapsed, at_menu, peak = show_remote(one_line, megabytes)
     print("remoteline: a %d MB single-line news file to a caller in mono in %.2f s; peak resident size "
           "%.1f MB (%.1f MB at the menu; goal: a few MB plus the line)"
           % (megabytes, elapsed, peak / 1024.0, at_menu / 1024.0))
+
+
+# ---------------------------------------------------------------------------------------------
+# Callers on sockets: the door started as today's hosts start it, DOOR32.SYS naming the accepted
+# TCP socket on 127.0.0.1, which the door inherits.
+
+import socket
+
+
+def socket_pair():
+    """A connected TCP pair on the loopback: (the host's accepted socket, the caller's)."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    caller = socket.create_connection(listener.getsockname())
+    host, _ = listener.accept()
+    listener.close()
+    return host, caller
+
+
+class SocketDoor:
+    """The door handed a caller's socket by DOOR32.SYS, with no console."""
+
+    def __init__(self, news=None):
+        self.folder = news_folder()
+        with open(os.path.join(self.folder, "newsdawn.cfg"), "wb") as f:
+            f.write(b"Bench BBS\r\n")
+        for name, writer in (news or {}).items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                writer(f)
+        self.host, self.caller = socket_pair()
+        drop = os.path.join(self.folder, "door32.sys")
+        with open(drop, "wb") as f:
+            f.write(b"2\r\n%d\r\n38400\r\nBench\r\n1\r\nBENCH CALLER\r\n\r\n\r\n60\r\n0\r\n1\r\n"
+                    % self.host.fileno())
+        self.process = subprocess.Popen([DOOR, drop], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        pass_fds=(self.host.fileno(),), start_new_session=True)
+        self.pid = self.process.pid
+        self.seen = b""
+
+    def wait_for(self, text, timeout=60.0):
+        deadline = time.monotonic() + timeout
+        while text not in self.seen:
+            if time.monotonic() > deadline:
+                raise RuntimeError("timed out waiting for %r" % text)
+            if select.select([self.caller], [], [], 0.05)[0]:
+                self.seen = (self.seen + self.caller.recv(1 << 16))[-65536:]
+        self.seen = self.seen[self.seen.find(text) + len(text):]
+
+    def to_menu(self):
+        self.wait_for(TITLE_PROMPT)
+        self.caller.sendall(b"\r")
+        self.wait_for(MENU_PROMPT)
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.caller.close()
+        self.host.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def idle_socket_doors(doors, seconds):
+    started = []
+    try:
+        for _ in range(doors):
+            door = SocketDoor()
+            started.append(door)
+            door.to_menu()
+        time.sleep(0.5)
+        before = {door.pid: cpu_ns(door.pid) for door in started}
+        time.sleep(seconds)
+        used = [cpu_ns(door.pid) - before[door.pid] for door in started]
+        alive = sum(1 for door in started if door.process.poll() is None)
+    finally:
+        for door in started:
+            door.end()
+    per_minute = [u / 1e6 * 60.0 / seconds for u in used]
+    return alive, statistics.mean(per_minute), max(per_minute)
+
+
+def idlesocket(seconds=60.0):
+    for doors in (1, 100):
+        alive, mean, most = idle_socket_doors(doors, seconds)
+        print("idlesocket: %d door(s) on TCP sockets waiting at the menu for %.0f s, %d still running: "
+              "%.3f ms of CPU per door per minute on average, %.3f ms at most (goal: under 10 ms)"
+              % (doors, seconds, alive, mean, most))
+
+
+def socket_pager_rate(path, size):
+    host, caller = socket_pair()
+    finish = fast_caller(caller.fileno(), "--until-text", MENU_PROMPT.decode())
+    subprocess.run([tool("bare_pager"), path, "fd:%d" % host.fileno()], pass_fds=(host.fileno(),), check=True)
+    _, seconds, _ = finish()
+    host.close()
+    caller.close()
+    return size / seconds / MB, seconds
+
+
+def socket_door_rate(megabytes, size):
+    door = SocketDoor(news={"headline.nws": many_lines(megabytes)})
+    try:
+        door.to_menu()
+        door.caller.sendall(b"1")
+        door.wait_for(b"1")
+        _, seconds, _ = fast_caller(door.caller.fileno(), "--send", "\r", "--until-text", MENU_PROMPT.decode())()
+        peak = peak_rss_kb(door.pid)
+    finally:
+        door.end()
+    return size / seconds / MB, seconds, peak
+
+
+def socketthroughput(megabytes=64, rounds=5):
+    """Door and bare pager take turns, so that both meet the same load; the best of each is compared
+    (the machine's other work only ever slows a run down), and the ratio of each pair is shown too."""
+    folder = tempfile.mkdtemp(prefix="newsdawn-bench-")
+    path = os.path.join(folder, "news.nws")
+    with open(path, "wb") as f:
+        many_lines(megabytes)(f)
+    size = os.path.getsize(path)
+    pager, door, peaks = [], [], []
+    for _ in range(rounds):
+        pager.append(socket_pager_rate(path, size)[0])
+        rate, _, peak = socket_door_rate(megabytes, size)
+        door.append(rate)
+        peaks.append(peak)
+    shutil.rmtree(folder, ignore_errors=True)
+    pairs = sorted(d / p for d, p in zip(door, pager))
+    print("socketthroughput: a %d MB news file of 64-byte lines to a caller on a TCP socket in mono, every "
+          "page prompt answered at once, best of %d: %.1f MB/s; the bare pager on the same kind of socket: "
+          "%.1f MB/s; the door reaches %.2f of it (goal: at least 0.9); pairs %.2f to %.2f, median %.2f; "
+          "peak resident size %.1f MB"
+          % (megabytes, rounds, max(door), max(pager), max(door) / max(pager), pairs[0], pairs[-1],
+             statistics.median(pairs), max(peaks) / 1024.0))
 
 
 if __name__ == "__main__":
@@ -462,3 +685,13 @@ if __name__ == "__main__":
         remoteline(int(arg or 64))
     if what in ("bigline", "all"):
         bigline(int(arg or 64))
+    if what in ("idlesocket", "all"):
+        idlesocket(arg or 60.0)
+    if what in ("socketthroughput", "all"):
+        socketthroughput(int(arg or 64))
+    if what in ("charset", "all"):
+        charset(int(arg or 64))
+    if what in ("feeds", "feedparse", "twentyfeeds", "all"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import feeds_bench
+        feeds_bench.main("feeds" if what == "all" else what, arg)

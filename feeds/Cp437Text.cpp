@@ -68,42 +68,41 @@ bool WriteSimple(std::string& out, char32_t cp) {
   return false;
 }
 
+// ICU's transliterators are slow to build (Any-Latin gathers dozens of scripts): each is built the
+// first time a text needs it, and only then.
 class Transliterators {
  public:
-  static Transliterators& Get() {
-    static Transliterators instance;
-    return instance;
-  }
   // Another script's letters in Latin; unchanged when ICU has no transliterator.
-  void ToLatin(icu::UnicodeString& text) const {
-    if (anyLatin_) anyLatin_->transliterate(text);
+  static void ToLatin(icu::UnicodeString& text) {
+    static const std::unique_ptr<icu::Transliterator> anyLatin = Make("Any-Latin");
+    if (anyLatin) anyLatin->transliterate(text);
   }
-  void ToAscii(icu::UnicodeString& text) const {
-    if (latinAscii_) latinAscii_->transliterate(text);
+  static void ToAscii(icu::UnicodeString& text) {
+    static const std::unique_ptr<icu::Transliterator> latinAscii = Make("Latin-ASCII");
+    if (latinAscii) latinAscii->transliterate(text);
   }
-  const icu::Normalizer2* Nfc() const { return nfc_; }
+  static const icu::Normalizer2* Nfc() {
+    static const icu::Normalizer2* nfc = [] {
+      UErrorCode status = U_ZERO_ERROR;
+      const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+      return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return nfc;
+  }
 
  private:
-  Transliterators() {
+  static std::unique_ptr<icu::Transliterator> Make(const char* id) {
     UErrorCode status = U_ZERO_ERROR;
-    anyLatin_.reset(icu::Transliterator::createInstance("Any-Latin", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) anyLatin_.reset();
-    status = U_ZERO_ERROR;
-    latinAscii_.reset(icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) latinAscii_.reset();
-    status = U_ZERO_ERROR;
-    nfc_ = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) nfc_ = nullptr;
+    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) t.reset();
+    return t;
   }
-  std::unique_ptr<icu::Transliterator> anyLatin_;
-  std::unique_ptr<icu::Transliterator> latinAscii_;
-  const icu::Normalizer2* nfc_ = nullptr;
 };
 
 void WriteLastResort(std::string& out, char32_t cp) {
   if (WriteSimple(out, cp)) return;
   icu::UnicodeString one(static_cast<UChar32>(cp));
-  Transliterators::Get().ToAscii(one);
+  Transliterators::ToAscii(one);
   bool any = false;
   for (int32_t k = 0; k < one.length();) {
     const UChar32 c = one.char32At(k);
@@ -121,8 +120,8 @@ void WriteLastResort(std::string& out, char32_t cp) {
 // character.
 void WriteTransliterated(std::string& out, const icu::UnicodeString& run) {
   icu::UnicodeString latin(run);
-  Transliterators::Get().ToLatin(latin);
-  if (const auto* nfc = Transliterators::Get().Nfc()) {
+  Transliterators::ToLatin(latin);
+  if (const auto* nfc = Transliterators::Nfc()) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString composed = nfc->normalize(latin, status);
     if (U_SUCCESS(status)) latin = composed;
@@ -141,10 +140,13 @@ bool IsRunCharacter(UChar32 c) { return c >= 0x80 && (u_isalpha(c) || u_getCombi
 std::string ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  // Plain ASCII, by far the most text, needs no Unicode work.
-  while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) {
-    const char c = utf8[i++];
+  // Plain ASCII, by far the most text, needs no Unicode work: up to the character before the first
+  // other one, which a combining mark may still belong to.
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  const std::size_t i = ascii == utf8.size() ? ascii : ascii > 0 ? ascii - 1 : 0;
+  for (std::size_t k = 0; k < i; ++k) {
+    const char c = utf8[k];
     if (c >= 0x20 && c < 0x7F) {
       out.push_back(c);
     } else if (c == '\t') {
@@ -154,7 +156,7 @@ std::string ToCp437(std::string_view utf8) {
   if (i == utf8.size()) return out;
 
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data() + i, static_cast<int32_t>(utf8.size() - i)));
-  if (const auto* nfc = Transliterators::Get().Nfc()) {
+  if (const auto* nfc = Transliterators::Nfc()) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString composed = nfc->normalize(text, status);
     if (U_SUCCESS(status)) text = composed;

@@ -151,7 +151,10 @@ void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) 
     while (i < bytes.size()) {
       const auto b = static_cast<unsigned char>(bytes[i]);
       if (b < 0x80) {
-        out.push_back(bytes[i++]);
+        std::size_t end = i + 1;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+        out.append(bytes.data() + i, end - i);
+        i = end;
         continue;
       }
       const std::size_t length = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 1;
@@ -167,6 +170,8 @@ void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) 
       std::size_t at = i;
       const char32_t cp = NextCodePoint(bytes, at);
       if (cp == 0xFFFD && at == i + 1) {
+        // One replacement for the lead byte and the continuation bytes that followed it.
+        for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
         AppendUtf8(out, 0xFFFD);
       } else {
         out.append(bytes.substr(i, at - i));

@@ -4,12 +4,17 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "feeds/Descriptor.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedDecoder.h"
 #include "feeds/StoryMerge.h"
@@ -117,7 +122,8 @@ class Handler {
       EndCapture();
     } else if (inItem_ && depth_ == (format_ == Format::Rss ? 3 : 2)) {
       inItem_ = false;
-      items_.push_back(std::move(item_));
+      // An item with nothing to show is no story.
+      if (!item_.title.empty() || !item_.link.empty() || !item_.content.empty()) items_.push_back(std::move(item_));
       // Only the newest are kept: a feed of many thousand items costs little memory.
       if (items_.size() >= 2 * keep_ + 64) KeepNewest(items_, keep_);
     }
@@ -333,8 +339,10 @@ void OnReference(void* ctx, const xmlChar* name) { Of(ctx).Reference(View(name))
 // entity bombs nor external entities can do anything.
 xmlEntityPtr OnGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
 
+// Only fatal errors break well-formedness; an undeclared entity in a document that names a DTD is
+// an error libxml2 reads on from, and the reference handler gives it its HTML meaning.
 void OnStructuredError(void* ctx, xmlErrorPtr error) {
-  if (error && error->level >= XML_ERR_ERROR) Of(ctx).Error(error);
+  if (error && error->level == XML_ERR_FATAL) Of(ctx).Error(error);
 }
 
 // Declarations are swallowed: nothing a document declares is ever stored, so nothing expands.
@@ -343,112 +351,231 @@ void OnInternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
 xmlParserInputPtr RefuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-struct Pass {
-  bool wellFormed = false;
-  std::string error;    // the first error libxml2 reported
-  std::string fatal;    // a limit the handler stopped at
-  Format format = Format::Unknown;
-  std::string encoding;
-  ParsedFeed feed;
-};
-
 struct ContextDeleter {
-  void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+  void operator()(xmlParserCtxtPtr ctxt) const {
+    // libxml2 makes a document of its own to hold a DTD's declarations "for expat compatibility";
+    // the context does not free it.
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    xmlFreeParserCtxt(ctxt);
+  }
 };
 
-Pass RunPass(std::string_view body, const std::string& httpCharset, std::size_t keep, bool recover) {
-  Pass pass;
-  Handler handler(keep);
-  xmlSAXHandler sax;
-  std::memset(&sax, 0, sizeof sax);
-  sax.initialized = XML_SAX2_MAGIC;
-  sax.startElementNs = OnStart;
-  sax.endElementNs = OnEnd;
-  sax.characters = OnText;
-  sax.cdataBlock = OnText;
-  sax.reference = OnReference;
-  sax.getEntity = OnGetEntity;
-  sax.entityDecl = OnEntityDecl;
-  sax.internalSubset = OnInternalSubset;
-  sax.serror = OnStructuredError;
+// One parse of a feed, strict or recovering, fed piece by piece as the bytes come.
+class Pass {
+ public:
+  Pass(const std::string& httpCharset, std::size_t keep, bool recover)
+      : handler_(keep), decoder_(httpCharset), recover_(recover) {
+    std::memset(&sax_, 0, sizeof sax_);
+    sax_.initialized = XML_SAX2_MAGIC;
+    sax_.startElementNs = OnStart;
+    sax_.endElementNs = OnEnd;
+    sax_.characters = OnText;
+    sax_.cdataBlock = OnText;
+    sax_.reference = OnReference;
+    sax_.getEntity = OnGetEntity;
+    sax_.entityDecl = OnEntityDecl;
+    sax_.internalSubset = OnInternalSubset;
+    sax_.serror = OnStructuredError;
+  }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
 
-  FeedDecoder decoder(httpCharset);
-  std::string utf8;
-  std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt;
-  auto push = [&](bool last) {
-    if (!ctxt) {
-      if (utf8.empty() && !last) return true;
-      ctxt.reset(xmlCreatePushParserCtxt(&sax, &handler, nullptr, 0, nullptr));
-      if (!ctxt) return false;
-      handler.SetContext(ctxt.get());
-      xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
-                                        (recover ? XML_PARSE_RECOVER : 0));
-      ctxt->replaceEntities = 0;
-      // The text is UTF-8 now, whatever the declaration says.
-      xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+  // False once the pass can read no further.
+  bool Add(std::string_view bytes) {
+    for (std::size_t at = 0; going_ && at < bytes.size(); at += kChunk) {
+      decoder_.Decode(bytes.substr(at, kChunk), utf8_);
+      going_ = Push(false) && !(ctxt_ && ctxt_->disableSAX);  // no parser yet while the start is sniffed
     }
-    const int status = xmlParseChunk(ctxt.get(), utf8.data(), static_cast<int>(utf8.size()), last ? 1 : 0);
-    utf8.clear();
-    return status == 0 || recover;
-  };
-  bool going = true;
-  for (std::size_t at = 0; going && at < body.size(); at += kChunk) {
-    decoder.Decode(body.substr(at, kChunk), utf8);
-    going = push(false) && !ctxt->disableSAX;
+    return going_;
   }
-  if (going) {
-    decoder.Finish(utf8);
-    push(true);
+
+  void Finish() {
+    if (going_) {
+      decoder_.Finish(utf8_);
+      Push(true);
+    }
   }
-  pass.encoding = decoder.Encoding();
-  pass.fatal = handler.fatal();
-  pass.error = handler.error();
-  pass.format = handler.format();
-  pass.wellFormed = ctxt && ctxt->wellFormed && pass.error.empty() && going;
-  pass.feed = handler.Take();
-  return pass;
-}
+
+  bool WellFormed() const { return ctxt_ && ctxt_->wellFormed && handler_.error().empty() && going_; }
+  const std::string& Error() const { return handler_.error(); }
+  const std::string& Fatal() const { return handler_.fatal(); }
+  Format FeedFormat() const { return handler_.format(); }
+  const std::string& Encoding() const { return decoder_.Encoding(); }
+  ParsedFeed TakeFeed() { return handler_.Take(); }
+
+ private:
+  bool Push(bool last) {
+    if (!ctxt_) {
+      if (utf8_.empty() && !last) return true;
+      ctxt_.reset(xmlCreatePushParserCtxt(&sax_, &handler_, nullptr, 0, nullptr));
+      if (!ctxt_) return false;
+      handler_.SetContext(ctxt_.get());
+      xmlCtxtUseOptions(ctxt_.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
+                                         (recover_ ? XML_PARSE_RECOVER : 0));
+      ctxt_->replaceEntities = 0;
+      // The text is UTF-8 now, whatever the declaration says.
+      xmlSwitchEncoding(ctxt_.get(), XML_CHAR_ENCODING_UTF8);
+    }
+    const int status = xmlParseChunk(ctxt_.get(), utf8_.data(), static_cast<int>(utf8_.size()), last ? 1 : 0);
+    utf8_.clear();
+    return status == 0 || recover_;
+  }
+
+  Handler handler_;
+  xmlSAXHandler sax_;
+  FeedDecoder decoder_;
+  std::string utf8_;
+  std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt_;
+  bool recover_;
+  bool going_ = true;
+};
+
+// The raw bytes of a feed, kept for a recovering parse should the strict one fail: in memory up to
+// kSpoolInMemory, beyond that in an unnamed temporary file, so that memory stays small whatever the
+// feed's size.
+class Spool {
+ public:
+  void Add(std::string_view bytes) {
+    if (!file_.Valid() && memory_.size() + bytes.size() > kSpoolInMemory && !inMemoryOnly_) MoveToFile();
+    if (!file_.Valid()) {
+      memory_.append(bytes);
+      return;
+    }
+    while (!bytes.empty()) {
+      const ssize_t n = write(file_.Get(), bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        return;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Hands the bytes over again in pieces; false when they could not all be kept.
+  template <typename Take>
+  bool Replay(Take&& take) {
+    if (failed_) return false;
+    if (!file_.Valid()) {
+      for (std::size_t at = 0; at < memory_.size(); at += kChunk) {
+        if (!take(std::string_view(memory_).substr(at, kChunk))) break;
+      }
+      return true;
+    }
+    std::string piece(kChunk, '\0');
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(file_.Get(), piece.data(), piece.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return true;
+      at += n;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSpoolInMemory = 1024 * 1024;
+
+  void MoveToFile() {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    Descriptor fd(open((ec ? std::filesystem::path("/tmp") : folder).c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.Valid()) {
+      inMemoryOnly_ = true;  // no such file here: memory it is, up to the size cap
+      return;
+    }
+    file_ = std::move(fd);
+    const std::string held = std::move(memory_);
+    memory_ = std::string();
+    Add(held);
+  }
+
+  std::string memory_;
+  Descriptor file_;
+  bool inMemoryOnly_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace
 
-void InitFeedParsing() {
-  xmlInitParser();
-  xmlSetExternalEntityLoader(RefuseEntity);
+struct FeedStream::State {
+  State(std::string charset, std::size_t k) : httpCharset(std::move(charset)), keep(k), strict(httpCharset, keep, false) {}
+  std::string httpCharset;
+  std::size_t keep;
+  Pass strict;
+  Spool spool;
+  bool content = false;  // anything but blanks so far
+};
+
+FeedStream::FeedStream(std::string httpCharset, std::size_t keep) {
+  InitFeedParsing();
+  state_ = std::make_unique<State>(std::move(httpCharset), keep);
 }
 
-ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep) {
-  InitFeedParsing();
+FeedStream::~FeedStream() = default;
+
+bool FeedStream::Add(std::string_view bytes) {
+  State& s = *state_;
+  if (!s.content) s.content = bytes.find_first_not_of(" \t\r\n") != std::string_view::npos;
+  s.spool.Add(bytes);
+  s.strict.Add(bytes);
+  return s.strict.Fatal().empty();
+}
+
+ParseOutcome FeedStream::Finish() {
+  State& s = *state_;
   ParseOutcome out;
-  Pass strict = RunPass(body, httpCharset, keep, false);
-  out.encoding = strict.encoding;
-  if (!strict.fatal.empty()) {
-    out.problem = strict.fatal;  // a limit or not a feed: the recovering parse would meet it again
+  s.strict.Finish();
+  out.encoding = s.strict.Encoding();
+  if (!s.strict.Fatal().empty()) {
+    out.problem = s.strict.Fatal();  // a limit or not a feed: the recovering parse would meet it again
     return out;
   }
-  if (strict.wellFormed && strict.format != Format::Unknown) {
+  if (s.strict.WellFormed() && s.strict.FeedFormat() != Format::Unknown) {
     out.ok = true;
-    out.feed = std::move(strict.feed);
+    out.feed = s.strict.TakeFeed();
     return out;
   }
-  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+  if (!s.content) {
     out.problem = "empty answer";
     return out;
   }
-  const std::string strictError = strict.error.empty() ? "malformed XML" : strict.error;
-  Pass recovered = RunPass(body, httpCharset, keep, true);
-  if (!recovered.fatal.empty()) {
-    out.problem = strictError + "; " + recovered.fatal;
+  const std::string strictError = s.strict.Error().empty() ? "malformed XML" : s.strict.Error();
+  Pass recovered(s.httpCharset, s.keep, true);
+  if (!s.spool.Replay([&](std::string_view piece) { return recovered.Add(piece); })) {
+    out.problem = strictError + "; its bytes could not be kept for a second reading";
     return out;
   }
-  if (recovered.format == Format::Unknown) {
+  recovered.Finish();
+  if (!recovered.Fatal().empty()) {
+    out.problem = strictError + "; " + recovered.Fatal();
+    return out;
+  }
+  if (recovered.FeedFormat() == Format::Unknown) {
     out.problem = "unparseable: " + strictError;
     return out;
   }
   out.ok = true;
   out.recovered = true;
   out.problem = strictError;
-  out.feed = std::move(recovered.feed);
+  out.feed = recovered.TakeFeed();
   return out;
+}
+
+void InitFeedParsing() {
+  static const bool once = [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(RefuseEntity);
+    return true;
+  }();
+  (void)once;
+}
+
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep) {
+  FeedStream stream(httpCharset, keep);
+  for (std::size_t at = 0; at < body.size(); at += kChunk) {
+    if (!stream.Add(body.substr(at, kChunk))) break;
+  }
+  return stream.Finish();
 }
 
 }  // namespace nd::feeds

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,26 @@ struct ParseOutcome {
   std::string problem;     // why it failed, or what the strict parse stopped at
   std::string encoding;
   ParsedFeed feed;
+};
+
+// A feed read as its bytes come: the strict parse runs along, and the bytes are kept aside (in a
+// temporary file once they grow) for the recovering parse, which runs only if the strict one fails.
+class FeedStream {
+ public:
+  // `keep` is how many items are worth keeping (newest first, duplicates dropped); `httpCharset` the
+  // answer's charset, or empty.
+  FeedStream(std::string httpCharset, std::size_t keep);
+  ~FeedStream();
+  FeedStream(const FeedStream&) = delete;
+  FeedStream& operator=(const FeedStream&) = delete;
+
+  // The next bytes; false once the feed is refused (not a feed, past a limit) and no more are wanted.
+  bool Add(std::string_view bytes);
+  ParseOutcome Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Parses a whole feed body. `keep` is how many items are worth keeping (newest first, duplicates

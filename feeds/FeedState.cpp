@@ -61,6 +61,7 @@ std::string StateText(const FeedStates& states) {
     out += "feed\t" + Escaped(url) + '\n';
     if (!memory.etag.empty()) out += "etag\t" + Escaped(memory.etag) + '\n';
     if (!memory.lastModified.empty()) out += "modified\t" + Escaped(memory.lastModified) + '\n';
+    out += "keep\t" + std::to_string(memory.keep) + '\n';
     out += std::string("name\t") + KindLetter(memory.feed.titleKind) + '\t' + Escaped(memory.feed.title) + '\n';
     for (const FeedItem& item : memory.feed.items) {
       out += std::string("item\t") + KindLetter(item.titleKind) + '\t' + Escaped(item.title) + '\n';
@@ -122,6 +123,8 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
       memory.etag = Unescaped(value);
     } else if (key == "modified") {
       memory.lastModified = Unescaped(value);
+    } else if (key == "keep") {
+      if (!Number(value, memory.keep)) return bad();
     } else if (key == "name") {
       if (!kindAndText(memory.feed.titleKind, memory.feed.title)) return bad();
     } else if (key == "item") {

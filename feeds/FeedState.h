@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -17,6 +18,7 @@ struct FeedMemory {
   std::string etag;
   std::string lastModified;
   ParsedFeed feed;
+  std::size_t keep = 0;  // how many items the run that read it kept at most
 };
 
 using FeedStates = std::map<std::string, FeedMemory>;  // by feed address

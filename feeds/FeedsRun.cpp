@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,21 @@ class FolderLock {
  private:
   int fd_;
 };
+
+// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the
+// folder's lock may remove them, since no other run is writing one.
+void RemoveLeftovers(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
+    std::string base = name.substr(1, name.size() - 8);
+    for (char& c : base) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    bool ours = base == kStateFileName;
+    for (const auto& category : kNewsCategories) ours = ours || base == category.fileName;
+    if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+  }
+}
 
 std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
 
@@ -84,6 +100,13 @@ std::string Headline(const FeedItem& item) {
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
   return text.substr(0, cut) + "...";
 }
+
+// A feed's body goes to its parser as it arrives.
+struct FeedSink : BodySink {
+  FeedSink(const std::string& charset, std::size_t keep) : stream(charset, keep) {}
+  bool Add(std::string_view bytes) override { return stream.Add(bytes); }
+  FeedStream stream;
+};
 
 struct FeedRun {
   const FeedSource* source = nullptr;
@@ -162,6 +185,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     return kSomeFailed;
   }
 
+  if (lock) RemoveLeftovers(options.folder);
   Reporter report(options, out, err, config.feeds.size());
   bool damaged = false;
   FeedStates states = LoadState(options.folder, &damaged);
@@ -174,8 +198,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     FetchRequest request{config.feeds[i].url, {}, {}};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
       runs[i].memory = std::move(it->second);
-      request.etag = runs[i].memory->etag;
-      request.lastModified = runs[i].memory->lastModified;
+      // A 304 can only give back what was kept: when a category now wants more, ask afresh.
+      if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
+        request.etag = runs[i].memory->etag;
+        request.lastModified = runs[i].memory->lastModified;
+      }
     }
     requests.push_back(std::move(request));
   }
@@ -184,10 +211,14 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   InitFeedParsing();
   std::size_t feedFailures = 0;
   const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections};
-  FetchAll(requests, limits, [&](std::size_t i, FetchResult&& result) {
+  auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
+    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)));
+  };
+  FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
     FeedRun& run = runs[i];
     const std::string shown = ShownAddress(run.source->url);
-    const std::string seconds = std::to_string(result.seconds).substr(0, 4) + " s";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
     switch (result.status) {
       case FetchStatus::NotModified:
         if (run.memory) {
@@ -200,14 +231,17 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
           ++feedFailures;
         }
         break;
-      case FetchStatus::Failed:
-        report.Failure(shown + ": " + result.reason + (run.memory ? "; its last good stories are kept" : ""));
+      case FetchStatus::Failed: {
+        // A feed its reader refused (not a feed, past a limit) is reported by the reader's reason.
+        const std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        report.Failure(shown + ": " + reason + (run.memory ? "; its last good stories are kept" : ""));
         ++feedFailures;
         break;
+      }
       case FetchStatus::Ok: {
-        const std::size_t bytes = result.body.size();
-        ParseOutcome parsed = ParseFeed(result.body, result.charset, static_cast<std::size_t>(config.StoriesFor(*run.source)));
-        result.body = std::string();
+        const std::size_t bytes = result.bytes;
+        ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
+        sink.reset();
         if (!parsed.ok) {
           report.Failure(shown + ": " + parsed.problem + (run.memory ? "; its last good stories are kept" : ""));
           ++feedFailures;
@@ -215,7 +249,8 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         }
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
-        run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed)};
+        run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
+                                static_cast<std::size_t>(config.StoriesFor(*run.source))};
         report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + "), " +
                       Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         break;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <deque>
+#include <map>
 #include <memory>
 
 #include "shared/Version.h"
@@ -66,6 +68,9 @@ struct ListDeleter {
 
 struct Transfer {
   std::size_t index = 0;
+  const SinkMaker* makeSink = nullptr;
+  std::unique_ptr<BodySink> sink;
+  bool bodyStarted = false;
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<curl_slist, ListDeleter> headers;
   std::size_t maxBytes = 0;
@@ -79,11 +84,22 @@ struct Transfer {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (t->result.body.size() + n > t->maxBytes) {
+  if (t->result.bytes + n > t->maxBytes) {
     t->tooBig = true;
     return 0;  // stops the transfer: the cap counts decoded bytes, so a gzip bomb stops here too
   }
-  t->result.body.append(data, n);
+  t->result.bytes += n;
+  if (!t->bodyStarted) {
+    // Only a successful answer's body is a feed; an error page is counted and dropped.
+    t->bodyStarted = true;
+    long http = 0;
+    curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &http);
+    if (http == 0 || (http >= 200 && http < 300)) t->sink = (*t->makeSink)(t->index, CharsetOf(t->contentType));
+  }
+  if (t->sink && !t->sink->Add(std::string_view(data, n))) {
+    t->result.refused = true;
+    return 0;
+  }
   return n;
 }
 
@@ -116,10 +132,10 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
   if (code == CURLE_OK) {
     if (http == 304) {
       r.status = FetchStatus::NotModified;
-      r.body.clear();
+      t.sink.reset();
     } else if (http == 0 || (http >= 200 && http < 300)) {
       r.status = FetchStatus::Ok;
-      r.charset = CharsetOf(t.contentType);
+      if (!t.sink) t.sink = (*t.makeSink)(t.index, CharsetOf(t.contentType));  // an empty body
     } else {
       r.status = FetchStatus::Failed;
       r.reason = "HTTP " + std::to_string(http);
@@ -129,7 +145,9 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
     switch (code) {
       case CURLE_WRITE_ERROR:
       case CURLE_FILESIZE_EXCEEDED:
-        r.reason = t.tooBig || code == CURLE_FILESIZE_EXCEEDED ? "larger than " + Megabytes(limits.maxBytes) : "write error";
+        r.reason = t.tooBig || code == CURLE_FILESIZE_EXCEEDED ? "larger than " + Megabytes(limits.maxBytes)
+                   : r.refused                                 ? "refused by its reader"
+                                                               : "write error";
         break;
       case CURLE_OPERATION_TIMEDOUT:
         r.reason = "timed out (" + std::string(t.error[0] ? t.error : "no answer") + ")";
@@ -149,12 +167,24 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
       default:
         r.reason = t.error[0] ? t.error : curl_easy_strerror(code);
     }
-    r.body.clear();
   }
+  // A failed transfer's sink is handed on only when its reader refused the feed: it says why.
+  if (r.status == FetchStatus::Failed && !r.refused) t.sink.reset();
   if (r.status == FetchStatus::Failed) {
     r.etag.clear();
     r.lastModified.clear();
   }
+}
+
+// The host a request goes to first ("http://example.org:8080"), lower-cased, for the cap on
+// connections per host; empty for a file.
+std::string HostKey(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos || StartsWithNoCase(url, "file:")) return {};
+  std::string host = url.substr(0, url.find_first_of("/?#", scheme + 3));
+  if (const auto at = host.rfind('@'); at != std::string::npos && at > scheme) host.erase(scheme + 3, at - scheme - 2);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
 }
 
 }  // namespace
@@ -175,11 +205,15 @@ std::string ShownAddress(const std::string& url) {
   return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
 
-void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
-              const std::function<void(std::size_t, FetchResult&&)>& done) {
+void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& makeSink,
+              const FetchDone& done) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised || requests.empty()) {
-    for (std::size_t i = 0; i < requests.size(); ++i) done(i, FetchResult{FetchStatus::Failed, {}, {}, {}, {}, "libcurl did not start", 0});
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      FetchResult failed;
+      failed.reason = "libcurl did not start";
+      done(i, std::move(failed), nullptr);
+    }
     return;
   }
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -190,6 +224,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   for (std::size_t i = 0; i < requests.size(); ++i) {
     auto t = std::make_unique<Transfer>();
     t->index = i;
+    t->makeSink = &makeSink;
     t->maxBytes = limits.maxBytes;
     t->easy.reset(curl_easy_init());
     CURL* e = t->easy.get();
@@ -218,10 +253,29 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     }
     t->headers.reset(list);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
-    t->started = std::chrono::steady_clock::now();
-    curl_multi_add_handle(multi.get(), e);
     transfers.push_back(std::move(t));
   }
+  // A transfer joins the multi handle only when its host has a free connection: libcurl times a
+  // transfer from when it joins, so one queued inside libcurl behind slow feeds of the same host
+  // would spend its own timeout waiting.
+  std::map<std::string, long> active;
+  std::deque<std::size_t> waiting;
+  for (std::size_t i = 0; i < transfers.size(); ++i) waiting.push_back(i);
+  auto startWhatMay = [&] {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      const std::string host = HostKey(requests[*it].url);
+      if (!host.empty() && active[host] >= limits.hostConnections) {
+        ++it;
+        continue;
+      }
+      if (!host.empty()) ++active[host];
+      Transfer& t = *transfers[*it];
+      t.started = std::chrono::steady_clock::now();
+      curl_multi_add_handle(multi.get(), t.easy.get());
+      it = waiting.erase(it);
+    }
+  };
+  startWhatMay();
   int running = 0;
   std::size_t finished = 0;
   while (finished < transfers.size()) {
@@ -235,10 +289,12 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       curl_multi_remove_handle(multi.get(), message->easy_handle);
       Finish(*t, code, limits);
       ++finished;
-      done(t->index, std::move(t->result));
-      t->result = FetchResult{};
       t->easy.reset();
+      done(t->index, std::move(t->result), std::move(t->sink));
+      t->result = FetchResult{};
       t->headers.reset();
+      if (const std::string host = HostKey(requests[t->index].url); !host.empty()) --active[host];
+      startWhatMay();
     }
     if (finished == transfers.size()) break;
     // One wait for any transfer's socket or libcurl's next timer.

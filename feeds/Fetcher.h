@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nd::feeds {
@@ -27,8 +29,8 @@ enum class FetchStatus { Ok, NotModified, Failed };
 
 struct FetchResult {
   FetchStatus status = FetchStatus::Failed;
-  std::string body;      // decoded (gzip and deflate undone)
-  std::string charset;   // of the answer's Content-Type
+  std::size_t bytes = 0;  // of the body, decoded (gzip and deflate undone)
+  bool refused = false;   // the body's reader wanted no more of it
   std::string etag;
   std::string lastModified;
   std::string reason;    // why it failed, in a few words
@@ -41,9 +43,23 @@ std::string UserAgent();
 // The address as it may be shown: a password in it is replaced by "***".
 std::string ShownAddress(const std::string& url);
 
-// Fetches every request; `done` is called with each result as it comes in. Redirects are followed
-// at most 5 times and only to http and https; a feed address itself may also be a file: address.
-void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
-              const std::function<void(std::size_t, FetchResult&&)>& done);
+// Where a successful answer's body goes as it arrives, so that no feed is held whole in memory.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // False stops the transfer.
+  virtual bool Add(std::string_view bytes) = 0;
+};
+
+// Makes the sink of a request's body when its successful answer starts, given the answer's charset.
+using SinkMaker = std::function<std::unique_ptr<BodySink>(std::size_t index, const std::string& charset)>;
+// Called with each result as it comes in, and the sink its body went to (none for an answer without
+// a body of its own: 304, an error, a failure before the body).
+using FetchDone = std::function<void(std::size_t index, FetchResult&&, std::unique_ptr<BodySink>)>;
+
+// Fetches every request at once. Redirects are followed at most 5 times and only to http and https;
+// a feed address itself may also be a file: address.
+void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& sink,
+              const FetchDone& done);
 
 }  // namespace nd::feeds

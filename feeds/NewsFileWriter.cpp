@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "feeds/Descriptor.h"
+
 namespace nd::feeds {
 
 namespace {
@@ -22,26 +24,6 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Get() const { return fd_; }
-  // Closes now, so that a failing close (a full disk on some file systems) is seen.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 

@@ -1,6 +1,7 @@
 // newsdawn-feeds: fetches the feeds listed in the [feeds] section of newsdawn.ini and writes the
 // door's news files from them. Run it in the door's folder (or with -C), from cron or a timer.
 #include <getopt.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -17,16 +18,18 @@ constexpr const char* kUsage =
     "the news file (headline.nws ... weather.nws) of every category that has feeds; categories without\n"
     "feeds are left alone.\n"
     "\n"
-    "  -C DIR       work in DIR, the door's folder, instead of the current directory\n"
-    "  -n           fetch and show what would be written, but write nothing\n"
-    "  -v           tell about every feed and file\n"
-    "  -h, --help   show this help and end\n"
+    "  -C DIR         work in DIR, the door's folder, instead of the current directory\n"
+    "  -n             fetch and show what would be written, but write nothing\n"
+    "  -v             tell about every feed and file\n"
+    "  -h, --help     show this help and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
-    "[feeds] keys: CATEGORY = URL (a category by file name without .nws, or by menu number 1 to 19;\n"
-    "one line per feed, repeatable), stories = N (default 20), CATEGORY.stories = N,\n"
-    "connect_timeout = SECONDS (default 10), timeout = SECONDS (default 30),\n"
-    "max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2).\n"
+    "[feeds] keys: CATEGORY = URL, one line per feed, repeatable (a category by its file name without\n"
+    ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address), stories = N\n"
+    "(default 20), CATEGORY.stories = N, connect_timeout = SECONDS (default 10), timeout = SECONDS\n"
+    "(default 30), max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2).\n"
+    "Each feed's ETag, Last-Modified and last good stories are kept in newsdawn-feeds.state there.\n"
+    "On a terminal it shows its progress; otherwise it prints only failures, one line each.\n"
     "\n"
     "Exit status: 0 every feed was read, 1 some failed (the rest are still written),\n"
     "2 a usage or settings error.\n";
@@ -77,5 +80,8 @@ int main(int argc, char** argv) {
     return nd::feeds::kUsageError;
   }
   options.progress = isatty(STDERR_FILENO) == 1;
+  // A reader that went away (a closed pipe on standard output, a TLS peer) is an error to see, not a
+  // signal that ends the run between writing a file and renaming it.
+  signal(SIGPIPE, SIG_IGN);
   return nd::feeds::RunFeeds(options, std::cout, std::cerr);
 }

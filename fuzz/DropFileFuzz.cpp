@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzFolder.h"
+#include "TextLineRule.h"
 #include "door/base/Failure.h"
 #include "door/session/DropFile.h"
 #include "support/FakePlatform.h"
@@ -35,6 +37,64 @@ void CheckFacts(const nd::Session& s) {
   if (!wildcat && s.GraphicsMode != "COLOR" && s.GraphicsMode != "MONO") Fault("graphics neither COLOR nor MONO", s.BBSType);
 }
 
+// ---- Every result against the file's own bytes ----
+// The port is "0" for a local call, 1 to 4, the family's port line exactly as read, or left as it was.
+// No field holds a NUL, a Ctrl-Z or a line-ending CR: text lines cannot carry them. PCBOARD.SYS is a fixed record
+// whose name field is taken as it stands, trimmed of blanks; that is compared with the bytes instead.
+
+const std::string kPortBefore = "port before";
+
+// Line n (1-based) of a text drop file by the text-line rule; "" where the file has no such line.
+std::string LineOf(std::string_view bytes, int n) {
+  const std::vector<std::string> lines = nd::fuzz::ExpectedLines(bytes);
+  return n <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(n - 1)] : std::string();
+}
+
+// A NUL, a Ctrl-Z, or a CR that ends a line. The text-line rule keeps a CR that directly follows a lone
+// LF (it does not end the line there), so only that one may stand in a field.
+bool HasLineBreakers(const std::string& field) {
+  for (std::size_t at = 0; at < field.size(); ++at) {
+    const char c = field[at];
+    if (c == '\0' || c == '\x1a' || (c == '\r' && (at == 0 || field[at - 1] != '\n'))) return true;
+  }
+  return false;
+}
+
+std::string BlanksTrimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+void CheckAgainstTheFile(const nd::Session& s, std::string_view bytes) {
+  const std::string& type = s.BBSType;
+  if (type == "DOOR32") {
+    // Its lines end at a lone LF too, so no field holds one either.
+    for (const std::string* field : {&s.ComPort, &s.DropName}) {
+      if (HasLineBreakers(*field) || field->find('\n') != std::string::npos) Fault("a line end in a field", type);
+    }
+    return;
+  }
+  const bool pcb = type == "PCB";
+  int portLine = 0;  // the line a text family's port text is taken from as it stands
+  if (type == "GAP") portLine = 1;
+  if (type == "QBBS") portLine = 4;
+  if (type != "GAP" && type != "QBBS" && type != "SPITFIRE" && !pcb) portLine = 29;
+  const std::string& port = s.ComPort;
+  const bool numbered = port.size() == 1 && port[0] >= '1' && port[0] <= '4';
+  const bool asRead = portLine != 0 && port == LineOf(bytes, portLine);
+  if (s.LocalMode == 1 ? port != "0" : !(numbered || asRead || port == kPortBefore))
+    Fault("a port that is neither 0, 1 to 4 nor the text as read", type);
+  for (const std::string* field : {&s.ComPort, &s.GraphicsMode, &s.SpeedLabel}) {
+    if (HasLineBreakers(*field)) Fault("a CR, NUL or Ctrl-Z in a field", type);
+  }
+  if (pcb) {
+    if (s.DropName != BlanksTrimmed(bytes.substr(84, 25))) Fault("the name is not the record's name field", type);
+  } else if (HasLineBreakers(s.DropName)) {
+    Fault("a CR, NUL or Ctrl-Z in the name", type);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nd::test::FakeDoor door;
     door.s.BBSType = type;
     door.s.DropFilePath = path;
+    door.s.ComPort = kPortBefore;
     try {
       nd::ReadDropFile(door.s);
     } catch (const nd::DoorFailure& failure) {
@@ -53,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     CheckFacts(door.s);
+    CheckAgainstTheFile(door.s, std::string_view(reinterpret_cast<const char*>(data), size));
   }
   return 0;
 }

@@ -7,10 +7,20 @@
 // length byte and that many bytes, 1 a console key of one byte or 0 and a scan code, 2 F10, 3 the caller
 // hanging up) and whose upper six bits say how long after the previous record: 0 to 31 ms, or up to
 // five minutes in steps of ten seconds.
+//
+// Besides faults, checks three rules: the session ends with the carrier-loss ending if and only if a
+// hang-up was scripted and came before any other ending (within the 250 ms a modem's carrier may go
+// unnoticed); no line is taken from the input after the hang-up; and on a remote line, when every key
+// and burst is printable or a lone Backspace or Enter and no two bursts arrive together, the echo of
+// each line read equals what it accepted (a Backspace sending "\b \b" for each character it takes back).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "door/base/Failure.h"
 #include "door/screens/RunSession.h"
@@ -43,14 +53,33 @@ nd::Millis Delay(std::uint8_t header) {
   return code < 32 ? code : (code - 31) * nd::Millis{10'000};
 }
 
-void Script(nd::test::FakeDoor& door, Bytes& in, bool local) {
+[[noreturn]] void Fault(const char* what) {
+  std::fprintf(stderr, "typed input: %s\n", what);
+  std::abort();
+}
+
+bool Printable(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });
+}
+
+// Whether a key or burst keeps the echo plain: printable, or a lone Backspace or Enter.
+bool Plain(const std::string& text) { return text == "\b" || text == "\r" || Printable(text); }
+
+// Returns whether the script keeps every echo plain (see the top); f10At gets the times of the F10 presses.
+bool Script(nd::test::FakeDoor& door, Bytes& in, bool local, std::set<nd::Millis>& f10At) {
   nd::Millis at = door.clock.now;
+  bool plain = true;
+  nd::Millis lastBurstAt = -1;
   while (!in.Empty()) {
     const std::uint8_t header = in.Next();
     at += Delay(header);
     switch (header & 3) {
       case 0: {
         std::string burst = in.Take(in.Next());
+        if (!burst.empty()) {
+          plain = plain && Plain(burst) && at != lastBurstAt;
+          lastBurstAt = at;
+        }
         // A local session has no line: scripted, its bytes and hang-up would stay due for ever.
         if (!local && !burst.empty()) door.caller.input.emplace(at, std::move(burst));
         break;
@@ -58,17 +87,45 @@ void Script(nd::test::FakeDoor& door, Bytes& in, bool local) {
       case 1: {
         std::string key(1, static_cast<char>(in.Next()));
         if (key[0] == '\0') key.push_back(static_cast<char>(in.Next()));
+        plain = plain && (key[0] == '\0' || Plain(key));
         door.keyboard.Press(at, std::move(key));
         break;
       }
       case 2:
         door.keyboard.PressF10(at);
+        f10At.insert(at);
         break;
       default:
         if (!local) door.caller.hangUpAt = std::min(door.caller.hangUpAt, at);
         break;
     }
   }
+  return plain;
+}
+
+// The echo of one line read in full, against the line: accepted text as it came, "\b \b" for each
+// character taken back, and the ending (CR LF after Enter, after a hot key unless told not to).
+void CheckEcho(const nd::Session& s, std::string_view echo) {
+  const std::string& line = s.InputLine;
+  if (s.HotKeyMode == "ON" && !line.empty()) {
+    if (echo != line + (s.HotKeyNewLine != "N" ? "\r\n" : "")) Fault("a hot key's echo differs from the key");
+    return;
+  }
+  if (!echo.ends_with("\r\n")) Fault("a line read without its line end");
+  echo.remove_suffix(2);
+  std::string shown;
+  for (std::size_t at = 0; at < echo.size();) {
+    if (echo.substr(at, 3) == "\b \b") {
+      if (shown.empty()) Fault("a rubout with nothing to take back");
+      shown.pop_back();
+      at += 3;
+    } else if (echo[at] >= 32 && echo[at] <= 126) {
+      shown.push_back(echo[at++]);
+    } else {
+      Fault("a byte in the echo that no key gave");
+    }
+  }
+  if (shown != line) Fault("the echo differs from the line read");
 }
 
 }  // namespace
@@ -92,12 +149,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   door.s.HotKeyMode = (flags & 1) != 0 ? "ON" : "OFF";
   door.s.HotKeyNewLine = (flags & 2) != 0 ? "N" : "Y";
   door.s.TimeLeft = static_cast<std::int8_t>(in.Next());
-  Script(door, in, local);
+  std::set<nd::Millis> f10At;
+  const bool plain = Script(door, in, local, f10At) && !local;
+  const nd::Millis start = door.clock.now;
   if ((flags & 8) != 0) door.events.ArmF10();
   door.events.ArmMinute();
+  const nd::Millis hangUpAt = door.caller.hangUpAt;
+  const bool hangUp = hangUpAt != nd::EventLoop::kNever;
+  // A modem's carrier may go unnoticed until the next look; a pseudo-terminal's hang-up wakes the door.
+  const nd::Millis unnoticed = door.caller.hangUpWakes ? 0 : door.caller.carrierCheckInterval;
   try {
-    for (;;) nd::GetLine(door.s);
+    for (;;) {
+      const std::size_t sent = door.caller.received.size();
+      const std::int16_t minutes = door.s.TimeLeft;
+      nd::GetLine(door.s);
+      if (hangUp && door.clock.now > hangUpAt + unnoticed) Fault("a line was read after the hang-up");
+      // A minute's warnings may fall into the read; then the echo is not alone. After the hang-up the line
+      // takes nothing more, so the echo of a key read at that moment never reaches the caller.
+      if (plain && door.s.TimeLeft == minutes && door.clock.now < hangUpAt) {
+        door.kit.PushOutput();  // the echo may still wait in the kit's queue
+        CheckEcho(door.s, std::string_view(door.caller.received).substr(sent));
+      }
+    }
   } catch (const nd::SessionEnded&) {
   }
+  const bool noCarrier = door.s.ExitReason == nd::ExitNoCarrier;
+  if (noCarrier && !hangUp) Fault("a carrier-loss ending without a hang-up");
+  if (noCarrier && (door.clock.now < hangUpAt || door.clock.now > hangUpAt + unnoticed))
+    Fault("the carrier-loss ending came at another time than the hang-up");
+  if (!noCarrier && hangUp && door.clock.now > hangUpAt + unnoticed) Fault("the session outlived the hang-up");
+  // Any other ending comes from a minute's event (time up, three idle minutes) or from F10; once the
+  // call has dropped, only such an event due at that very moment may still end the session its own way.
+  const bool otherEndingDue = (door.clock.now - start) % nd::EventLoop::kMinute == 0 ||
+                              ((flags & 8) != 0 && f10At.contains(door.clock.now));
+  if (!noCarrier && hangUp && door.clock.now >= hangUpAt && !otherEndingDue)
+    Fault("a dropped call ended another way");
   return 0;
 }

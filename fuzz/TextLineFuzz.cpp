@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "TextLineRule.h"
 #include "door/base/Failure.h"
 #include "door/base/TextFile.h"
 #include "door/base/UniqueFd.h"
@@ -27,29 +28,6 @@ namespace {
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "text-line reader: %s\n", what);
   std::abort();
-}
-
-// The rule one byte at a time: CR ends a line and takes an LF right after it along; an LF on its own
-// stays, and so does a CR right after such an LF; NULs are dropped; Ctrl-Z ends the file.
-std::vector<std::string> ExpectedLines(std::string_view bytes) {
-  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < end) {
-    std::string line;
-    bool afterLoneLF = false;
-    while (pos < end) {
-      const char c = bytes[pos++];
-      if (c == '\r' && !afterLoneLF) {
-        if (pos < end && bytes[pos] == '\n') ++pos;
-        break;
-      }
-      afterLoneLF = c == '\n';
-      if (c != '\0') line.push_back(c);
-    }
-    lines.push_back(std::move(line));
-  }
-  return lines;
 }
 
 void CheckReader(nd::TextReader reader, const std::vector<std::string>& expected) {
@@ -104,7 +82,7 @@ nd::UniqueFd PiecesPipe(std::string_view bytes, std::size_t piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> expected = ExpectedLines(bytes);
+  const std::vector<std::string> expected = nd::fuzz::ExpectedLines(bytes);
   CheckReader(nd::TextReader(MemoryFile(bytes)), expected);
   const std::size_t piece = size == 0 ? 1 : data[0] % 16 + 1;
   if (nd::UniqueFd pipe = PiecesPipe(bytes, piece); pipe.Valid()) CheckReader(nd::TextReader(std::move(pipe)), expected);

@@ -63,7 +63,9 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
 }  // namespace
 
 std::string ResolveDosPath(std::string_view dosPath) {
-  if (dosPath.empty()) throw DoorFailure{failure::BadFileName};
+  // No system call takes a longer path; refused at once, a path of many thousands of "./" would
+  // cost a directory search per component before the open failed anyway.
+  if (dosPath.empty() || dosPath.size() >= PATH_MAX) throw DoorFailure{failure::BadFileName};
   // A drive letter means nothing on this system; guessing a mount point would open the wrong file.
   if (dosPath.size() >= 2 && dosPath[1] == ':') throw DoorFailure{failure::PathNotFound};
 

@@ -14,8 +14,8 @@ namespace nd {
 // The real path for a DOS-style path, relative names staying relative to the current directory.
 // A final component with no match is kept as written (the file may be created under that name).
 // Throws DoorFailure: 64 for an unacceptable name (empty, a wildcard or control character, a component
-// too long), 76 for a drive prefix or a directory component that does not exist or is no directory,
-// 70 when a directory may not be searched.
+// or the whole path too long), 76 for a drive prefix or a directory component that does not exist or is
+// no directory, 70 when a directory may not be searched.
 std::string ResolveDosPath(std::string_view dosPath);
 
 }  // namespace nd

@@ -53,7 +53,9 @@ std::size_t TextReader::BytesToNextLineEnd() const {
     const ssize_t got = pread(fd_.Get(), ahead.data(), ahead.size(), offset);
     if (got <= 0) return distance;
     const char* stop = std::find_if(ahead.data(), ahead.data() + got, [](char c) { return c == kCR || c == kCtrlZ; });
-    distance += static_cast<std::size_t>(stop - ahead.data());
+    // NUL bytes are dropped by the reader: counted, a zero-filled tail would reserve memory for nothing.
+    const char* begin = ahead.data();
+    distance += static_cast<std::size_t>((stop - begin) - std::count(begin, stop, kNul));
     if (stop != ahead.data() + got) return distance;
     offset += got;
   }
@@ -95,10 +97,14 @@ std::string TextReader::ReadLine() {
       case kCtrlZ:
         sawCtrlZ_ = true;
         return line;
-      case kNul:
-        ++pos_;
+      case kNul: {
+        // A run of NULs (a zero-filled tail) goes in one step, as ordinary text does.
+        const char* run = buffer_.data() + pos_;
+        pos_ += static_cast<std::size_t>(
+            std::find_if(run, static_cast<const char*>(buffer_.data() + end_), [](char b) { return b != kNul; }) - run);
         afterLoneLF = false;
         break;
+      }
       case kLF:
         line.push_back(kLF);
         afterLoneLF = true;

@@ -76,22 +76,32 @@ void Console::NewLine() {
 void Console::WriteText(std::string_view text) {
   if (text.empty()) return;
   const std::uint8_t attribute = Attribute();
-  for (char c : text) {
-    const auto glyph = static_cast<std::uint8_t>(c);
-    if (glyph == kCursorLeft) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (static_cast<std::uint8_t>(text[at]) == kCursorLeft) {
       if (wrapPending_) {
         wrapPending_ = false;
       } else if (column_ > 1) {
         --column_;
       }
+      ++at;
       continue;
     }
     if (wrapPending_) NewLine();
-    rows_[rowOf_[row_ - 1]][column_ - 1] = Cell{glyph, attribute};
-    if (column_ == kColumns) {
+    // The glyphs up to the row's end (or the next cursor-left) go into the row in one pass: a news
+    // line costs a store per character, not a row lookup and three tests.
+    Row& row = rows_[rowOf_[row_ - 1]];
+    const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
+    const std::size_t end = std::min(text.size(), at + room);
+    std::size_t column = static_cast<std::size_t>(column_ - 1);
+    for (; at < end && static_cast<std::uint8_t>(text[at]) != kCursorLeft; ++at) {
+      row[column++] = Cell{static_cast<std::uint8_t>(text[at]), attribute};
+    }
+    if (column == static_cast<std::size_t>(kColumns)) {
+      column_ = kColumns;
       wrapPending_ = true;
     } else {
-      ++column_;
+      column_ = static_cast<int>(column) + 1;
     }
   }
   ++generation_;

@@ -114,10 +114,22 @@ void EventLoop::Render() {
   if (view_->HungUp()) LoseConsole();
 }
 
+bool EventLoop::EventDue() const {
+  return !allHeld_ && (F10Deliverable() || MinuteDeliverable() || StopDeliverable());
+}
+
 void EventLoop::Wait(const LineWatch& line) {
   // Keys or events taken in since the last poll point (during long output, say) are already here:
   // the descriptors would not wake for them again.
-  if (!keys_.empty() || (!allHeld_ && (F10Deliverable() || MinuteDeliverable() || StopDeliverable()))) return;
+  if (!keys_.empty() || EventDue()) return;
+  Block(line);
+}
+
+void EventLoop::WaitForLine(const LineWatch& line) {
+  if (!EventDue()) Block(line);
+}
+
+void EventLoop::Block(const LineWatch& line) {
   Render();
   enum { kKeys, kFrame, kLineIn, kLineOut, kStop, kCount };
   std::array<pollfd, kCount> fds{};
@@ -126,9 +138,12 @@ void EventLoop::Wait(const LineWatch& line) {
   fds[kFrame] = {frameFd, static_cast<short>(frameFd >= 0 ? POLLOUT : 0), 0};
   // A line whose input and output are one descriptor is watched for both in one entry.
   const bool oneFd = line.outputFd == line.inputFd;
-  fds[kLineIn] = {line.inputFd, static_cast<short>(POLLIN | (line.wantsOutput && oneFd ? POLLOUT : 0)), 0};
+  fds[kLineIn] = {line.inputFd,
+                   static_cast<short>((line.wantsInput ? POLLIN : 0) | (line.wantsOutput && oneFd ? POLLOUT : 0)), 0};
   fds[kLineOut] = {oneFd ? -1 : line.outputFd, static_cast<short>(line.wantsOutput && !oneFd ? POLLOUT : 0), 0};
-  fds[kStop] = {StopSignalFd(), POLLIN, 0};
+  // Once a stop signal has come its descriptor stays readable: watched then, it would end every wait
+  // at once.
+  fds[kStop] = {StopRequested() ? -1 : StopSignalFd(), POLLIN, 0};
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;
   if (line.maxWait >= 0) deadline = std::min(deadline, clock_.Now() + line.maxWait);
   waiter_.WaitUntil(fds, deadline);

@@ -52,7 +52,6 @@ class EventLoop {
   void OpenConsole(int callerFd);
   // With the console the only user (LOCAL), a console that hangs up ends the session as a stop signal.
   void EndWithConsole() { endWithConsole_ = true; }
-  bool ConsoleLost() const { return consoleLost_; }
 
   void ArmF10() { f10Armed_ = true; }
   void ArmMinute();
@@ -71,7 +70,11 @@ class EventLoop {
   // signal or the minute deadline, or for at most line.maxWait milliseconds when that is not negative.
   // Frames of the console still on their way go on meanwhile.
   void Wait(const LineWatch& line);
-  // Blocks for at most the given time, waking only for a stop signal (the last screen's linger).
+  // The same for a wait that reads no keys (the terminal's answer at start-up): keys already taken in
+  // stay for the next read and do not end it.
+  void WaitForLine(const LineWatch& line);
+  // Blocks for at most the given time, ended early only by a stop signal (the last screen's linger);
+  // the last frame goes on to the terminal meanwhile.
   void Pause(Millis duration);
   // Draws the console now if it changed.
   void Render();
@@ -83,6 +86,8 @@ class EventLoop {
   void CheckMinute(Millis now);
   void LoseConsole();
   bool StopDeliverable() const;
+  bool EventDue() const;
+  void Block(const LineWatch& line);
   bool F10Deliverable() const { return f10Raised_ && !f10Held_; }
   bool MinuteDeliverable() const { return minuteRaised_ && !minuteHeld_; }
 

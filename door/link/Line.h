@@ -34,9 +34,10 @@ namespace nd {
 
 // What the event loop waits on for the caller's line.
 struct LineWatch {
-  int inputFd = -1;           // polled for POLLIN; its POLLHUP/POLLERR wake the wait too
+  int inputFd = -1;           // polled for POLLIN while wantsInput; its POLLHUP/POLLERR always wake the wait
   int outputFd = -1;          // polled for POLLOUT while wantsOutput
   bool wantsOutput = false;   // the kit holds output the line has not taken yet
+  bool wantsInput = true;     // false while only room for output is waited for: typed input stays unread
   std::int64_t maxWait = -1;  // milliseconds until the carrier must be looked at again; negative: no limit
 };
 

@@ -15,7 +15,6 @@ namespace nd {
 
 namespace {
 
-constexpr auto kHangUpPollInterval = std::chrono::milliseconds(20);
 
 // What a poll() of no time finds on the descriptor.
 short PollNow(int fd, short events) {
@@ -81,10 +80,10 @@ std::size_t PipeLine::WriteSome(std::string_view bytes) {
 
 bool PipeLine::CarrierLost() {
   if (gone_) return true;
-  // Asked between every two pieces of output: a poll() each would cost more than the output itself.
-  const auto now = std::chrono::steady_clock::now();
-  if (now < nextHangUpPoll_) return false;
-  nextHangUpPoll_ = now + kHangUpPollInterval;
+  // Asked between every two pieces of output: a poll() (or even a clock reading) each would cost more
+  // than the output. Any read or write sees a hang-up at once, and so does every wait's poll().
+  if (++callsSincePoll_ < kCallsPerHangUpPoll) return false;
+  callsSincePoll_ = 0;
   // A hang-up on the input: the host's end is closed (keys still unread do not matter any more); on
   // the output: nobody reads.
   pollfd ends[2] = {{in_.Get(), 0, 0}, {out_.Get(), 0, 0}};

@@ -7,7 +7,6 @@
 // means the caller is gone.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,10 +30,13 @@ class PipeLine final : public Line {
   bool CarrierLost() override;
 
  private:
+  static constexpr int kCallsPerHangUpPoll = 1024;
+
   UniqueFd in_;
   UniqueFd out_;
   bool gone_ = false;
-  std::chrono::steady_clock::time_point nextHangUpPoll_{};
+  // The first question polls at once: a caller gone before the door came is seen at the start.
+  int callsSincePoll_ = kCallsPerHangUpPoll - 1;
 };
 
 // Whether the descriptor is a pipe or a FIFO.

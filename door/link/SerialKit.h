@@ -2,11 +2,13 @@
 //
 // Output is queued here and handed to the line as far as it takes it, never waiting: a caller who
 // holds output leaves bytes in the queue, and the session waits for room in the event loop's one poll()
-// (see Watch()), serving its events meanwhile. Every output byte reaches the line through Enqueue() and
-// PushOutput(), every input byte comes from it through Receive(): a filter that changes bytes on their
-// way (telnet, the caller's character set) goes there, once, for every kind of line.
+// (see Watch()), serving its events meanwhile. The bytes that change on their way, between the kit and
+// the line, change in two places only: FilterOutput() as PushOutput() hands the queue to the line, and
+// FilterInput() as Receive() reads it. The caller's character set is nearest the kit, the transport's
+// filters (telnet) nearest the line, for every kind of line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/link/CharsetFilter.h"
 #include "door/link/Line.h"
 #include "door/link/LineFilter.h"
 
@@ -39,18 +42,23 @@ class SerialKit {
   void OpenPort(int port, int irq, int dataBits, int parity, std::int32_t speed, int handshake);
   // The same for a line already open (one the host handed over); null leaves the kit inactive.
   void OpenLine(std::unique_ptr<Line> line);
-  // The stages between the kit and the line, listed from the kit's side to the line's (the caller's
-  // character set first, telnet last): output passes them in this order in Enqueue(), input the other
-  // way round in Receive().
+  // The transport's stages between the caller's character set and the line, listed from the kit's side
+  // to the line's: output passes them in this order, input the other way round.
   void SetFilters(std::vector<std::unique_ptr<LineFilter>> filters) { filters_ = std::move(filters); }
+  // The caller's character set (see CharsetFilter.h): code page 437 until UTF-8 is asked for, which
+  // applies to output not yet handed to the line. Input is read as UTF-8 where it is UTF-8 either way.
+  void UseUtf8(bool on) { charset_.SetUtf8(on); }
+  bool Utf8() const { return charset_.Utf8(); }
   // Releases the line. Queued output goes as far as the line takes it at once; the rest is dropped, and
   // with discardHeld also what the device still holds unsent, so that the close does not wait for it.
   void ClosePort(bool discardHeld = false);
   void FlushInput();
-  // 1 when a received character waits; reads the line once when none is buffered.
+  // 1 when a received character waits; reads the line once when none is buffered, unless the line
+  // was found drained since the last wait.
   int CharReady();
-  // 1 when a character already taken from the line waits, without reading the line again.
-  int CharBuffered() const { return readPos_ < received_.size() ? 1 : 0; }
+  // 1 when a character of the chunk CharReady began waits, without reading the line again: 0 at the
+  // chunk's end, even when a later chunk is buffered behind it (see chunkEnd_).
+  int CharBuffered() const { return readPos_ < received_.size() && readPos_ != chunkEnd_ ? 1 : 0; }
   int ReadChar();
   int CarrierLost();
   // Queues the text for the caller. A long text given as a temporary is queued as it stands: copied, a
@@ -62,7 +70,8 @@ class SerialKit {
   std::size_t PushOutput();
   // Bytes queued and not yet taken by the line.
   std::size_t OutputBacklog() const { return backlog_; }
-  // Gives up on the queued output (a hold that lasted too long); later output is queued as usual.
+  // Gives up on the queued output (a hold that lasted too long) but the rest of a character the line has
+  // begun to take; later output is queued as usual.
   void DropOutput();
   // What a wait must watch for the line: its descriptors, and POLLOUT while output is queued.
   LineWatch Watch() const;
@@ -71,23 +80,43 @@ class SerialKit {
   void Enqueue(std::string_view text);
   void Enqueue(std::string&& text);
   void PushIfGathered();
+  // Output on its way to the line: the caller's character set, then the transport's filters. The text
+  // itself where nothing changes, else a view of a scratch text.
+  std::string_view FilterOutput(std::string_view text);
+  // The queue's head as it goes on the line next: a run that no stage changes, to be written from the
+  // queue as it stands, or (empty) a piece taken into piece_ changed.
+  std::string_view NextRun();
+  // Input through the transport's filters, then the character set, appended to out as the kit is to
+  // see it; the length of a chunk held from before that must stay apart (0: none).
+  std::size_t FilterInput(std::string_view bytes, std::string& out);
+  // Reads the line once into received_; how many characters that gave.
   std::size_t Receive();
 
   LineOpener opener_;
   std::size_t outputChunk_;
-  // Output through the filters, from the kit's side: the text itself or a view of a scratch text.
-  std::string_view FilterOutput(std::string_view text);
-  // Input through the filters, from the line's side; out receives what the kit is to see.
-  void FilterInput(std::string_view bytes, std::string& out);
-
   std::unique_ptr<Line> line_;
+  CharsetFilter charset_;
   std::vector<std::unique_ptr<LineFilter>> filters_;
+  std::string charsetScratch_;
   std::vector<std::string> scratch_;  // one per filter, kept so that steady output allocates nothing
-  std::string received_;
+  std::array<std::string, 2> inputScratch_;
+  std::string received_;  // input as the kit is to see it, not yet taken
+  // The last read found the line drained (it gave less than it could) or input was just flushed, and
+  // no wait has come since: a read before the next wait would cost a system call and find nothing
+  // that the wait's poll() would not report. Watch() is asked for every wait and clears it.
+  mutable bool knownEmpty_ = false;
   std::size_t readPos_ = 0;
-  std::deque<std::string> queue_;  // output not yet taken by the line, oldest first
-  std::size_t headTaken_ = 0;      // bytes of queue_.front() the line has taken
-  std::size_t backlog_ = 0;
+  // Where one chunk of received_ ends and a later one begins, so that bytes held back for a character
+  // that never completed stay the chunk they arrived as.
+  static constexpr std::size_t kNoChunkEnd = static_cast<std::size_t>(-1);
+  std::size_t chunkEnd_ = kNoChunkEnd;
+  std::deque<std::string> queue_;  // output not yet taken by the line (or changed), oldest first
+  std::size_t headTaken_ = 0;      // bytes of queue_.front() the line has taken (or were changed)
+  // What the stages change is handed over a piece at a time, changed: a huge news line is never held
+  // again (up to three times over in UTF-8), and each piece is whole characters.
+  std::string piece_;
+  std::size_t pieceTaken_ = 0;  // bytes of piece_ the line has taken
+  std::size_t backlog_ = 0;     // queued bytes not yet changed, and changed bytes not yet taken
 };
 
 }  // namespace nd

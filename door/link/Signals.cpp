@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace nd {
@@ -14,11 +15,14 @@ int g_pipe[2] = {-1, -1};
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnStopSignal(int) {
+  // The interrupted code may be about to look at errno: the wake-up write must not change it.
+  const int savedErrno = errno;
   g_stop.store(true);
   if (g_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] auto ignored = write(g_pipe[1], &byte, 1);
   }
+  errno = savedErrno;
 }
 }  // namespace
 

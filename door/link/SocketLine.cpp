@@ -12,7 +12,6 @@ namespace nd {
 
 namespace {
 
-constexpr auto kHangUpPollInterval = std::chrono::milliseconds(20);
 
 bool MeansGone(int error) {
   return error == ECONNRESET || error == EPIPE || error == ENOTCONN || error == ETIMEDOUT ||
@@ -67,11 +66,10 @@ std::size_t SocketLine::WriteSome(std::string_view bytes) {
 
 bool SocketLine::CarrierLost() {
   if (gone_) return true;
-  // Asked between every two pieces of output: one poll() each would cost more than the output. A
-  // hang-up is still seen within the interval, and at once by any read or send.
-  const auto now = std::chrono::steady_clock::now();
-  if (now < nextHangUpPoll_) return false;
-  nextHangUpPoll_ = now + kHangUpPollInterval;
+  // Asked between every two pieces of output: a poll() (or even a clock reading) each would cost more
+  // than the output. Any read or send sees a hang-up at once, and so does every wait's poll().
+  if (++callsSincePoll_ < kCallsPerHangUpPoll) return false;
+  callsSincePoll_ = 0;
   pollfd state{fd_.Get(), POLLRDHUP, 0};
   if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
   return gone_;

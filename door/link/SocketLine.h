@@ -10,7 +10,6 @@
 // output is held exactly as XOFF holds it on a serial line.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,9 +31,12 @@ class SocketLine final : public Line {
   bool CarrierLost() override;
 
  private:
+  static constexpr int kCallsPerHangUpPoll = 1024;
+
   UniqueFd fd_;
   bool gone_ = false;
-  std::chrono::steady_clock::time_point nextHangUpPoll_{};
+  // The first question polls at once: a caller gone before the door came is seen at the start.
+  int callsSincePoll_ = kCallsPerHangUpPoll - 1;
 };
 
 // Whether the descriptor is a stream socket the door can talk on: TCP over IPv4 or IPv6, or Unix.

@@ -57,14 +57,17 @@ termios RawMode(const termios& found, int handshake) {
 
 }  // namespace
 
-TtyLine::TtyLine(UniqueFd fd, int handshake) : fd_(std::move(fd)) {
+bool ReadModemLines(int fd, int& lines) { return ioctl(fd, TIOCMGET, &lines) == 0; }
+
+TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines)
+    : fd_(std::move(fd)), readModemLines_(std::move(readModemLines)) {
   if (tcgetattr(fd_.Get(), &found_) != 0) {
     if (errno != EIO) throw DoorFailure{failure::DeviceIo};
     hungUp_ = true;  // a terminal whose other side is already gone answers EIO to everything
     return;
   }
   int lines = 0;
-  hasModemLines_ = ioctl(fd_.Get(), TIOCMGET, &lines) == 0;
+  hasModemLines_ = readModemLines_(fd_.Get(), lines);
   foundModemLines_ = lines & kOurModemLines;
 
   const termios raw = RawMode(found_, handshake);
@@ -135,7 +138,7 @@ bool TtyLine::CarrierDetectLow() {
   const auto now = std::chrono::steady_clock::now();
   if (now < nextCarrierRead_) return carrierLow_;
   int lines = 0;
-  if (ioctl(fd_.Get(), TIOCMGET, &lines) != 0) {
+  if (!readModemLines_(fd_.Get(), lines)) {
     if (MeansHangUp(errno)) hungUp_ = true;
     return hungUp_;
   }

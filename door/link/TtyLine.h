@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -22,13 +23,18 @@
 
 namespace nd {
 
+// Reads the device's modem lines (TIOCM_* bits) as TIOCMGET does: false with errno set when it cannot,
+// as on a device that has none. Replaceable so that a test can play a modem's DCD on a pseudo-terminal.
+using ModemLinesReader = std::function<bool(int fd, int& lines)>;
+bool ReadModemLines(int fd, int& lines);
+
 class TtyLine final : public Line {
  public:
   // fd: opened read-write, non-blocking and without becoming the controlling terminal.
   // handshake: 0 none, 1 XON/XOFF, 2 CTS, anything else both.
   // Throws DoorFailure 57 when fd is not a terminal. A terminal already hung up is taken as a line
   // whose caller is gone.
-  TtyLine(UniqueFd fd, int handshake);
+  TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines = ReadModemLines);
   ~TtyLine() override;
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
@@ -45,6 +51,7 @@ class TtyLine final : public Line {
   bool CarrierDetectLow();
 
   UniqueFd fd_;
+  ModemLinesReader readModemLines_;
   termios found_{};
   bool restoreOnClose_ = false;
   bool hasModemLines_ = false;

@@ -157,8 +157,8 @@ void ReadTextDropFile(Session& s, const TextFamily& family) {
   }
 }
 
-// DOOR32.SYS by the text-line rule, except that a lone LF ends a line too: Synchronet writes LF line
-// ends, and a DOOR32.SYS read as one long line would lose the caller.
+// DOOR32.SYS by the text-line rule, except that a lone LF (or LF CR) ends a line too: Synchronet writes
+// LF line ends, and a DOOR32.SYS read as one long line would lose the caller.
 LineTable ReadDoor32LineTable(std::string_view path) {
   LineTable table;
   TextReader file = OpenTextFile(path);
@@ -169,8 +169,10 @@ LineTable ReadDoor32LineTable(std::string_view path) {
     for (;;) {
       const std::size_t lf = line.find('\n', start);
       table[n++] = line.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-      if (lf == std::string::npos || lf + 1 == line.size() || n > kDropLines) break;
-      start = lf + 1;
+      if (lf == std::string::npos || n > kDropLines) break;
+      // LF CR is one line end too (the text-line rule keeps that CR, which would spoil the next line).
+      start = lf + 1 < line.size() && line[lf + 1] == '\r' ? lf + 2 : lf + 1;
+      if (start == line.size()) break;
     }
   }
   return table;

@@ -13,6 +13,10 @@ namespace {
 
 constexpr char kBackspace = 8;
 constexpr char kEnter = 13;
+// The longest line GetLine takes. Every answer the screens ask for is a few characters; a chunk that
+// would make the line longer is ignored like any other unusable input, so that a caller who keeps
+// sending grows neither the line, nor its echo, nor the console's copy.
+constexpr std::size_t kLongestInputLine = 4096;
 
 [[noreturn]] void InactivityEnding(Session& s) {
   ClearScreen(s);
@@ -57,17 +61,23 @@ void GetLine(Session& s) {
   int lineLength = 0;
   const int idleMark = s.TimeLeft;
   s.kit.FlushInput();
+  // One buffer for every pass: a caller who keeps sending costs no allocation per chunk.
+  std::string chunk;
   for (;;) {
     Poll(s);
     if (idleMark - s.TimeLeft >= 3) InactivityEnding(s);
-    std::string chunk = s.events.ReadKey();
-    if (chunk.empty()) {
+    chunk.clear();
+    if (std::string key = s.events.ReadKey(); !key.empty()) {
+      chunk = key;
+    } else {
       CheckCarrier(s);
       if (s.kit.CharReady() == 0) {
         WaitForInput(s);
         continue;
       }
-      while (s.kit.CharReady() == 1) {
+      // The chunk is what was waiting when it was formed: one read of the line. A caller who keeps
+      // sending only makes more chunks, and events are served between them.
+      while (s.kit.CharBuffered() == 1) {
         chunk.push_back(static_cast<char>(s.kit.ReadChar()));
         CheckCarrier(s);
       }
@@ -82,7 +92,7 @@ void GetLine(Session& s) {
     } else if (chunk.size() == 1 && chunk[0] == kEnter) {
       SendLine(s);
       return;
-    } else if (Accepted(chunk)) {
+    } else if (Accepted(chunk) && s.InputLine.size() + chunk.size() <= kLongestInputLine) {
       if (s.LocalMode != 1) s.kit.SendString(chunk);
       s.console.WriteText(chunk);
       s.InputLine += chunk;

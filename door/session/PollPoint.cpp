@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "door/link/Signals.h"
 #include "door/session/Exits.h"
 
 namespace nd {
@@ -58,8 +59,11 @@ bool AwaitOutput(Session& s, std::size_t backlog, Millis holdLimit) {
   while (s.kit.OutputBacklog() > backlog) {
     CheckCarrier(s);
     const Millis left = heldSince + holdLimit - clock.Now();
-    if (left <= 0) return false;
+    // A stop signal that could not be delivered (inside the error trap) still means the host wants
+    // the node back: held output is not waited for.
+    if (left <= 0 || StopRequested()) return false;
     LineWatch watch = s.kit.Watch();
+    watch.wantsInput = false;  // what the caller types waits for the next read
     watch.maxWait = watch.maxWait < 0 ? left : std::min(watch.maxWait, left);
     s.events.Wait(watch);
     if (s.kit.PushOutput() > 0) heldSince = clock.Now();

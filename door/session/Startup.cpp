@@ -6,6 +6,7 @@
 #include "door/base/Failure.h"
 #include "door/base/UpperCase.h"
 #include "door/session/BoardFiles.h"
+#include "door/session/CallerCharset.h"
 #include "door/session/DropFile.h"
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
@@ -80,6 +81,7 @@ void StartSession(Session& s, const std::string& argument) {
   s.events.ArmMinute();
   DrawStatusLine(s);
   if (s.LocalMode != 1) StartupCarrierCheck(s);
+  ChooseCallerCharset(s);
 }
 
 }  // namespace nd

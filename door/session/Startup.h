@@ -18,8 +18,8 @@ inline constexpr std::string_view kRefusal = "\nInvalid command line parameters.
 // The constants every session starts with: the title, the version, the line end and the rubouts.
 void SetConstants(Session& s);
 
-// The start-up steps after the constants, up to the carrier check before the title page. Failures
-// are thrown; the caller arms the trap around this and the screens.
+// The start-up steps after the constants, up to the carrier check and the caller's character set
+// before the title page. Failures are thrown; the caller arms the trap around this and the screens.
 void StartSession(Session& s, const std::string& argument);
 
 }  // namespace nd

@@ -55,6 +55,8 @@ struct Palette {
 };
 const Palette kColour{true, "COLOR"};
 const Palette kMono{false, "MONO"};
+// A graphics value a board may write that is neither of the two: plain text, as in monochrome.
+const Palette kOther{false, " ansi "};
 
 // A remote caller's session as start-up leaves it: constants, caller values, the line open with the
 // colour table for the mode, both events armed and the status area drawn; the caller's stream is
@@ -529,8 +531,10 @@ TEST(CallerStreamNewsViewer, EdgeCasesOfFilesAndAnswers) {
   };
   const Prompts c{kColour};
   const Prompts m{kMono};
+  const Prompts o{kOther};
   const Palette& C = kColour;
   const Palette& M = kMono;
+  const Palette& O = kOther;
   const std::vector<Case> cases = {
       {"an empty file: the end prompt on a cleared screen", SamplePath("bonus.nws"), C, {"x"},
        C.Clear() + c.Continued("x")},
@@ -549,6 +553,14 @@ TEST(CallerStreamNewsViewer, EdgeCasesOfFilesAndAnswers) {
        {"a", "b", "c"},
        C.Clear() + C.NewsLine("One story.") + c.Continued("a") + C.Clear() + C.NewsLine("") + c.Continued("b") +
            C.Clear() + C.NewsLine("") + C.NewsLine("Another story.") + c.Continued("c")},
+      {"colour, a story break starts the page count afresh: 21 lines of the next story fill its first page",
+       FixturePath("story22.nws"), C, {"a", "b", "c"},
+       C.Clear() + C.NewsLine("A short story.") + c.Continued("a") + C.Clear() + C.NewsLine("") + c.Story(1, 21) +
+           c.Continued("b") + c.Story(22, 22) + c.Continued("c")},
+      {"a mode neither COLOR nor MONO has no story breaks: the blank line is counted", FixturePath("story22.nws"), O,
+       {"a", "b"},
+       O.NewsLine("A short story.") + O.NewsLine("") + o.Story(1, 19) + o.Continued("a") + o.Story(20, 22) +
+           o.Continued("b")},
       {"colour, a line of blanks only separates stories", FixturePath("blanks.nws"), C, {"a", "b"},
        C.Clear() + C.NewsLine("One story.") + c.Continued("a") + C.Clear() + C.NewsLine("    ") +
            C.NewsLine("Another story.") + c.Continued("b")},

@@ -99,6 +99,9 @@ TEST(Door32Sys, EmulationLineAndShortOrOddFiles) {
   EXPECT_EQ(ReadDoor32Text("2\r\n6\n1\r\n\n\n  Ann Lee \r\n\r\n\r\n30\x1a" "1\r\n"),
             (Door32Facts{2, 6, "Ann Lee", 28, "Current", "MONO", 0}))
       << "mixed line ends, Ctrl-Z before line 10";
+  EXPECT_EQ(ReadDoor32Text("2\n\r6\n\r0\n\r\n\r\n\rAnn\n\r\n\r\n\r30\n\r1\n\r"),
+            (Door32Facts{2, 6, "Ann", 28, "Local", "COLOR", 0}))
+      << "LF CR line ends";
   EXPECT_EQ(ThrownNumber([] { ReadDoor32Text("x"); }), 0);
   ScratchFolder folder;
   EXPECT_EQ(ThrownNumber([] { ReadDoor32("DOOR32.SYS"); }), 53);

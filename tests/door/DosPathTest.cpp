@@ -12,10 +12,12 @@
 #include "door/session/ErrorTrap.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
+#include "fixtures/bbs/Unprivileged.h"
 
 namespace nd {
 namespace {
 
+using test::AsUnprivileged;
 using test::ScratchFolder;
 using test::ThrownNumber;
 namespace fs = std::filesystem;
@@ -93,6 +95,12 @@ TEST(DosPath, NamesThatCannotBeHonouredAreFailures) {
       {"CALL\x01INFO.BBS", 64},
       {"CALLINFO.BBS\t", 64},
       {std::string(300, 'A'), 64},
+      {[] {  // every component harmless, but together longer than any path the system takes
+         std::string path;
+         for (int i = 0; i < 200'000; ++i) path += "./";
+         return path + "plain.txt";
+       }(),
+       64},
       {"", 64},
       {"\\\\", 64},
   };
@@ -102,12 +110,11 @@ TEST(DosPath, NamesThatCannotBeHonouredAreFailures) {
 }
 
 TEST(DosPath, ADirectoryThatMayNotBeSearchedIsPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ScratchFolder folder;
   fs::create_directory(folder.Path() / "locked");
   folder.Write("locked/file.txt", "x");
   chmod((folder.Path() / "locked").c_str(), 0);
-  EXPECT_EQ(ThrownNumber([] { ResolveDosPath("LOCKED\\FILE.TXT"); }), 70);
+  EXPECT_EQ(AsUnprivileged([] { return ThrownNumber([] { ResolveDosPath("LOCKED\\FILE.TXT"); }); }), 70);
   chmod((folder.Path() / "locked").c_str(), 0700);
 }
 

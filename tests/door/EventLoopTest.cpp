@@ -79,7 +79,7 @@ TEST(EventLoop, WaitingForRoomEndsWhenTheCallersHoldEnds) {
   door.events.ArmMinute();
   door.caller.heldUntil = door.clock.now + 5'000;
   const Millis before = door.clock.now;
-  door.events.Wait(LineWatch{-1, -1, true, -1});
+  door.events.Wait(LineWatch{test::ScriptedLine::kFd, test::ScriptedLine::kFd, true, false, -1});
   EXPECT_EQ(door.clock.now, before + 5'000);
 }
 

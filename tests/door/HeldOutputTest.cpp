@@ -8,6 +8,7 @@
 #include "door/screens/MainMenu.h"
 #include "door/screens/RunSession.h"
 #include "door/session/Exits.h"
+#include "door/session/Output.h"
 #include "door/session/PollPoint.h"
 #include "door/session/Startup.h"
 #include "support/FakePlatform.h"
@@ -75,9 +76,52 @@ TEST(HeldOutput, AHoldAsLongAsTheInactivityLimitGivesWay) {
   const Millis start = door.clock.now;
   StartHeld(door, 60 * kMinute);
   RunMenu(door);
-  // The menu's output gives way after three minutes; the answer then never comes.
+  // The menu waits for an answer with its output still held; the read's inactivity limit ends it.
   EXPECT_EQ(door.s.ExitReason, ExitIdle);
   EXPECT_LE(door.clock.now - start, 7 * kMinute);
+}
+
+// Keys the caller types while output is held wait for the next read; they do not wake the wait for
+// room again and again.
+TEST(HeldOutput, TypingWhileOutputIsHeldDoesNotSpinTheWait) {
+  FakeDoor door;
+  StartHeld(door, 60'000);
+  const Millis heldUntil = door.caller.heldUntil;
+  door.caller.input.emplace(door.clock.now + 10'000, "x");
+  door.s.OutText = std::string(100 * 1024, 'n');
+  SendLine(door.s);
+  door.s.OutText = "after";
+  SendLine(door.s);
+  EXPECT_GE(door.clock.now, heldUntil);
+  EXPECT_LE(door.waiter.waits, 3);
+  EXPECT_EQ(door.caller.input.size(), 1u) << "the typed key is left for the next read";
+}
+
+// A hold that gave way costs only the output it held: a short hold later loses nothing.
+TEST(HeldOutput, AShortHoldAfterABrokenHoldLosesNothing) {
+  FakeDoor door;
+  const Millis start = door.clock.now;
+  StartHeld(door, 4 * kMinute);
+  door.s.OutText = std::string(100 * 1024, 'L');
+  SendLine(door.s);
+  door.s.OutText = "next";
+  SendLine(door.s);  // its poll point waits for room until the hold gives way
+  EXPECT_GE(door.clock.now - start, kHoldLimit);
+  EXPECT_EQ(door.caller.received.find('L'), std::string::npos);
+
+  door.caller.heldUntil = door.clock.now + 30'000;  // a brief XOFF, or a slow modem's full buffer
+  std::string expected = "next\r\n";
+  for (char c : std::string("abc")) {
+    door.s.OutText = std::string(40 * 1024, c);
+    expected += door.s.OutText + "\r\n";
+    SendLine(door.s);
+  }
+  door.s.OutText = "end";
+  expected += "end\r\n";
+  SendLine(door.s);
+  ASSERT_TRUE(AwaitOutput(door.s, 0, kHoldLimit));
+  EXPECT_EQ(door.caller.received, expected);
+  EXPECT_EQ(door.s.ExitReason, ExitError) << "the session went on";
 }
 
 }  // namespace

@@ -98,12 +98,18 @@ std::size_t WriteAll(Line& line, std::string_view bytes, std::chrono::millisecon
   return done;
 }
 
-// Whether the line sees the caller gone within a second (hang-ups are looked at every 20 ms).
+// Whether the line sees the caller gone within a second, as the door sees it: a wait on the line's
+// descriptors wakes, and the read or write that follows finds the caller gone.
 bool GoneWithinASecond(Line& line) {
   const auto until = Clock::now() + 1s;
+  std::array<std::uint8_t, 4096> buffer{};
   while (Clock::now() < until) {
+    pollfd ends[2] = {{line.InputFd(), POLLIN, 0}, {line.OutputFd(), POLLOUT, 0}};
+    poll(ends, 2, 50);
+    while (line.ReadSome(buffer) > 0) {
+    }
+    if ((ends[1].revents & (POLLERR | POLLHUP)) != 0) line.WriteSome("x");
     if (line.CarrierLost()) return true;
-    std::this_thread::sleep_for(5ms);
   }
   return false;
 }

@@ -65,6 +65,14 @@ TEST(GetLine, CallerBurstsAreChunks) {
   }
 }
 
+// A caller who sends without end: each chunk is one read of the line, and the line stops growing at
+// its bound (nothing more is accepted or echoed); Enter still ends it.
+TEST(GetLine, AFloodMakesBoundedChunksAndABoundedLine) {
+  const ReadResult got = ReadWithBursts({std::string(1'000'000, 'a'), "\r"});
+  EXPECT_EQ(got.line, std::string(4096, 'a'));
+  EXPECT_EQ(got.echo, std::string(4096, 'a') + "\r\n");
+}
+
 TEST(GetLine, HotKeyModeReturnsAfterTheFirstAcceptedKey) {
   EXPECT_EQ(ReadWithBursts({"\x01", "q", "w"}, "ON", "N").echo, "q");
   const ReadResult withNewLine = ReadWithBursts({"q", "w"}, "ON", "Y");

@@ -12,10 +12,12 @@
 #include "door/base/TextFile.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
+#include "fixtures/bbs/Unprivileged.h"
 
 namespace nd {
 namespace {
 
+using test::AsUnprivileged;
 using test::ScratchFolder;
 using test::ThrownNumber;
 namespace fs = std::filesystem;
@@ -81,6 +83,20 @@ TEST(TextReader, AVeryLongLineIsReadWhole) {
   EXPECT_EQ(AllLines("LONG.NWS"), (std::vector<std::string>{line, "END"}));
 }
 
+// The look-ahead that sizes a long line counts only the bytes the line will hold: a zero-filled (here
+// sparse) tail is dropped by the reader and must not be reserved for.
+TEST(TextReader, ALongLineBeforeAZeroFilledTailReservesOnlyItsText) {
+  ScratchFolder folder;
+  const std::string text(1'500'000, 'z');
+  folder.Write("sparse.nws", text);
+  fs::resize_file(folder.Path() / "sparse.nws", 64ull * 1024 * 1024);
+  TextReader file = OpenTextFile("SPARSE.NWS");
+  const std::string line = file.ReadLine();
+  EXPECT_EQ(line, text);
+  EXPECT_LT(line.capacity(), 2 * text.size());
+  EXPECT_TRUE(file.AtEnd());
+}
+
 TEST(TextFile, OpeningFailures) {
   ScratchFolder folder;
   fs::create_directory(folder.Path() / "dir.txt");
@@ -94,11 +110,10 @@ TEST(TextFile, OpeningFailures) {
 }
 
 TEST(TextFile, AFileThatMayNotBeReadIsPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ScratchFolder folder;
   folder.Write("locked.txt", "x\r\n");
   chmod((folder.Path() / "locked.txt").c_str(), 0);
-  EXPECT_EQ(ThrownNumber([] { OpenTextFile("LOCKED.TXT"); }), 70);
+  EXPECT_EQ(AsUnprivileged([] { return ThrownNumber([] { OpenTextFile("LOCKED.TXT"); }); }), 70);
 }
 
 TEST(TextFile, OnlyARegularFileIsAnOrdinaryFile) {

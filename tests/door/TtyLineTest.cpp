@@ -166,6 +166,19 @@ TEST(TtyLine, XoffHoldsOutputUntilXonAndNeitherReachesTheInput) {
   EXPECT_FALSE(line.CarrierLost());
 }
 
+// Output the door gives up on at the end must not be left for the close to wait for.
+TEST(TtyLine, DiscardOutputDropsWhatTheDeviceStillHolds) {
+  PtyPair pty;
+  TtyLine line(pty.OpenSlave(), 3);
+  const std::string block(4096, 'q');
+  std::size_t queued = 0;
+  for (std::size_t took = 1; took > 0;) queued += took = line.WriteSome(block);  // nobody reads the master
+  ASSERT_GT(queued, 0u);
+  line.DiscardOutput();
+  EXPECT_LT(pty.Receive(queued, 300ms).size(), queued);
+  EXPECT_GT(line.WriteSome("after"), 0u) << "the line takes output again";
+}
+
 TEST(TtyLine, DiscardInputDropsWhatArrivedBefore) {
   PtyPair pty;
   TtyLine line(pty.OpenSlave(), 3);

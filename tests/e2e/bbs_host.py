@@ -124,6 +124,15 @@ class Host:
                         if not data:
                             break
                         self.conn.sendall(data)
+                # The door has ended: what it wrote before it did still reaches the caller, however late
+                # this thread got to it (a loaded machine).
+                while self._stop_relay.is_set() and not self._relay_paused.is_set():
+                    if not select.select([from_door], [], [], 0)[0]:
+                        break
+                    data = os.read(from_door, 65536)
+                    if not data:
+                        break
+                    self.conn.sendall(data)
             except OSError:
                 pass
             finally:

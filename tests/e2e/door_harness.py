@@ -1,6 +1,7 @@
 """Helpers for running the real door and setup binaries in real terminals (tmux) and on
 pseudo-terminal lines, and for rendering what a caller's terminal shows (pyte)."""
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -14,9 +15,35 @@ DOOR = os.path.join(BIN, "newsdawn")
 NEWS = os.path.join(SOURCE, "news")
 
 
+_scratch_root = None
+
+
+def scratch_root():
+    """The one folder under /tmp that holds every folder this test process makes; it goes, with all in it,
+    when the process ends, whatever a test left behind or made read-only."""
+    global _scratch_root
+    if _scratch_root is None:
+        _scratch_root = tempfile.mkdtemp(prefix="newsdawn-e2e-")
+        os.chmod(_scratch_root, 0o755)  # some doors run as nobody and must reach their folder
+        atexit.register(_remove_scratch_root, _scratch_root, os.getpid())
+    return _scratch_root
+
+
+def _remove_scratch_root(root, owner):
+    if os.getpid() != owner:
+        return  # a forked child ending through Python's exit path leaves the folder to its parent
+    for folder, _, _ in os.walk(root):
+        if not os.path.islink(folder):
+            try:
+                os.chmod(folder, 0o755)
+            except OSError:
+                pass
+    shutil.rmtree(root, ignore_errors=True)
+
+
 def demo_folder(with_news=True):
     """A fresh temporary folder, holding copies of the sample news files."""
-    folder = tempfile.mkdtemp(prefix="newsdawn-")
+    folder = tempfile.mkdtemp(prefix="newsdawn-", dir=scratch_root())
     if with_news:
         for name in os.listdir(NEWS):
             shutil.copy(os.path.join(NEWS, name), folder)
@@ -47,14 +74,15 @@ class Tmux:
     """A shell in its own tmux server, sized like a PC screen or larger."""
 
     def __init__(self, cwd, width=80, height=25):
-        self.socket = "nd-" + uuid.uuid4().hex[:12]
+        # The server's socket lives with the test's folders: a killed server leaves its socket behind.
+        self.socket = os.path.join(scratch_root(), "tmux-" + uuid.uuid4().hex[:12])
         self.cwd = cwd
         self._tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-c", cwd,
                    "env PS1='$ ' TERM=screen-256color bash --norc --noprofile")
         wait_until(lambda: "$" in self.screen(), timeout=5)
 
     def _tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], check=True, capture_output=True,
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=True, capture_output=True,
                               text=True).stdout
 
     def send(self, *keys):
@@ -90,7 +118,9 @@ class Tmux:
             raise AssertionError("%r not on screen:\n%s" % (text, self.screen()))
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        if os.path.exists(self.socket):
+            os.remove(self.socket)
 
 
 def run_door_in_tmux(tmux, argument="LOCAL"):

@@ -12,7 +12,8 @@ import time
 import unittest
 
 from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
-from door_harness import CallerLine, Tmux, bbs_folder, long_news, start_door, stop_door, wait_until, write_file
+from door_harness import (CallerLine, Tmux, bbs_folder, door_exit_status, long_news, read_text, run_door_in_tmux,
+                          start_door, stop_door, wait_until, write_file)
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
 TITLE_PROMPT = b"] to continue..."
@@ -139,6 +140,27 @@ class TelnetClient(unittest.TestCase):
         self.assertEqual(host.wait_for_door(), 0)
         self.assertIn("Thanks for using the Newsdawn Door...", tmux.screen())
         self.assertEqual(host.flags_after, host.flags_before)
+
+
+class LocalCall(unittest.TestCase):
+    def test_the_sysops_own_call_runs_on_the_sysops_terminal(self):
+        # Comm type 0, no handle, the sysop's terminal on standard I/O: the session runs there, raw while
+        # it lasts and the terminal given back as it was.
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_file(folder, "door32.sys", "0\n-1\n0\nTest Host\n1\nSam Sysop\n\n99\n45\n1\n1\n")
+        tmux = Tmux(folder)
+        self.addCleanup(tmux.close)
+        run_door_in_tmux(tmux, os.path.join(folder, "door32.sys"))
+        tmux.wait_for("Press [ENTER] to continue...")
+        tmux.send("Enter")
+        tmux.wait_for("Your Choice =>")
+        tmux.type("x")
+        tmux.send("Enter")
+        tmux.wait_for("Thanks for using the Newsdawn Door...")
+        self.assertEqual(door_exit_status(folder), 0)
+        self.assertEqual(read_text(os.path.join(folder, ".stty-before")), read_text(os.path.join(folder, ".stty-after")))
+        self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")))
 
 
 class HangUps(HostTest):

@@ -10,14 +10,16 @@ import unittest
 
 from door_harness import (DOOR, CallerLine, bbs_folder, door_exit_status, door_with_console, long_news,
                           start_door, stop_door)
+from fault_harness import SEED, one_round, processes_in
 
 
 class CarrierLoss(unittest.TestCase):
     def run_hangup(self, when, rounds):
+        rng = random.Random(SEED)
         folder = bbs_folder(graphics="GR")
         long_news(folder, lines=20000)
         for round_number in range(rounds):
-            with self.subTest(when=when, round=round_number):
+            with one_round(when=when, round=round_number):
                 for name in ("COM1",):
                     if os.path.lexists(os.path.join(folder, name)):
                         os.remove(os.path.join(folder, name))
@@ -30,7 +32,7 @@ class CarrierLoss(unittest.TestCase):
                     if when == "page":
                         line.type(b"1\r")
                         line.wait_for(b"Line 000", start=at)
-                        time.sleep(random.uniform(0, 0.02))
+                        time.sleep(rng.uniform(0, 0.02))
                     elif when == "xoff":
                         line.type(b"1\r")
                         line.wait_for(b"Line 000", start=at)
@@ -38,13 +40,14 @@ class CarrierLoss(unittest.TestCase):
                         time.sleep(0.1)
                     elif when == "farewell":
                         line.type(b"x\r")
-                        time.sleep(random.uniform(0, 0.01))
+                        time.sleep(rng.uniform(0, 0.01))
                     line.hang_up()
                     hung_up_at = time.monotonic()
                     door.wait(timeout=5)
                     self.assertLess(time.monotonic() - hung_up_at, 1.0)
                     self.assertEqual(door.returncode, 0)
-                    self.assertFalse(os.path.exists("/proc/%d" % door.pid))
+                    # Nothing the door started may outlive it: no process is left in its folder.
+                    self.assertEqual(processes_in(folder), [])
                 finally:
                     stop_door(door)
                     line.close()

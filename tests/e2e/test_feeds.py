@@ -8,11 +8,12 @@ import subprocess
 import tempfile
 import unittest
 
+from door_harness import scratch_root
 from feed_server import ETAG, FEEDS, FIXTURES, LAST_MODIFIED, FeedServer, check_news_file, fixture
 
 
 def make_folder(test, settings):
-    folder = tempfile.mkdtemp(prefix="newsdawn-feeds-")
+    folder = tempfile.mkdtemp(prefix="newsdawn-feeds-", dir=scratch_root())
     test.addCleanup(shutil.rmtree, folder, True)
     with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
         f.write(settings)
@@ -143,7 +144,10 @@ class FeedTool(unittest.TestCase):
         folder = make_folder(self, "[feeds]\nnews = %s\nnews = %s\n" % (self.url(a), self.url(b)))
         self.assertEqual(run_tool(folder).returncode, 0)
         first = read(folder, "news.nws")
-        self.assertNotIn("If-None-Match", self.server.requests_for(a)[0])
+        first_request = self.server.requests_for(a)[0]
+        self.assertNotIn("If-None-Match", first_request)
+        self.assertTrue(first_request["User-Agent"].startswith("newsdawn-feeds/1."), first_request["User-Agent"])
+        self.assertEqual(first_request["Accept-Encoding"], "gzip, deflate")
         result = run_tool(folder, "-v")
         self.assertEqual(result.returncode, 0, result.stderr)
         again = self.server.requests_for(a)[-1]
@@ -154,6 +158,11 @@ class FeedTool(unittest.TestCase):
         self.assertEqual(read(folder, "news.nws"), first)
         self.assertIn(b"Shared story", first)
         self.assertIn(b"Only in A", first)
+        # A category that now wants more stories than were kept asks afresh.
+        with open(os.path.join(folder, "newsdawn.ini"), "a") as f:
+            f.write("news.stories = 40\n")
+        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertNotIn("If-None-Match", self.server.requests_for(a)[-1])
 
     def test_failures_are_reported_one_line_each_and_nothing_is_lost(self):
         bad = {
@@ -167,11 +176,15 @@ class FeedTool(unittest.TestCase):
             "/f/malformed.xml": b"unparseable",
             "/f/page.html": b"not a feed",
         }
+        refused = "http://127.0.0.1:1/feed.xml"  # nothing listens there
         categories = ["advertis", "banking", "bonus", "energy", "health", "insure", "interntl", "issues", "legal"]
         settings = "[feeds]\ntimeout = 1\nmax_size = 1M\nheadline = %s\n" % self.url("/f/rss2.xml")
         settings += "".join("%s = %s\n" % (cat, self.url(path)) for cat, path in zip(categories, bad))
         # One category with a good feed and a failing one: the good one is still written.
         settings += "sports = %s\nsports = %s\n" % (self.url("/f/rdf.xml"), self.url("/status/503"))
+        # A password in an address is never shown.
+        secret = self.url("/status/403").replace("://", "://reader:hunter2@")
+        settings += "travel = %s\ntelecom = %s\n" % (refused, secret)
         folder = make_folder(self, settings)
         for cat in categories:
             with open(os.path.join(folder, cat + ".nws"), "wb") as f:
@@ -179,7 +192,10 @@ class FeedTool(unittest.TestCase):
         result = run_tool(folder)
         self.assertEqual(result.returncode, 1)
         lines = result.stderr.decode().splitlines()
-        self.assertEqual(len(lines), len(bad) + 1, lines)
+        self.assertEqual(len(lines), len(bad) + 3, lines)
+        self.assertTrue(any(refused in line and "cannot connect" in line for line in lines), lines)
+        self.assertNotIn(b"hunter2", result.stderr)
+        self.assertIn(b"reader:***@", result.stderr)
         for path, reason in bad.items():
             self.assertTrue(any(self.url(path) in line and reason.decode() in line for line in lines), (path, lines))
         for cat in categories:
@@ -206,8 +222,20 @@ class FeedTool(unittest.TestCase):
         self.assertIn(b"First RDF story", data)
         self.assertIn(b"Only in A", data)
 
+    def test_feeds_waiting_for_a_busy_host_keep_their_whole_timeout(self):
+        slow = FeedServer(delay=0.7)
+        self.addCleanup(slow.close)
+        folder = make_folder(self, "[feeds]\nhost_connections = 1\ntimeout = 1\n" + "".join(
+            "%s = %s\n" % (cat, slow.url("/f/rdf.xml?%s" % cat)) for cat in ("news", "sports", "travel")))
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # One at a time: each answer takes 0.7 s of its feed's 1 s.
+        self.assertEqual(len(slow.requests), 3)
+        for cat in ("news", "sports", "travel"):
+            self.assertIn(b"First RDF story", read(folder, cat + ".nws"))
+
     def test_hostile_documents(self):
-        secret = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False)
+        secret = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, dir=scratch_root())
         self.addCleanup(os.unlink, secret.name)
         secret.write("TOP-SECRET-LINE\n")
         secret.close()
@@ -279,6 +307,9 @@ class FeedTool(unittest.TestCase):
 
     def test_existing_file_of_another_case_is_replaced_in_place(self):
         folder = make_folder(self, "[feeds]\ntechnol = %s\n" % self.url("/f/rdf.xml"))
+        # What a killed run left behind goes; what is not the tool's stays.
+        for name in (".technol.nws.Ab12Cd", ".newsdawn-feeds.state.x1Y2z3", ".other.nws.Ab12Cd", ".technol.nws.keep"):
+            open(os.path.join(folder, name), "w").close()
         path = os.path.join(folder, "TECHNOL.NWS")
         with open(path, "wb") as f:
             f.write(b"old\r\n")
@@ -287,6 +318,8 @@ class FeedTool(unittest.TestCase):
         self.assertNotIn("technol.nws", os.listdir(folder))
         self.assertIn(b"First RDF story", read(folder, "TECHNOL.NWS"))
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n.startswith(".") and n != ".newsdawn-feeds.lock"),
+                         [".other.nws.Ab12Cd", ".technol.nws.keep"])
 
     def test_progress_on_a_terminal_quiet_otherwise(self):
         folder = make_folder(self, "[feeds]\ntechnol = %s\ntravel = %s\n" % (self.url("/f/rdf.xml"), self.url("/status/404")))

@@ -10,11 +10,12 @@ import re
 import select
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
 
-from door_harness import DOOR, CallerLine, bbs_folder, demo_folder, door_sys, wait_until, write_file
+from door_harness import DOOR, CallerLine, bbs_folder, demo_folder, door_sys, scratch_root, wait_until, write_file
 
 MB = 1 << 20
 FIXED_KB = 32 * 1024  # what the door may use besides the longest line
@@ -64,53 +65,59 @@ def in_poll(pid):
 
 def waiting(pid):
     """True when the process sits in poll() twice 50 ms apart: the door waiting for input."""
-    if not in_poll(pid):
+    if pid is None or not in_poll(pid):
         return False
     time.sleep(0.05)
     return in_poll(pid)
 
 
-def own_rss_kb():
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+TIME = "/usr/bin/time"
 
 
 class Door:
-    """The door started by a BBS with no terminal; reaped with wait4 for its status and peak size.
+    """The door started by a BBS with no terminal, under /usr/bin/time, which reports its peak size.
 
-    Started by fork and exec rather than vfork: a vfork child reports the parent's own peak as its
-    peak size. A forked child's figure still includes this process's size at the fork, so the test
-    frees its big inputs before starting the door and names its own size in a failure."""
+    The door is not forked from this test process: a forked child's peak includes the pages it shared
+    with this process before its exec (the kernel keeps the larger of the peaks before and after an
+    exec), and this process holds the big inputs and the test's own tens of megabytes. /usr/bin/time is
+    small, and forks the door itself."""
 
     def __init__(self, folder, argument=None):
         argument = argument or os.path.join(folder, "newsdawn.cfg").upper()
-        self.parent_rss_kb = own_rss_kb()
         # What the door writes to standard error (a sanitizer's report) is kept for a failure message.
-        stderr_fd, self.stderr_path = tempfile.mkstemp(prefix="newsdawn-stderr-")
-        pid = os.fork()
-        if pid == 0:
-            try:
-                os.chdir(folder)
-                null = os.open(os.devnull, os.O_RDWR)
-                os.dup2(null, 0)
-                os.dup2(null, 1)
-                os.dup2(stderr_fd, 2)
-                os.execv(DOOR, [DOOR, argument])
-            finally:
-                os._exit(127)
-        os.close(stderr_fd)
-        self.pid = pid
+        stderr_fd, self.stderr_path = tempfile.mkstemp(prefix="newsdawn-stderr-", dir=scratch_root())
+        peak_fd, self.peak_path = tempfile.mkstemp(prefix="newsdawn-peak-", dir=scratch_root())
+        os.close(peak_fd)
+        try:
+            self.timer = subprocess.Popen([TIME, "-q", "-f", "%M", "-o", self.peak_path, DOOR, argument],
+                                          cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                          stderr=stderr_fd)
+        finally:
+            os.close(stderr_fd)
+        self._pid = None
         self.status = None
         self.max_rss_kb = None
 
+    @property
+    def pid(self):
+        """The door's own process (the timer's child); None before it runs and after it has ended."""
+        if self._pid is None:
+            try:
+                with open("/proc/%d/task/%d/children" % (self.timer.pid, self.timer.pid)) as f:
+                    children = f.read().split()
+                self._pid = int(children[0]) if children else None
+            except OSError:
+                pass
+        return self._pid
+
     def poll_end(self):
-        if self.status is None:
-            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                self.status, self.max_rss_kb = status, usage.ru_maxrss
+        if self.status is None and self.timer.poll() is not None:
+            code = self.timer.returncode
+            # The timer ends as its child did; a door killed by signal N ends it with 128 + N. Kept as a
+            # wait status, so that os.WIFSIGNALED and os.waitstatus_to_exitcode read it.
+            self.status = code - 128 if code > 128 else code << 8
+            with open(self.peak_path) as f:
+                self.max_rss_kb = int(f.read().split()[-1])
         return self.status is not None
 
     def wait_end(self, timeout=10.0):
@@ -124,9 +131,14 @@ class Door:
 
     def stop(self):
         if not self.poll_end():
-            os.kill(self.pid, signal.SIGKILL)
+            pid = self.pid
+            try:
+                os.kill(pid if pid is not None else self.timer.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             self.wait_end()
         os.unlink(self.stderr_path)
+        os.unlink(self.peak_path)
 
 
 class HostileFilesBase(unittest.TestCase):
@@ -156,13 +168,12 @@ class HostileFilesBase(unittest.TestCase):
             self.assertEqual(int(match.group(1)), number, what)
         return int(match.group(1))
 
-    def assertPeakWithin(self, peak_kb, longest_line, what, door=None):
+    def assertPeakWithin(self, peak_kb, longest_line, what):
         if not MEASURES_MEMORY:
             return
         self.assertLess(peak_kb, FIXED_KB + longest_line // 1024,
-                        "%s: peak %.1f MB for a longest line of %.1f MB (the test's own size at the start: "
-                        "%.1f MB)" % (what, peak_kb / 1024.0, longest_line / MB,
-                                      door.parent_rss_kb / 1024.0 if door else 0))
+                        "%s: peak %.1f MB for a longest line of %.1f MB"
+                        % (what, peak_kb / 1024.0, longest_line / MB))
 
 
 class HostileStartupFiles(HostileFilesBase):
@@ -181,8 +192,8 @@ class HostileStartupFiles(HostileFilesBase):
             door = self.start(folder)
             self.assertEndedCleanly(door, what)
             self.assertLogged(folder, number, what)
-            # The door ends by itself here, so its peak comes from wait4.
-            self.assertPeakWithin(door.max_rss_kb, longest, what, door)
+            # The door ends by itself here, so its peak is the one the timer reports.
+            self.assertPeakWithin(door.max_rss_kb, longest, what)
 
     def test_a_configuration_file_of_random_bytes_is_a_trapped_failure(self):
         for seed in (3, 4):
@@ -224,7 +235,6 @@ class HostileDropFiles(HostileFilesBase):
         if board:
             write_file(folder, "board.txt", board + "\r\n")
         write_file(folder, "drop.dat", content)
-        del content  # not part of this process's size when the door is forked
         door = self.start(folder)
         settled = wait_until(lambda: door.poll_end() or waiting(door.pid), timeout=15)
         self.assertTrue(settled, "%s: the door neither ended nor waited" % what)
@@ -249,7 +259,7 @@ class HostileDropFiles(HostileFilesBase):
                 if os.path.exists(os.path.join(folder, "NEWSDAWN.Err")):
                     # The port the file names may be no device at all: Comm Port I/O Error.
                     self.assertEqual(self.assertLogged(folder, None, label), 57, label)
-                self.assertPeakWithin(peak, 0, label, door)
+                self.assertPeakWithin(peak, 0, label)
 
     def drop_file_with(self, line_number, text):
         lines = door_sys(name="JOHN CALLER").split("\r\n")
@@ -261,7 +271,7 @@ class HostileDropFiles(HostileFilesBase):
         folder, line, peak, door = self.run_to_title("GAP", self.drop_file_with(10, single_line(64 * MB).decode()),
                                                      "a 64 MB name")
         self.assertIn(TITLE_PROMPT, line.bytes())
-        self.assertPeakWithin(peak, 2 * 64 * MB, "a 64 MB name", door)
+        self.assertPeakWithin(peak, 2 * 64 * MB, "a 64 MB name")
 
     @unittest.skipUnless(MEASURES_MEMORY, "only a peak size is checked")
     def test_a_64_mb_line_after_other_lines_is_held_once(self):
@@ -270,7 +280,7 @@ class HostileDropFiles(HostileFilesBase):
         folder, line, peak, door = self.run_to_title("GAP", self.drop_file_with(2, single_line(64 * MB).decode()),
                                                      "a 64 MB line 2")
         self.assertIn(TITLE_PROMPT, line.bytes())
-        self.assertPeakWithin(peak, 64 * MB, "a 64 MB line 2 of a drop file", door)
+        self.assertPeakWithin(peak, 64 * MB, "a 64 MB line 2 of a drop file")
 
 
 class StreamingCaller:

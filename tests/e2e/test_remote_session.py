@@ -152,21 +152,35 @@ class RemoteSession(unittest.TestCase):
         self.assertNotIn(b"\x1b[?", line.bytes(), "a terminal mode sequence reached the caller")
         self.assertEqual(line.bytes().count(ESC), line.bytes().count(ESC + b"[1;") + line.bytes().count(CLEAR))
 
-    def test_port3_file_with_a_base_address(self):
-        folder = bbs_folder(port="COM3:")
-        write_file(folder, "PORT3.TXT", "&H3E8\r\n5\r\n")
-        self.folder = folder
-        self.line = CallerLine(folder, link_name="COM3")
-        self.addCleanup(self.line.close)
-        self.door = start_door(folder)
-        self.addCleanup(stop_door, self.door)
-        at = self.line.wait_for(b"] to continue...")
-        self.line.send(b"\r")
-        self.line.wait_for(b"Your Choice => ", start=at)
-        self.line.type(b"x\r")
-        self.line.wait_for(b"Thanks for using")
-        self.assertEqual(self.ended(), 0)
-
+    def test_port_files_move_com3_and_com4(self):
+        # The caller is linked under the one name the port files lead to, never under the drop file's own.
+        cases = [
+            ("PORT3.TXT naming port 2", "COM3:", {"PORT3.TXT": "2\r\n0\r\n"}, "COM2"),
+            ("PORT3.TXT naming COM2's base address", "COM3:", {"PORT3.TXT": "&H2F8\r\n3\r\n"}, "COM2"),
+            ("PORT4.TXT naming port 1", "COM4:", {"PORT4.TXT": "1\r\n0\r\n"}, "COM1"),
+            ("PORT3.TXT naming port 4 hands over to PORT4.TXT", "COM3:",
+             {"PORT3.TXT": "4\r\n0\r\n", "PORT4.TXT": "2\r\n0\r\n"}, "COM2"),
+            ("PORT3.TXT is not read for COM4", "COM4:", {"PORT3.TXT": "2\r\n0\r\n"}, "COM4"),
+        ]
+        for what, port, files, linked_as in cases:
+            with self.subTest(what):
+                folder = bbs_folder(port=port)
+                for name, text in files.items():
+                    write_file(folder, name, text)
+                line = CallerLine(folder, link_name=linked_as)
+                door = start_door(folder)
+                try:
+                    at = line.wait_for(b"] to continue...", timeout=5)
+                    line.send(b"\r")
+                    at = line.wait_for(b"Your Choice => ", start=at)
+                    line.type(b"x\r")
+                    line.wait_for(b"Thanks for using", start=at)
+                    door.wait(timeout=5)
+                    self.assertEqual(door.returncode, 0)
+                    self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")))
+                finally:
+                    stop_door(door)
+                    line.close()
 
 if __name__ == "__main__":
     unittest.main()

@@ -14,8 +14,12 @@ SECOND_SCREEN = b"Configuration File Setup"
 CLOSING = b"Your NewsDawn.Cfg File Was Created!"
 
 
-def run_setup(folder, answers):
-    return subprocess.run([SETUP], cwd=folder, input=answers, stdout=subprocess.PIPE,
+def run_setup(folder, answers, unprivileged=False):
+    """unprivileged: as root, setup runs as nobody, for whom permissions still bind."""
+    command = [SETUP]
+    if unprivileged and os.geteuid() == 0:
+        command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
+    return subprocess.run(command, cwd=folder, input=answers, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=30)
 
 
@@ -177,12 +181,9 @@ class WriteFailures(FolderTestCase):
         self.assertEqual(folder_contents(self.folder), {"BOARD.TXT": None})
 
     def test_read_only_folder(self):
-        if os.geteuid() == 0:
-            self.skipTest("running as root, for whom a read-only folder does not stop a write; "
-                          "the removed folder and the directories in the way cover the failure")
         os.chmod(self.folder, 0o555)
         self.addCleanup(os.chmod, self.folder, 0o755)
-        result = run_setup(self.folder, b"4\nName\n/path\n")
+        result = run_setup(self.folder, b"4\nName\n/path\n", unprivileged=True)
         self.assert_stopped_with(result, b"Error writing board.txt: error 13 (")
         self.assertEqual(folder_contents(self.folder), {})
 

@@ -48,13 +48,14 @@ std::vector<KeyPress> ScriptedKeyboard::TakeKeys() {
 void FakeWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
   ++waits;
   Millis next = std::min(deadline, keyboard_.NextAt());
-  // The scripted line stands behind the entries with no descriptor; room for its output comes when
-  // the caller's hold ends.
   for (const pollfd& entry : fds) {
-    if (entry.fd < 0 && (entry.events & POLLOUT) != 0) next = std::min(next, std::max(clock_.now, caller_.heldUntil));
+    if (entry.fd != ScriptedLine::kFd) continue;
+    // Caller input wakes a wait that asks for it; room for output comes when the caller's hold ends;
+    // a hang-up that wakes poll() wakes any wait on the line.
+    if ((entry.events & POLLIN) != 0 && !caller_.input.empty()) next = std::min(next, caller_.input.begin()->first);
+    if ((entry.events & POLLOUT) != 0) next = std::min(next, std::max(clock_.now, caller_.heldUntil));
+    if (caller_.hangUpWakes) next = std::min(next, caller_.hangUpAt);
   }
-  if (!caller_.input.empty()) next = std::min(next, caller_.input.begin()->first);
-  if (caller_.hangUpWakes) next = std::min(next, caller_.hangUpAt);
   if (next >= EventLoop::kNever) throw std::logic_error("the door waits for ever: nothing is scripted");
   clock_.now = std::max(clock_.now, next);
 }

@@ -47,7 +47,9 @@ class ScriptedLine final : public Line {
  public:
   ScriptedLine(FakeClock& clock, CallerScript& script) : clock_(clock), script_(script) { ++script_.opened; }
   ~ScriptedLine() override { ++script_.closed; }
-  int InputFd() const override { return -1; }
+  // Not a descriptor (poll() leaves negative ones out): how the fake waiter knows the line's entry.
+  static constexpr int kFd = -2;
+  int InputFd() const override { return kFd; }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
   bool CarrierLost() override { return clock_.now >= script_.hangUpAt; }

@@ -1,0 +1,22 @@
+// The caller's character set for the session, from the [door] setting: code page 437, UTF-8, or, with
+// "auto", whatever the caller's terminal shows it speaks when asked at the start of a colour session.
+#pragma once
+
+#include "door/session/Session.h"
+
+namespace nd {
+
+// How long the terminal has to answer the question of "auto".
+inline constexpr Millis kCharsetAnswerWait = 2000;
+
+// Called once by start-up, after the carrier check and before the title page. For "auto" in colour it
+// asks the terminal: CR, a zero-width no-break space in UTF-8, a cursor-position request, then waits for
+// the report through the door's own waiting, so the sysop's F10, a stop signal or a lost carrier end
+// the session here as anywhere else. A UTF-8 terminal draws nothing for the three bytes and reports a
+// column below 3; any other terminal shows them as three characters, and no answer at all means code
+// page 437. CR and an erase of the line then leave nothing of the question on the caller's screen.
+// Nothing is shown on the console, and what the caller typed meanwhile is discarded with the rest of
+// what is typed before the first read.
+void ChooseCallerCharset(Session& s);
+
+}  // namespace nd

@@ -1,0 +1,167 @@
+// The caller's character set chosen at start-up: the setting, and for "auto" the question to the
+// terminal, its answer or silence, and the session's endings while the door waits for it.
+#include "door/session/CallerCharset.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/base/Failure.h"
+#include "door/session/Input.h"
+#include "door/session/Startup.h"
+#include "door/session/StatusLine.h"
+#include "support/FakePlatform.h"
+
+namespace nd {
+namespace {
+
+using test::FakeDoor;
+
+const std::string kQuestion = "\r\xEF\xBB\xBF\x1b[6n";
+const std::string kErase = "\r\x1b[K";
+
+// A remote caller's session as start-up has it just before the character set is chosen.
+void Connect(FakeDoor& door, CallerCharset charset, const std::string& mode = "COLOR") {
+  SetConstants(door.s);
+  door.s.UserName = "Ada Lovelace";
+  door.s.BBSName = "Harbor Lights BBS";
+  door.s.StatusSpeed = "Current";
+  door.s.TimeLeft = 60;
+  door.s.Settings.charset = charset;
+  door.ConnectCaller(mode);
+  door.events.ArmF10();
+  door.events.ArmMinute();
+  DrawStatusLine(door.s);
+  door.caller.received.clear();
+}
+
+TEST(CallerCharset, TheSettingAndTheTerminalsAnswer) {
+  struct Case {
+    const char* what;
+    CallerCharset setting;
+    std::string mode;
+    std::vector<std::string> answer;  // bursts from the caller, 5 ms apart
+    bool utf8;
+    std::string sent;
+    Millis waited;
+  };
+  const std::vector<Case> cases = {
+      {"cp437 asks nothing", CallerCharset::Cp437, "COLOR", {}, false, "", 0},
+      {"utf-8 asks nothing", CallerCharset::Utf8, "COLOR", {}, true, "", 0},
+      {"utf-8 holds in monochrome too", CallerCharset::Utf8, "MONO", {}, true, "", 0},
+      {"auto in monochrome sends no sequence", CallerCharset::Auto, "MONO", {}, false, "", 0},
+      {"a UTF-8 terminal stays in column 1", CallerCharset::Auto, "COLOR", {"\x1b[2;1R"}, true,
+       kQuestion + kErase, 5},
+      {"one that counts the space as a column", CallerCharset::Auto, "COLOR", {"\x1b[2;2R"}, true,
+       kQuestion + kErase, 5},
+      {"a code page 437 terminal drew three glyphs", CallerCharset::Auto, "COLOR", {"\x1b[2;4R"}, false,
+       kQuestion + kErase, 5},
+      {"a report cut in pieces", CallerCharset::Auto, "COLOR", {"\x1b[", "12;", "1R"}, true, kQuestion + kErase,
+       15},
+      {"keys typed around the report", CallerCharset::Auto, "COLOR", {"ab\x1b[2;1Rcd"}, true,
+       kQuestion + kErase, 5},
+      {"no answer at all: code page 437 after the wait", CallerCharset::Auto, "COLOR", {}, false,
+       kQuestion + kErase, kCharsetAnswerWait},
+      {"something else than a report", CallerCharset::Auto, "COLOR", {"\x1b[A", "\x1b[;1R", "x"}, false,
+       kQuestion + kErase, kCharsetAnswerWait},
+      {"a caller who keeps typing through the wait", CallerCharset::Auto, "COLOR", std::vector<std::string>(1000, "zz"), false,
+       kQuestion + kErase, kCharsetAnswerWait},
+  };
+  for (const auto& c : cases) {
+    FakeDoor door;
+    Connect(door, c.setting, c.mode);
+    const std::string console = door.Screen();
+    Millis at = door.clock.now;
+    for (const auto& burst : c.answer) door.caller.input.emplace(at += 5, burst);
+    const Millis started = door.clock.now;
+    ChooseCallerCharset(door.s);
+    EXPECT_EQ(door.kit.Utf8(), c.utf8) << c.what;
+    door.kit.PushOutput();
+    EXPECT_EQ(door.caller.received, c.sent) << c.what;
+    EXPECT_EQ(door.clock.now - started, c.waited) << c.what;
+    EXPECT_EQ(door.Screen(), console) << c.what;  // the sysop sees nothing of it
+  }
+}
+
+TEST(CallerCharset, KeysDuringTheQuestionAreTypedBeforeTheFirstRead) {
+  FakeDoor door;
+  Connect(door, CallerCharset::Auto);
+  door.caller.input.emplace(door.clock.now + 300, "9");
+  door.caller.input.emplace(door.clock.now + 500, "z\xC3");  // ends in a character cut short: held
+  door.keyboard.Press(door.clock.now + 400, "1");
+  ChooseCallerCharset(door.s);  // no answer: the door waits the whole time
+  // Had the held bytes stayed, the rest of the character would finish them as "z\x82k".
+  door.caller.input.emplace(door.clock.now + 10, "\xA9k");
+  door.caller.input.emplace(door.clock.now + 20, "\r");
+  GetLine(door.s);
+  EXPECT_EQ(door.s.InputLine, "1");  // the sysop's key stays; the caller's are gone
+}
+
+TEST(CallerCharset, EndingsWhileTheDoorWaitsForTheAnswer) {
+  struct Case {
+    const char* what;
+    bool f10;
+    bool hangUp;
+    std::int16_t reason;
+  };
+  const std::vector<Case> cases = {
+      {"the sysop's F10", true, false, ExitSysop},
+      {"the caller hangs up", false, true, ExitNoCarrier},
+  };
+  for (const auto& c : cases) {
+    FakeDoor door;
+    Connect(door, CallerCharset::Auto);
+    if (c.f10) door.keyboard.PressF10(door.clock.now + 700);
+    if (c.hangUp) door.caller.hangUpAt = door.clock.now + 700;
+    const Millis started = door.clock.now;
+    EXPECT_THROW(ChooseCallerCharset(door.s), SessionEnded) << c.what;
+    EXPECT_EQ(door.s.ExitReason, c.reason) << c.what;
+    EXPECT_EQ(door.clock.now - started, 700) << c.what;
+    EXPECT_EQ(door.caller.closed, 1) << c.what;
+  }
+}
+
+TEST(CallerCharset, TypedUtf8ReadsAsCodePage437) {
+  struct Case {
+    const char* what;
+    bool utf8;
+    std::string hotKey;
+    std::vector<std::string> bursts;  // 10 ms apart
+    std::string line;
+    std::string echo;
+  };
+  const std::vector<Case> cases = {
+      {"a name in one burst", true, "", {"Zo\xC3\xAB", "\r"}, "Zo\x89", "Zoë\r\n"},
+      {"the same name cut inside its last letter", true, "", {"Zo\xC3", "\xAB", "\r"}, "Zo\x89", "Zoë\r\n"},
+      {"echoed in code page 437 to a code page 437 line", false, "", {"Zo\xC3", "\xAB", "\r"}, "Zo\x89",
+       "Zo\x89\r\n"},
+      {"one character of three bytes a byte at a time", true, "", {"x\xE2", "\x95", "\x90", "\r"}, "x\xCD",
+       "x═\r\n"},
+      {"a letter alone is ignored, as a code page 437 terminal's would be", true, "",
+       {"\xC3\xA9", "\xC3", "\xA9", "\r"}, "", "\r\n"},
+      {"Latin-1 text and the Enter after it stay two chunks", true, "", {"caf\xE9", "\r"}, "caf\xE9",
+       "caf\u0398\r\n"},
+      {"a hot key with a letter after it is one key", true, "ON", {"q\xC3", "\xA9", "x"}, "q\x82", "qé\r\n"},
+      {"a hot key: the bytes of one letter are not keys of their own", true, "ON", {"\xE2\x95\x90", "k"}, "k",
+       "k\r\n"},
+  };
+  for (const auto& c : cases) {
+    FakeDoor door;
+    Connect(door, c.utf8 ? CallerCharset::Utf8 : CallerCharset::Cp437, "MONO");
+    ChooseCallerCharset(door.s);
+    door.s.HotKeyMode = c.hotKey;
+    const Millis started = door.clock.now;
+    Millis at = started;
+    for (const auto& burst : c.bursts) door.caller.input.emplace(at += 10, burst);
+    GetLine(door.s);
+    door.kit.PushOutput();
+    EXPECT_EQ(door.s.InputLine, c.line) << c.what;
+    EXPECT_LE(door.clock.now, at) << c.what;  // read as the bursts came, with no wait for anything else
+    EXPECT_EQ(door.caller.received, c.echo) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nd

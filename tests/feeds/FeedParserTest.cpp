@@ -1,0 +1,230 @@
+#include "feeds/FeedParser.h"
+
+#include <gtest/gtest.h>
+
+#include "feeds/FeedDecoder.h"
+
+namespace nd::feeds {
+namespace {
+
+ParseOutcome Parse(const std::string& body, const std::string& charset = "", std::size_t keep = 20) {
+  return ParseFeed(body, charset, keep);
+}
+
+TEST(FeedParser, EveryFormat) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* feedTitle;
+    const char* title;
+    const char* link;
+    const char* guid;
+    std::int64_t date;
+    const char* content;
+    TextKind kind;
+  };
+  const Case cases[] = {
+      {"RSS 2.0",
+       "<rss version=\"2.0\"><channel><title>Chan</title><item><title>T</title><link> http://x/1 </link>"
+       "<guid>g</guid><pubDate>Thu, 01 Jan 1970 00:01:00 GMT</pubDate><description>&lt;b&gt;d&lt;/b&gt;</description>"
+       "</item></channel></rss>",
+       "Chan", "T", "http://x/1", "g", 60, "<b>d</b>", TextKind::Html},
+      {"RSS 0.91 with HTML entities from its DTD",
+       "<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" "
+       "\"http://my.netscape.com/publish/formats/rss-0.91.dtd\"><rss version=\"0.91\"><channel><title>Old</title>"
+       "<item><title>Caf&eacute;</title><link>http://x/2</link><description>a&nbsp;b</description></item></channel></rss>",
+       "Old", "Caf\u00e9", "http://x/2", "", -1, "a\u00a0b", TextKind::Html},
+      {"RSS 2.0 content:encoded over description",
+       "<rss xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+       "<channel><item><description>short</description><content:encoded><![CDATA[<p>long</p>]]></content:encoded>"
+       "<dc:date>1970-01-01T00:02:00Z</dc:date></item></channel></rss>",
+       "", "", "", "", 120, "<p>long</p>", TextKind::Html},
+      {"RSS 1.0",
+       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel rdf:about=\"c\"><title>R</title></channel>"
+       "<item rdf:about=\"http://x/3\"><title>T3</title><link>http://x/3</link><dc:date>1970-01-01T00:00:03Z</dc:date>"
+       "</item></rdf:RDF>",
+       "R", "T3", "http://x/3", "http://x/3", 3, "", TextKind::Html},
+      {"RSS 0.90",
+       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://my.netscape.com/rdf/simple/0.9/\">"
+       "<channel><title>N</title></channel><item><title>T4</title><link>http://x/4</link></item></rdf:RDF>",
+       "N", "T4", "http://x/4", "", -1, "", TextKind::Html},
+      {"Atom 1.0 xhtml",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>A</title><entry><title type=\"text\">a &lt; b</title>"
+       "<id>urn:1</id><link rel=\"self\" href=\"http://x/self\"/><link href=\"http://x/5\"/>"
+       "<updated>1970-01-01T00:00:09Z</updated><published>1970-01-01T00:00:05Z</published>"
+       "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>x &amp; y<br/>z</p></div></content></entry></feed>",
+       "A", "a < b", "http://x/5", "urn:1", 5, "<div><p>x &amp; y<br>z</p></div>", TextKind::Html},
+      {"Atom 1.0 text summary",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><summary>1 &lt; 2</summary></entry></feed>",
+       "", "", "", "", -1, "1 < 2", TextKind::Plain},
+      {"Atom 0.3",
+       "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Z</title><entry><title>T6</title>"
+       "<link rel=\"alternate\" type=\"text/html\" href=\"http://x/6\"/><id>i6</id><issued>1970-01-01T00:00:06Z</issued>"
+       "<content type=\"text/html\" mode=\"escaped\">&lt;p&gt;c&lt;/p&gt;</content></entry></feed>",
+       "Z", "T6", "http://x/6", "i6", 6, "<p>c</p>", TextKind::Html},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseOutcome out = Parse(c.body);
+    ASSERT_TRUE(out.ok) << out.problem;
+    EXPECT_FALSE(out.recovered);
+    EXPECT_EQ(out.feed.title, c.feedTitle);
+    ASSERT_EQ(out.feed.items.size(), 1u);
+    const FeedItem& item = out.feed.items[0];
+    EXPECT_EQ(item.title, c.title);
+    EXPECT_EQ(item.link, c.link);
+    EXPECT_EQ(item.guid, c.guid);
+    EXPECT_EQ(item.date.value_or(-1), c.date);
+    EXPECT_EQ(item.content, c.content);
+    if (*c.content) {
+      EXPECT_EQ(item.contentKind, c.kind);
+    }
+  }
+}
+
+TEST(FeedParser, Encodings) {
+  const std::string rss = "<rss><channel><item><title>X</title></item></channel></rss>";
+  struct Case {
+    std::string body;
+    std::string charset;
+    const char* title;
+    const char* encoding;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>\xe9\x93\x94\x80</title></item></channel></rss>",
+       "", "\u00e9\u201c\u201d\u20ac", "windows-1252"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss><channel><item><title>\x96</title></item></channel></rss>", "",
+       "\u2013", "windows-1252"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>\xc3\xa9</title></item></channel></rss>",
+       "utf-8", "\u00e9", "UTF-8"},  // the HTTP charset wins over the declaration
+      {"\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>\xc3\xa9</title></item></channel></rss>",
+       "iso-8859-1", "\u00e9", "UTF-8"},  // and the byte-order mark over both
+      {"<rss><channel><item><title>bad \xff\xc3 bytes \xe2\x82</title></item></channel></rss>", "", "bad \ufffd\ufffd bytes \ufffd",
+       "UTF-8"},
+      {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss><channel><item><title>\xed\xcf\xd3\xcb\xd7\xc1</title></item></channel></rss>",
+       "", "\u041c\u043e\u0441\u043a\u0432\u0430", "koi8-r"},
+      {"<?xml version=\"1.0\" encoding=\"no-such-thing\"?>" + rss, "", "X", "UTF-8"},
+  };
+  for (const Case& c : cases) {
+    const ParseOutcome out = Parse(c.body, c.charset);
+    ASSERT_TRUE(out.ok) << c.title << ": " << out.problem;
+    EXPECT_FALSE(out.recovered) << c.title << ": " << out.problem;
+    ASSERT_EQ(out.feed.items.size(), 1u);
+    EXPECT_EQ(out.feed.items[0].title, c.title);
+    EXPECT_EQ(out.encoding, c.encoding);
+  }
+  // UTF-16 with its byte-order mark, in chunks that cut characters.
+  std::string utf16 = "\xff\xfe";
+  for (char c : std::string("<rss><channel><item><title>\x01</title></item></channel></rss>")) {
+    utf16 += c == '\x01' ? std::string("\x3c\x04", 2) : std::string(1, c) + '\0';
+  }
+  const ParseOutcome wide = Parse(utf16);
+  ASSERT_TRUE(wide.ok) << wide.problem;
+  EXPECT_EQ(wide.feed.items[0].title, "\u043c");
+}
+
+TEST(FeedParser, DecoderMayBeFedByteByByte) {
+  const std::string text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x80 \xe9</a>";
+  FeedDecoder decoder("");
+  std::string out;
+  for (char c : text) decoder.Decode(std::string(1, c), out);
+  decoder.Finish(out);
+  EXPECT_NE(out.find("\u20ac \u00e9"), std::string::npos) << out;
+  FeedDecoder utf8("");
+  std::string same;
+  const std::string euro = "<a>\u20ac\U0001F600</a>";
+  for (char c : euro) utf8.Decode(std::string(1, c), same);
+  utf8.Finish(same);
+  EXPECT_EQ(same, euro);
+}
+
+TEST(FeedParser, HostileDocuments) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool ok;
+    const char* problem;  // a part of it
+  };
+  std::string deep = "<rss><channel><item><description>";
+  for (int i = 0; i < 100; ++i) deep += "<b>";
+  deep += "x</description></item></channel></rss>";
+  std::string laughs = "<!DOCTYPE rss [<!ENTITY a0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    std::string refs;
+    for (int k = 0; k < 10; ++k) refs += "&a" + std::to_string(i - 1) + ";";
+    laughs += "<!ENTITY a" + std::to_string(i) + " \"" + refs + "\">";
+  }
+  laughs += "]><rss><channel><item><title>&a9;</title></item></channel></rss>";
+  const Case cases[] = {
+      {"external entity", "<!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><rss><channel><item><title>&x;</title></item></channel></rss>",
+       true, "Entity 'x' not defined"},
+      {"external DTD", "<!DOCTYPE rss SYSTEM \"file:///etc/passwd\"><rss><channel><item><title>t</title></item></channel></rss>",
+       true, ""},
+      {"entity expansion", laughs, true, "not defined"},
+      {"parameter entity", "<!DOCTYPE rss [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><rss/>", true, ""},
+      {"deep nesting", deep, false, "nested deeper than 64"},
+      {"huge text", "<rss><channel><item><title>" + std::string(kMaxText + 10, 'x') + "</title></item></channel></rss>", false,
+       "longer than 1024 KB"},
+      {"not a feed", "<html><body>hi</body></html>", false, "not a feed (its root element is <html>)"},
+      {"not XML", "just text", false, "unparseable"},
+      {"empty", "", false, "empty answer"},
+      {"cut off", "<rss><channel><title>C</title><item><title>first</title></item><item><title>sec", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseOutcome out = Parse(c.body);
+    EXPECT_EQ(out.ok, c.ok) << out.problem;
+    EXPECT_NE(out.problem.find(c.problem), std::string::npos) << out.problem;
+    for (const auto& item : out.feed.items) {
+      EXPECT_EQ(item.title.find("root:"), std::string::npos);
+      EXPECT_LT(item.title.size(), 100u);
+    }
+  }
+  const ParseOutcome cut = Parse(cases[9].body);
+  EXPECT_TRUE(cut.recovered);
+  ASSERT_EQ(cut.feed.items.size(), 2u);
+  EXPECT_EQ(cut.feed.items[1].title, "sec");
+}
+
+TEST(FeedParser, ALargeMalformedFeedIsReadAgainFromItsSpool) {
+  // Over a megabyte, so that the bytes kept for the recovering parse are in a temporary file.
+  std::string body = "<rss><channel><title>Big</title>";
+  for (int i = 0; i < 3000; ++i) {
+    body += "<item><title>Story " + std::to_string(i) + "</title><description>" + std::string(500, 'w') +
+            "</description></item>";
+  }
+  body += "<item><title>Fish & chips</title></item></channel></rss>";  // a bare '&'
+  ASSERT_GT(body.size(), 1024u * 1024);
+  FeedStream stream("", 3);
+  for (std::size_t at = 0; at < body.size(); at += 1000) ASSERT_TRUE(stream.Add(std::string_view(body).substr(at, 1000)));
+  const ParseOutcome out = stream.Finish();
+  ASSERT_TRUE(out.ok) << out.problem;
+  EXPECT_TRUE(out.recovered);
+  EXPECT_NE(out.problem.find("line 1"), std::string::npos) << out.problem;
+  ASSERT_EQ(out.feed.items.size(), 3u);
+  EXPECT_EQ(out.feed.items[0].title, "Story 0");
+}
+
+TEST(FeedParser, AStreamStopsAsSoonAsItIsNoFeed) {
+  FeedStream stream("", 20);
+  EXPECT_FALSE(stream.Add("<html><body>" + std::string(100000, 'x')));
+  EXPECT_EQ(stream.Finish().problem, "not a feed (its root element is <html>)");
+}
+
+TEST(FeedParser, KeepsOnlyTheNewestOfALargeFeed) {
+  std::string body = "<rss><channel>";
+  for (int i = 0; i < 5000; ++i) {
+    body += "<item><title>t</title><guid>" + std::to_string(i) + "</guid><pubDate>" + std::to_string(1 + i % 28) +
+            " Feb 2026 00:00 GMT</pubDate></item>";
+  }
+  body += "</channel></rss>";
+  const ParseOutcome out = Parse(body, "", 5);
+  ASSERT_TRUE(out.ok);
+  ASSERT_EQ(out.feed.items.size(), 5u);
+  for (const auto& item : out.feed.items) EXPECT_EQ(std::stoi(item.guid) % 28, 27);
+  EXPECT_EQ(out.feed.items[0].guid, "27");  // the first of equal dates, in feed order
+}
+
+}  // namespace
+}  // namespace nd::feeds

@@ -1,0 +1,86 @@
+#include "feeds/FeedSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace nd::feeds {
+namespace {
+
+ConfigOutcome Read(const std::string& text) { return ReadFeedsConfig(settings::Parse(text), "newsdawn.ini"); }
+
+TEST(FeedSettings, FeedsCategoriesAndLimits) {
+  const auto out = Read(
+      "[door]\ntelnet = on\n"
+      "[Feeds]\n"
+      "technol = https://example.org/tech.xml\n"
+      "15 = https://example.net/atom\n"
+      "news = https://example.org/tech.xml   ; the same address again: fetched once\n"
+      "TECHNOL = https://example.org/tech.xml\n"
+      "weather = file:///srv/feeds/weather.xml\n"
+      "stories = 12\n"
+      "technol.stories = 3\n"
+      "timeout = 2.5\nconnect_timeout = 1\nmax_size = 512K\nhost_connections = 4\n");
+  ASSERT_TRUE(out.errors.empty()) << out.errors.front();
+  const FeedsConfig& c = out.config;
+  ASSERT_EQ(c.feeds.size(), 3u);
+  EXPECT_EQ(c.feeds[0].url, "https://example.org/tech.xml");
+  EXPECT_EQ(c.feeds[0].categories, (std::vector<std::size_t>{14, 10}));
+  EXPECT_EQ(c.feeds[0].line, 4);
+  EXPECT_EQ(c.feeds[1].categories, (std::vector<std::size_t>{14}));
+  EXPECT_EQ(c.feeds[2].categories, (std::vector<std::size_t>{18}));
+  EXPECT_EQ(c.stories[14], 3);
+  EXPECT_EQ(c.stories[10], 12);
+  EXPECT_EQ(c.StoriesFor(c.feeds[0]), 12);
+  EXPECT_EQ(c.timeout.count(), 2500);
+  EXPECT_EQ(c.connectTimeout.count(), 1000);
+  EXPECT_EQ(c.maxBytes, 512u * 1024);
+  EXPECT_EQ(c.hostConnections, 4);
+  EXPECT_TRUE(c.HasFeeds(14));
+  EXPECT_FALSE(c.HasFeeds(0));
+}
+
+TEST(FeedSettings, Defaults) {
+  const auto out = Read("[feeds]\nheadline = http://example.org/\n");
+  ASSERT_TRUE(out.errors.empty());
+  EXPECT_EQ(out.config.stories[0], 20);
+  EXPECT_EQ(out.config.timeout.count(), 30000);
+  EXPECT_EQ(out.config.connectTimeout.count(), 10000);
+  EXPECT_EQ(out.config.maxBytes, 8u * 1024 * 1024);
+}
+
+TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[feeds]\nnowhere = http://x/\n", "newsdawn.ini:2: unknown key \"nowhere\""},
+      {"[feeds]\ntechnol = gopher://x/\n", "newsdawn.ini:2: bad value \"gopher://x/\" for technol"},
+      {"[feeds]\ntechnol = http://\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\ntechnol = http://x/a b\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\ntechnol = file://host/x\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nx\n", "newsdawn.ini:2: expected key = value"},
+      {"[feeds\n", "newsdawn.ini:1: a section header must be [name]"},
+      {"[feeds]\nstories = 501\n", "newsdawn.ini:2: bad value \"501\" for stories"},
+      {"[feeds]\nstories = 1x\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nnosuch.stories = 5\n", "newsdawn.ini:2: unknown key \"nosuch.stories\""},
+      {"[feeds]\ntimeout = 0\n", "newsdawn.ini:2: bad value \"0\" for timeout"},
+      {"[feeds]\ntimeout = -1\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nmax_size = 10\n", "newsdawn.ini:2: bad value \"10\" for max_size"},
+      {"[feeds]\nmax_size = 2048M\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nhost_connections = 0\n", "newsdawn.ini:2: bad value"},
+      {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
+  };
+  for (const Case& c : cases) {
+    const auto out = Read(c.text);
+    ASSERT_FALSE(out.errors.empty()) << c.text;
+    EXPECT_EQ(out.errors.front().rfind(c.error, 0), 0u) << c.text << " gave " << out.errors.front();
+  }
+}
+
+TEST(FeedSettings, OtherSectionsProblemsAreTheirOwn) {
+  const auto out = Read("[door]\nnot a setting\n[feeds]\nsports = http://x/\n");
+  EXPECT_TRUE(out.errors.empty());
+}
+
+}  // namespace
+}  // namespace nd::feeds

@@ -1,0 +1,62 @@
+#include "feeds/NewsFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace nd::feeds {
+namespace {
+
+class NewsFileWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/newsdawn-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(NewsFileWriter, ReplacesWholeAndLeavesNoTemporaryFile) {
+  EXPECT_EQ(ReplaceFile(dir_, "news.nws", "new\r\n"), "");
+  EXPECT_EQ(Read("news.nws"), "new\r\n");
+  chmod((dir_ / "news.nws").c_str(), 0604);
+  EXPECT_EQ(ReplaceFile(dir_, "news.nws", "newer\r\n"), "");
+  EXPECT_EQ(Read("news.nws"), "newer\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ / "news.nws").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(NewsFileWriter, AFailureLeavesTheOldFile) {
+  EXPECT_EQ(ReplaceFile(dir_, "news.nws", "old\r\n"), "");
+  std::filesystem::create_directory(dir_ / "sub.nws");
+  std::filesystem::create_directory(dir_ / "sub.nws" / "x");
+  EXPECT_NE(ReplaceFile(dir_, "sub.nws", "text"), "");  // rename over a non-empty folder fails
+  EXPECT_NE(ReplaceFile(dir_ / "missing", "news.nws", "text"), "");
+  EXPECT_EQ(Read("news.nws"), "old\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+TEST_F(NewsFileWriter, NameMatchesTheFolderWithoutRegardToCase) {
+  EXPECT_EQ(NameInFolder(dir_, "sports.nws"), "sports.nws");
+  std::ofstream(dir_ / "SPORTS.NWS") << "x";
+  std::ofstream(dir_ / "Sports.nws") << "x";
+  EXPECT_EQ(NameInFolder(dir_, "sports.nws"), "SPORTS.NWS");  // the first in byte order
+  std::ofstream(dir_ / "sports.nws") << "x";
+  EXPECT_EQ(NameInFolder(dir_, "sports.nws"), "sports.nws");  // the exact spelling first
+}
+
+}  // namespace
+}  // namespace nd::feeds
