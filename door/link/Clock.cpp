@@ -4,9 +4,12 @@
 
 namespace nd {
 
+// The coarse clock (a few milliseconds of resolution) is ample for minutes, inactivity and the 250 ms
+// carrier interval, and costs a fraction of the fine one: the door asks for the time at every poll
+// point, and on a fast line that reading was a noticeable part of each page.
 Millis SystemClock::Now() {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return Millis{ts.tv_sec} * 1000 + ts.tv_nsec / 1'000'000;
 }
 

@@ -66,7 +66,15 @@ void SerialKit::FlushInput() {
   received_.clear();
   readPos_ = 0;
   chunkEnd_ = kNoChunkEnd;
+  // The last read found the line drained and no wait has come since: what could arrive in between is
+  // no different from what arrives just after the flush, and asking the device would cost a system
+  // call on every page prompt.
+  const bool drained = knownEmpty_;
   knownEmpty_ = true;
+  if (drained) {
+    charset_.DiscardHeld();
+    return;
+  }
   if (filters_.empty()) {
     line_->DiscardInput();
   } else {
