@@ -118,15 +118,21 @@ class DoorPagesFeeds(unittest.TestCase):
         writer = threading.Thread(target=replace_again_and_again)
         writer.start()
         try:
-            seen = []
             results = [None] * len(doors)
 
             def page(i):
+                # Views until this door has met both versions; each next view only after the tool has
+                # replaced the file again, so that a slow tool on a busy machine cannot make every view
+                # fall inside one version.
                 line, at = doors[i]
-                views = []
-                for _ in range(4):
+                views, kinds = [], set()
+                while len(views) < 12 and len(kinds) < 2:
+                    replaced = len(runs)
                     viewing, at = view_category(line, at)
                     views.append(viewing)
+                    kinds.add(b"Alpha" in viewing)
+                    if not wait_until(lambda: len(runs) > replaced, timeout=20):
+                        break
                 results[i] = views
 
             readers = [threading.Thread(target=page, args=(i,)) for i in range(len(doors))]
@@ -148,9 +154,9 @@ class DoorPagesFeeds(unittest.TestCase):
                 which = b"Alpha" if b"Alpha" in viewing else b"Beta"
                 expected = [l for l in versions[which].split(b"\r\n") if l]
                 self.assertEqual(shown, expected)
-                seen.append(which)
-        self.assertEqual(len(seen), 12)
-        self.assertEqual(set(seen), {b"Alpha", b"Beta"})  # the file did change under the doors
+        for views in results:
+            seen_here = {b"Alpha" in viewing for viewing in views}
+            self.assertEqual(len(seen_here), 2, "every door met both versions: the file did change under it")
 
 
 if __name__ == "__main__":
