@@ -72,6 +72,29 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+struct TimeOfDayRead {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  bool withSeconds = false;
+};
+
+// "H:MM" or "H:MM:SS", the hour of at least leastHourDigits digits and at most two.
+std::optional<TimeOfDayRead> TimeOfDay(Scanner& in, int leastHourDigits) {
+  const auto h = in.Digits(leastHourDigits, 2);
+  if (!h || !in.Take(':')) return std::nullopt;
+  const auto m = in.Digits(2, 2);
+  if (!m) return std::nullopt;
+  TimeOfDayRead time{*h, *m, 0, false};
+  if (in.Take(':')) {
+    const auto sec = in.Digits(2, 2);
+    if (!sec) return std::nullopt;
+    time.second = *sec;
+    time.withSeconds = true;
+  }
+  return time;
+}
+
 std::optional<std::int64_t> Compose(std::int64_t year, int month, int day, int hour, int minute, int second,
                                     int offsetMinutes) {
   if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1) return std::nullopt;
@@ -120,19 +143,13 @@ std::optional<std::int64_t> Rfc3339(std::string_view text) {
   if (!day) return std::nullopt;
   int hour = 0, minute = 0, second = 0, offset = 0;
   if (in.Take('T') || in.Take('t') || (in.Peek() == ' ' && in.i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[in.i + 1])) && in.Take(' '))) {
-    const auto h = in.Digits(2, 2);
-    if (!h || !in.Take(':')) return std::nullopt;
-    const auto m = in.Digits(2, 2);
-    if (!m) return std::nullopt;
-    hour = *h;
-    minute = *m;
-    if (in.Take(':')) {
-      const auto sec = in.Digits(2, 2);
-      if (!sec) return std::nullopt;
-      second = *sec;
-      if (in.Take('.') || in.Take(',')) {
-        if (!in.Digits(1, 12)) return std::nullopt;
-      }
+    const auto time = TimeOfDay(in, 2);
+    if (!time) return std::nullopt;
+    hour = time->hour;
+    minute = time->minute;
+    second = time->second;
+    if (time->withSeconds && (in.Take('.') || in.Take(','))) {
+      if (!in.Digits(1, 12)) return std::nullopt;
     }
     const auto zone = Zone(in);
     if (!zone) return std::nullopt;
@@ -176,17 +193,11 @@ std::optional<std::int64_t> Rfc822(std::string_view text) {
   int hour = 0, minute = 0, second = 0;
   in.Blanks();
   if (std::isdigit(static_cast<unsigned char>(in.Peek()))) {
-    const auto h = in.Digits(1, 2);
-    if (!h || !in.Take(':')) return std::nullopt;
-    const auto m = in.Digits(2, 2);
-    if (!m) return std::nullopt;
-    hour = *h;
-    minute = *m;
-    if (in.Take(':')) {
-      const auto sec = in.Digits(2, 2);
-      if (!sec) return std::nullopt;
-      second = *sec;
-    }
+    const auto time = TimeOfDay(in, 1);
+    if (!time) return std::nullopt;
+    hour = time->hour;
+    minute = time->minute;
+    second = time->second;
   }
   const auto zone = Zone(in);
   if (!zone) return std::nullopt;
