@@ -70,8 +70,8 @@ class EventLoop {
   // signal or the minute deadline, or for at most line.maxWait milliseconds when that is not negative.
   // Frames of the console still on their way go on meanwhile.
   void Wait(const LineWatch& line);
-  // The same for a wait that reads no keys (the terminal's answer at start-up): keys already taken in
-  // stay for the next read and do not end it.
+  // The same for a wait that reads no keys (the terminal's answer at start-up, room for held output):
+  // keys already taken in stay for the next read and do not end it.
   void WaitForLine(const LineWatch& line);
   // Blocks for at most the given time, ended early only by a stop signal (the last screen's linger);
   // the last frame goes on to the terminal meanwhile.

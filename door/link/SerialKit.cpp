@@ -72,10 +72,7 @@ void SerialKit::FlushInput() {
   const bool drained = knownEmpty_;
   knownEmpty_ = true;
   if (drained) {
-    charset_.DiscardHeld();
-    return;
-  }
-  if (filters_.empty()) {
+  } else if (filters_.empty()) {
     line_->DiscardInput();
   } else {
     // Read through the filters and dropped, so that a sequence cut by the discard does not leave them

@@ -65,7 +65,9 @@ bool AwaitOutput(Session& s, std::size_t backlog, Millis holdLimit) {
     LineWatch watch = s.kit.Watch();
     watch.wantsInput = false;  // what the caller types waits for the next read
     watch.maxWait = watch.maxWait < 0 ? left : std::min(watch.maxWait, left);
-    s.events.Wait(watch);
+    // Keys the sysop typed stay queued for the next read: they must not end this wait at once, again
+    // and again, while the caller holds the output.
+    s.events.WaitForLine(watch);
     if (s.kit.PushOutput() > 0) heldSince = clock.Now();
     ServeEvents(s);
   }

@@ -97,6 +97,22 @@ TEST(HeldOutput, TypingWhileOutputIsHeldDoesNotSpinTheWait) {
   EXPECT_EQ(door.caller.input.size(), 1u) << "the typed key is left for the next read";
 }
 
+// The same for a key the sysop presses: it stays queued for the next read, and the wait for room does
+// not return for it again and again.
+TEST(HeldOutput, SysopKeysWhileOutputIsHeldDoNotSpinTheWait) {
+  FakeDoor door;
+  StartHeld(door, 60'000);
+  const Millis heldUntil = door.caller.heldUntil;
+  door.keyboard.Press(door.clock.now + 10'000, "x");
+  door.s.OutText = std::string(100 * 1024, 'n');
+  SendLine(door.s);
+  door.s.OutText = "after";
+  SendLine(door.s);
+  EXPECT_GE(door.clock.now, heldUntil);
+  EXPECT_LE(door.waiter.waits, 3);
+  EXPECT_EQ(door.events.ReadKey(), "x") << "the key is left for the next read";
+}
+
 // A hold that gave way costs only the output it held: a short hold later loses nothing.
 TEST(HeldOutput, AShortHoldAfterABrokenHoldLosesNothing) {
   FakeDoor door;
