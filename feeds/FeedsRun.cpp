@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "feeds/Categories.h"
+#include "feeds/Descriptor.h"
 #include "feeds/FeedParser.h"
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedState.h"
@@ -32,15 +32,10 @@ class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
       : fd_(open((folder / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)) {}
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool Take() const { return fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+  bool Take() const { return fd_.Valid() && flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0; }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 // Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the
