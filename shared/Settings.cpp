@@ -87,17 +87,17 @@ File Parse(std::string_view text) {
   return file;
 }
 
-std::optional<std::filesystem::path> Find(const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> Find(const std::filesystem::path& folder, std::string_view name) {
   std::error_code ec;
   std::optional<std::filesystem::path> best;
   std::string bestName;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!SameNoCase(name, kFileName)) continue;
-    if (name == kFileName) return entry.path();
-    if (!best || name < bestName) {
+    const std::string found = entry.path().filename().string();
+    if (!SameNoCase(found, name)) continue;
+    if (found == name) return entry.path();
+    if (!best || found < bestName) {
       best = entry.path();
-      bestName = name;
+      bestName = found;
     }
   }
   return best;
