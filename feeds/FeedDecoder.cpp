@@ -4,8 +4,8 @@
 #include <unicode/ucnv_cb.h>
 
 #include <array>
-#include <cctype>
 
+#include "feeds/AsciiCase.h"
 #include "feeds/Utf8.h"
 
 namespace nd::feeds {
@@ -15,14 +15,8 @@ namespace {
 // Enough of the start to hold a byte-order mark and any sensible XML declaration.
 constexpr std::size_t kSniffBytes = 1024;
 
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string Canonical(std::string_view name) {
-  std::string lower = Lowered(name);
+  std::string lower = LowerCased(name);
   while (!lower.empty() && (lower.back() == ' ' || lower.back() == '"' || lower.back() == '\'')) lower.pop_back();
   while (!lower.empty() && (lower.front() == ' ' || lower.front() == '"' || lower.front() == '\'')) lower.erase(0, 1);
   static constexpr std::array<std::string_view, 12> latin1 = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
