@@ -249,11 +249,15 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   // transfer from when it joins, so one queued inside libcurl behind slow feeds of the same host
   // would spend its own timeout waiting.
   std::map<std::string, long> active;
+  std::vector<std::string> hosts;
   std::deque<std::size_t> waiting;
-  for (std::size_t i = 0; i < transfers.size(); ++i) waiting.push_back(i);
+  for (std::size_t i = 0; i < transfers.size(); ++i) {
+    hosts.push_back(HostKey(requests[i].url));
+    waiting.push_back(i);
+  }
   auto startWhatMay = [&] {
     for (auto it = waiting.begin(); it != waiting.end();) {
-      const std::string host = HostKey(requests[*it].url);
+      const std::string& host = hosts[*it];
       if (!host.empty() && active[host] >= limits.hostConnections) {
         ++it;
         continue;
@@ -283,7 +287,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       done(t->index, std::move(t->result), std::move(t->sink));
       t->result = FetchResult{};
       t->headers.reset();
-      if (const std::string host = HostKey(requests[t->index].url); !host.empty()) --active[host];
+      if (const std::string& host = hosts[t->index]; !host.empty()) --active[host];
       startWhatMay();
     }
     if (finished == transfers.size()) break;
