@@ -76,7 +76,7 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     // A broken header may be a misspelt [feeds]; other sections' lines are their programs' business.
     if (problem.line == 0) {
       out.errors.push_back(problem.message);  // the file as a whole; the message names it
-    } else if (problem.section == "feeds" || problem.message.find("header") != std::string::npos) {
+    } else if (problem.section == "feeds" || problem.header) {
       error(problem.line, problem.message);
     }
   }

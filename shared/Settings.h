@@ -31,6 +31,7 @@ struct Problem {
   int line = 0;  // 0 for the file as a whole
   std::string message;
   std::string section;  // lower-cased; the section the line stands in ("" before the first header)
+  bool header = false;  // a broken section header: it may have been meant for any program's section
 };
 
 struct File {
