@@ -151,7 +151,7 @@ void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) 
         i = end;
         continue;
       }
-      const std::size_t length = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 1;
+      const std::size_t length = Utf8Length(b);
       if (!flush && length > 1 && i + length > bytes.size()) {
         // Only wait if what is there could still start a valid sequence.
         bool prefix = true;
