@@ -39,6 +39,42 @@ void ReplacementCallback(const void*, UConverterToUnicodeArgs* args, const char*
   ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
 }
 
+// Checked UTF-8 onto `out`: a sequence cut by the end of `bytes` waits in `pending` unless `flush`.
+void CheckUtf8(std::string_view bytes, bool flush, std::string& out, std::string& pending) {
+  out.reserve(out.size() + bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      std::size_t end = i + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+      out.append(bytes.data() + i, end - i);
+      i = end;
+      continue;
+    }
+    const std::size_t length = Utf8Length(b);
+    if (!flush && length > 1 && i + length > bytes.size()) {
+      // Only wait if what is there could still start a valid sequence.
+      bool prefix = true;
+      for (std::size_t k = i + 1; k < bytes.size(); ++k) prefix = prefix && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
+      if (prefix) {
+        pending.assign(bytes.substr(i));
+        break;
+      }
+    }
+    std::size_t at = i;
+    const char32_t cp = NextCodePoint(bytes, at);
+    if (cp == 0xFFFD && at == i + 1) {
+      // One replacement for the lead byte and the continuation bytes that followed it.
+      for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      out.append(bytes.substr(i, at - i));
+    }
+    i = at;
+  }
+}
+
 }  // namespace
 
 struct FeedDecoder::Converter {
@@ -133,45 +169,21 @@ void FeedDecoder::Finish(std::string& out) {
 void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) {
   const std::size_t from = out.size();
   if (!converter_) {
-    // UTF-8, checked: a sequence cut by the chunk's end waits for the next chunk.
-    std::string joined;
     if (!pending_.empty()) {
-      joined = pending_ + std::string(bytes);
+      // The sequence the last chunk cut is finished with the continuation bytes this one starts with
+      // and read alone, so the rest of the chunk is read where it is rather than copied behind it.
+      const std::size_t length = Utf8Length(static_cast<std::uint8_t>(pending_[0]));
+      std::size_t take = 0;
+      while (pending_.size() + take < length && take < bytes.size() && (static_cast<unsigned char>(bytes[take]) & 0xC0) == 0x80) {
+        ++take;
+      }
+      std::string cut = std::move(pending_);
       pending_.clear();
-      bytes = joined;
+      cut.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      CheckUtf8(cut, flush || !bytes.empty(), out, pending_);
     }
-    out.reserve(out.size() + bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b < 0x80) {
-        std::size_t end = i + 1;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-        out.append(bytes.data() + i, end - i);
-        i = end;
-        continue;
-      }
-      const std::size_t length = Utf8Length(b);
-      if (!flush && length > 1 && i + length > bytes.size()) {
-        // Only wait if what is there could still start a valid sequence.
-        bool prefix = true;
-        for (std::size_t k = i + 1; k < bytes.size(); ++k) prefix = prefix && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
-        if (prefix) {
-          pending_.assign(bytes.substr(i));
-          break;
-        }
-      }
-      std::size_t at = i;
-      const char32_t cp = NextCodePoint(bytes, at);
-      if (cp == 0xFFFD && at == i + 1) {
-        // One replacement for the lead byte and the continuation bytes that followed it.
-        for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
-        AppendUtf8(out, 0xFFFD);
-      } else {
-        out.append(bytes.substr(i, at - i));
-      }
-      i = at;
-    }
+    CheckUtf8(bytes, flush, out, pending_);
   } else {
     std::array<UChar, 8192> buffer{};
     const char* source = bytes.data();
