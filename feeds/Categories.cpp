@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "feeds/AsciiCase.h"
+
 namespace nd::feeds {
 
 // The door's menu table (door/screens/MainMenu.cpp) in the same order; a test holds the two together.
@@ -15,13 +17,7 @@ const std::array<NewsCategory, 19> kNewsCategories = {{
 std::optional<std::size_t> FindCategory(std::string_view name) {
   for (std::size_t i = 0; i < kNewsCategories.size(); ++i) {
     const NewsCategory& c = kNewsCategories[i];
-    const std::string_view wanted = c.Name();
-    bool same = name.size() == wanted.size();
-    for (std::size_t k = 0; same && k < name.size(); ++k) {
-      const char ch = name[k] >= 'A' && name[k] <= 'Z' ? static_cast<char>(name[k] - 'A' + 'a') : name[k];
-      same = ch == wanted[k];
-    }
-    if (same) return i;
+    if (SameNoCase(name, c.Name())) return i;
     // The number exactly as the menu takes it: no sign, blank or leading zero.
     if (name == std::to_string(c.number)) return i;
   }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "feeds/AsciiCase.h"
+
 namespace nd::feeds {
 
 namespace {
@@ -63,14 +65,6 @@ struct Scanner {
     return s.substr(start, i - start);
   }
 };
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k]))) return false;
-  }
-  return true;
-}
 
 struct TimeOfDayRead {
   int hour = 0;

@@ -4,8 +4,8 @@
 #include <unicode/ucnv_cb.h>
 
 #include <array>
-#include <cctype>
 
+#include "feeds/AsciiCase.h"
 #include "feeds/Utf8.h"
 
 namespace nd::feeds {
@@ -15,14 +15,8 @@ namespace {
 // Enough of the start to hold a byte-order mark and any sensible XML declaration.
 constexpr std::size_t kSniffBytes = 1024;
 
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string Canonical(std::string_view name) {
-  std::string lower = Lowered(name);
+  std::string lower = LowerCased(name);
   while (!lower.empty() && (lower.back() == ' ' || lower.back() == '"' || lower.back() == '\'')) lower.pop_back();
   while (!lower.empty() && (lower.front() == ' ' || lower.front() == '"' || lower.front() == '\'')) lower.erase(0, 1);
   static constexpr std::array<std::string_view, 12> latin1 = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
@@ -43,6 +37,42 @@ void ReplacementCallback(const void*, UConverterToUnicodeArgs* args, const char*
   static const UChar replacement = 0xFFFD;
   *error = U_ZERO_ERROR;
   ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
+}
+
+// Checked UTF-8 onto `out`: a sequence cut by the end of `bytes` waits in `pending` unless `flush`.
+void CheckUtf8(std::string_view bytes, bool flush, std::string& out, std::string& pending) {
+  out.reserve(out.size() + bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      std::size_t end = i + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+      out.append(bytes.data() + i, end - i);
+      i = end;
+      continue;
+    }
+    const std::size_t length = Utf8Length(b);
+    if (!flush && length > 1 && i + length > bytes.size()) {
+      // Only wait if what is there could still start a valid sequence.
+      bool prefix = true;
+      for (std::size_t k = i + 1; k < bytes.size(); ++k) prefix = prefix && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
+      if (prefix) {
+        pending.assign(bytes.substr(i));
+        break;
+      }
+    }
+    std::size_t at = i;
+    const char32_t cp = NextCodePoint(bytes, at);
+    if (cp == 0xFFFD && at == i + 1) {
+      // One replacement for the lead byte and the continuation bytes that followed it.
+      for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      out.append(bytes.substr(i, at - i));
+    }
+    i = at;
+  }
 }
 
 }  // namespace
@@ -139,45 +169,21 @@ void FeedDecoder::Finish(std::string& out) {
 void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) {
   const std::size_t from = out.size();
   if (!converter_) {
-    // UTF-8, checked: a sequence cut by the chunk's end waits for the next chunk.
-    std::string joined;
     if (!pending_.empty()) {
-      joined = pending_ + std::string(bytes);
+      // The sequence the last chunk cut is finished with the continuation bytes this one starts with
+      // and read alone, so the rest of the chunk is read where it is rather than copied behind it.
+      const std::size_t length = Utf8Length(static_cast<std::uint8_t>(pending_[0]));
+      std::size_t take = 0;
+      while (pending_.size() + take < length && take < bytes.size() && (static_cast<unsigned char>(bytes[take]) & 0xC0) == 0x80) {
+        ++take;
+      }
+      std::string cut = std::move(pending_);
       pending_.clear();
-      bytes = joined;
+      cut.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      CheckUtf8(cut, flush || !bytes.empty(), out, pending_);
     }
-    out.reserve(out.size() + bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b < 0x80) {
-        std::size_t end = i + 1;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-        out.append(bytes.data() + i, end - i);
-        i = end;
-        continue;
-      }
-      const std::size_t length = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 1;
-      if (!flush && length > 1 && i + length > bytes.size()) {
-        // Only wait if what is there could still start a valid sequence.
-        bool prefix = true;
-        for (std::size_t k = i + 1; k < bytes.size(); ++k) prefix = prefix && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
-        if (prefix) {
-          pending_.assign(bytes.substr(i));
-          break;
-        }
-      }
-      std::size_t at = i;
-      const char32_t cp = NextCodePoint(bytes, at);
-      if (cp == 0xFFFD && at == i + 1) {
-        // One replacement for the lead byte and the continuation bytes that followed it.
-        for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
-        AppendUtf8(out, 0xFFFD);
-      } else {
-        out.append(bytes.substr(i, at - i));
-      }
-      i = at;
-    }
+    CheckUtf8(bytes, flush, out, pending_);
   } else {
     std::array<UChar, 8192> buffer{};
     const char* source = bytes.data();

@@ -6,17 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "feeds/AsciiCase.h"
 #include "feeds/Categories.h"
 
 namespace nd::feeds {
 
 namespace {
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
 
 std::optional<long> WholeNumber(std::string_view text, long low, long high) {
   long value = 0;
@@ -48,10 +43,9 @@ std::optional<std::size_t> Bytes(std::string_view text) {
 // An address the tool may fetch: http, https or (for a sysop's own files) file, with no blank or
 // control character that could split a request line.
 bool GoodAddress(std::string_view url) {
-  const std::string lower = Lowered(url.substr(0, 8));
-  if (!lower.starts_with("http://") && !lower.starts_with("https://") && !lower.starts_with("file:///")) return false;
-  const std::size_t rest = lower.starts_with("https://") ? 8 : 7;
-  if (url.size() <= rest) return false;
+  const bool https = StartsWithNoCase(url, "https://");
+  if (!https && !StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "file:///")) return false;
+  if (url.size() <= (https ? 8u : 7u)) return false;
   return std::none_of(url.begin(), url.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);
     return b <= 0x20 || b == 0x7F;
@@ -82,7 +76,7 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     // A broken header may be a misspelt [feeds]; other sections' lines are their programs' business.
     if (problem.line == 0) {
       out.errors.push_back(problem.message);  // the file as a whole; the message names it
-    } else if (problem.section == "feeds" || problem.message.find("header") != std::string::npos) {
+    } else if (problem.section == "feeds" || problem.header) {
       error(problem.line, problem.message);
     }
   }

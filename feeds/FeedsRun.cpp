@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "feeds/AsciiCase.h"
 #include "feeds/Categories.h"
+#include "feeds/Descriptor.h"
 #include "feeds/FeedParser.h"
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedState.h"
@@ -32,15 +33,10 @@ class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
       : fd_(open((folder / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)) {}
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool Take() const { return fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+  bool Take() const { return fd_.Valid() && flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0; }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 // Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the
@@ -50,10 +46,9 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
-    std::string base = name.substr(1, name.size() - 8);
-    for (char& c : base) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    bool ours = base == kStateFileName;
-    for (const auto& category : kNewsCategories) ours = ours || base == category.fileName;
+    const std::string_view base = std::string_view(name).substr(1, name.size() - 8);
+    bool ours = SameNoCase(base, kStateFileName);
+    for (const auto& category : kNewsCategories) ours = ours || SameNoCase(base, category.fileName);
     if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
   }
 }
@@ -72,15 +67,9 @@ std::string HostOf(const std::string& url) {
 // A story's link as a caller may read it: absolute http or https only; a link relative to the feed's
 // own address is made absolute; anything else (javascript:, data:, ...) is left out.
 std::string UsableLink(const std::string& link, const std::string& feedUrl) {
-  auto lower = [](std::string_view s) {
-    std::string out(s.substr(0, 8));
-    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
-  };
-  const std::string head = lower(link);
-  if (head.starts_with("http://") || head.starts_with("https://")) return link;
-  const std::string feedHead = lower(feedUrl);
-  if (!(feedHead.starts_with("http://") || feedHead.starts_with("https://"))) return {};
+  auto web = [](std::string_view s) { return StartsWithNoCase(s, "http://") || StartsWithNoCase(s, "https://"); };
+  if (web(link)) return link;
+  if (!web(feedUrl)) return {};
   const auto scheme = feedUrl.find("://");
   if (link.starts_with("//")) return feedUrl.substr(0, scheme + 1) + link;
   const auto pathStart = feedUrl.find('/', scheme + 3);

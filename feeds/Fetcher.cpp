@@ -3,12 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 
+#include "feeds/AsciiCase.h"
 #include "shared/Version.h"
 
 namespace nd::feeds {
@@ -18,14 +18,6 @@ namespace {
 constexpr long kMaxRedirects = 5;
 // Header values end up in the state file and in later requests: a sane length, printable only.
 constexpr std::size_t kMaxHeaderValue = 1024;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) return false;
-  }
-  return true;
-}
 
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -39,8 +31,7 @@ bool Printable(std::string_view s) {
 }
 
 std::string CharsetOf(std::string_view contentType) {
-  std::string lower;
-  for (char c : contentType) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  const std::string lower = LowerCased(contentType);
   const auto at = lower.find("charset=");
   if (at == std::string::npos) return {};
   std::string value = Trimmed(std::string_view(contentType).substr(at + 8));
@@ -183,8 +174,7 @@ std::string HostKey(const std::string& url) {
   if (scheme == std::string::npos || StartsWithNoCase(url, "file:")) return {};
   std::string host = url.substr(0, url.find_first_of("/?#", scheme + 3));
   if (const auto at = host.rfind('@'); at != std::string::npos && at > scheme) host.erase(scheme + 3, at - scheme - 2);
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return host;
+  return LowerCased(host);
 }
 
 }  // namespace
@@ -259,11 +249,15 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   // transfer from when it joins, so one queued inside libcurl behind slow feeds of the same host
   // would spend its own timeout waiting.
   std::map<std::string, long> active;
+  std::vector<std::string> hosts;
   std::deque<std::size_t> waiting;
-  for (std::size_t i = 0; i < transfers.size(); ++i) waiting.push_back(i);
+  for (std::size_t i = 0; i < transfers.size(); ++i) {
+    hosts.push_back(HostKey(requests[i].url));
+    waiting.push_back(i);
+  }
   auto startWhatMay = [&] {
     for (auto it = waiting.begin(); it != waiting.end();) {
-      const std::string host = HostKey(requests[*it].url);
+      const std::string& host = hosts[*it];
       if (!host.empty() && active[host] >= limits.hostConnections) {
         ++it;
         continue;
@@ -293,7 +287,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       done(t->index, std::move(t->result), std::move(t->sink));
       t->result = FetchResult{};
       t->headers.reset();
-      if (const std::string host = HostKey(requests[t->index].url); !host.empty()) --active[host];
+      if (const std::string& host = hosts[t->index]; !host.empty()) --active[host];
       startWhatMay();
     }
     if (finished == transfers.size()) break;

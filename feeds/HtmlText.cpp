@@ -8,23 +8,14 @@
 #include <cstring>
 #include <optional>
 
+#include "feeds/AsciiCase.h"
 #include "feeds/Utf8.h"
 
 namespace nd::feeds {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 // A reference at text[0] == '&': the character and the length taken, or nothing when it is not one
 // (the '&' then stands for itself).
@@ -38,7 +29,7 @@ std::optional<std::pair<char32_t, std::size_t>> Reference(std::string_view text)
     std::uint32_t value = 0;
     while (i < text.size() && i - start < 8 &&
            (hex ? std::isxdigit(static_cast<unsigned char>(text[i])) : std::isdigit(static_cast<unsigned char>(text[i])))) {
-      const char c = Lower(text[i]);
+      const char c = LowerAtoZ(text[i]);
       value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(c >= 'a' ? c - 'a' + 10 : c - '0');
       ++i;
     }
@@ -163,7 +154,7 @@ std::optional<Tag> ReadTag(std::string_view text) {
   }
   if (i >= text.size() || !std::isalpha(static_cast<unsigned char>(text[i]))) return std::nullopt;
   while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == ':' || text[i] == '-')) {
-    tag.name.push_back(Lower(text[i]));
+    tag.name.push_back(LowerAtoZ(text[i]));
     ++i;
   }
   const std::size_t attributes = i;

@@ -7,23 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "feeds/Descriptor.h"
+#include "shared/Settings.h"
 
 namespace nd::feeds {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -42,15 +32,8 @@ std::string NewsFileText(const std::vector<std::vector<std::string>>& stories) {
 }
 
 std::string NameInFolder(const std::filesystem::path& folder, std::string_view name) {
-  std::error_code ec;
-  std::string best;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string found = entry.path().filename().string();
-    if (!SameNoCase(found, name)) continue;
-    if (found == name) return found;
-    if (best.empty() || found < best) best = found;
-  }
-  return best.empty() ? std::string(name) : best;
+  const auto found = settings::Find(folder, name);
+  return found ? found->filename().string() : std::string(name);
 }
 
 std::string ReplaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view bytes) {

@@ -40,6 +40,11 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// The bytes of the sequence a lead byte starts: 1 to 4, or 0 for a byte no sequence starts with.
+inline std::size_t Utf8Length(std::uint8_t lead) {
+  return lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+}
+
 // The code point at `at`, moving `at` past it. A malformed sequence gives U+FFFD and moves one byte.
 inline char32_t NextCodePoint(std::string_view s, std::size_t& at) {
   const auto lead = static_cast<std::uint8_t>(s[at]);
@@ -47,7 +52,7 @@ inline char32_t NextCodePoint(std::string_view s, std::size_t& at) {
     ++at;
     return lead;
   }
-  const std::size_t length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+  const std::size_t length = Utf8Length(lead);
   if (length == 0 || at + length > s.size()) {
     ++at;
     return 0xFFFD;

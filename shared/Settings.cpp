@@ -70,7 +70,7 @@ File Parse(std::string_view text) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       if (line.back() != ']' || line.size() < 3) {
-        file.problems.push_back({number, "a section header must be [name]", section});
+        file.problems.push_back({number, "a section header must be [name]", section, true});
         continue;
       }
       section = Lowered(Trimmed(line.substr(1, line.size() - 2)));
@@ -79,7 +79,7 @@ File Parse(std::string_view text) {
     const auto equals = line.find('=');
     const std::string_view key = equals == std::string_view::npos ? "" : Trimmed(line.substr(0, equals));
     if (key.empty()) {
-      file.problems.push_back({number, "expected key = value", section});
+      file.problems.push_back({number, "expected key = value", section, false});
       continue;
     }
     file.entries.push_back({section, Lowered(key), std::string(Trimmed(line.substr(equals + 1))), number});
@@ -87,17 +87,17 @@ File Parse(std::string_view text) {
   return file;
 }
 
-std::optional<std::filesystem::path> Find(const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> Find(const std::filesystem::path& folder, std::string_view name) {
   std::error_code ec;
   std::optional<std::filesystem::path> best;
   std::string bestName;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!SameNoCase(name, kFileName)) continue;
-    if (name == kFileName) return entry.path();
-    if (!best || name < bestName) {
+    const std::string found = entry.path().filename().string();
+    if (!SameNoCase(found, name)) continue;
+    if (found == name) return entry.path();
+    if (!best || found < bestName) {
       best = entry.path();
-      bestName = name;
+      bestName = found;
     }
   }
   return best;
@@ -108,7 +108,7 @@ File Read(const std::filesystem::path& folder) {
   file.path = Find(folder);
   if (!file.path) return file;
   auto problem = [&file](std::string message) {
-    file.problems.push_back({0, file.path->string() + ": " + std::move(message), ""});
+    file.problems.push_back({0, file.path->string() + ": " + std::move(message), "", false});
     return file;
   };
   const int fd = open(file.path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -31,6 +31,7 @@ struct Problem {
   int line = 0;  // 0 for the file as a whole
   std::string message;
   std::string section;  // lower-cased; the section the line stands in ("" before the first header)
+  bool header = false;  // a broken section header: it may have been meant for any program's section
 };
 
 struct File {
@@ -45,9 +46,9 @@ struct File {
 // Parses the text of a settings file.
 File Parse(std::string_view text);
 
-// The folder's newsdawn.ini, matched without regard to letter case (the exact spelling first, else
-// the first match in byte order); nothing when there is none.
-std::optional<std::filesystem::path> Find(const std::filesystem::path& folder);
+// The folder's newsdawn.ini (or another file of the door's folder), matched without regard to letter
+// case (the exact spelling first, else the first match in byte order); nothing when there is none.
+std::optional<std::filesystem::path> Find(const std::filesystem::path& folder, std::string_view name = kFileName);
 
 // Finds and parses the folder's settings file. No file gives an empty result; a file that cannot be
 // read, or is not a regular file or too large, gives one problem at line 0.
