@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "feeds/Descriptor.h"
+#include "shared/UniqueFd.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedDecoder.h"
 #include "feeds/StoryMerge.h"
@@ -478,7 +478,7 @@ class Spool {
   void MoveToFile() {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    Descriptor fd(open((ec ? std::filesystem::path("/tmp") : folder).c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd(open((ec ? std::filesystem::path("/tmp") : folder).c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.Valid()) {
       inMemoryOnly_ = true;  // no such file here: memory it is, up to the size cap
       return;
@@ -490,7 +490,7 @@ class Spool {
   }
 
   std::string memory_;
-  Descriptor file_;
+  UniqueFd file_;
   bool inMemoryOnly_ = false;
   bool failed_ = false;
 };

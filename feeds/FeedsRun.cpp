@@ -11,7 +11,7 @@
 
 #include "feeds/AsciiCase.h"
 #include "feeds/Categories.h"
-#include "feeds/Descriptor.h"
+#include "shared/UniqueFd.h"
 #include "feeds/FeedParser.h"
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedState.h"
@@ -36,7 +36,7 @@ class FolderLock {
   bool Take() const { return fd_.Valid() && flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0; }
 
  private:
-  Descriptor fd_;
+  UniqueFd fd_;
 };
 
 // Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the

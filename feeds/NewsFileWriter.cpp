@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "feeds/Descriptor.h"
+#include "shared/UniqueFd.h"
 #include "shared/Settings.h"
 
 namespace nd::feeds {
@@ -39,7 +39,7 @@ std::string NameInFolder(const std::filesystem::path& folder, std::string_view n
 std::string ReplaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view bytes) {
   const std::filesystem::path target = folder / name;
   std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
-  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.Get() < 0) return Failed("cannot create a temporary file");
   struct Remover {
     const std::string* path;
@@ -72,7 +72,7 @@ std::string ReplaceFile(const std::filesystem::path& folder, const std::string& 
   if (rename(temporary.c_str(), target.c_str()) != 0) return Failed("cannot rename");
   remover.path = nullptr;
   // The rename itself reaches the disk with the folder.
-  Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() >= 0) fsync(dir.Get());
   return {};
 }

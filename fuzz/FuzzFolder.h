@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 
 namespace nd::fuzz {
 

@@ -21,7 +21,7 @@
 #include "TextLineRule.h"
 #include "door/base/Failure.h"
 #include "door/base/TextFile.h"
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 
 namespace {
 

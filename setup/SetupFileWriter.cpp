@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "setup/SetupEndings.h"
+#include "shared/UniqueFd.h"
 
 namespace nd::setup {
 
@@ -21,27 +22,6 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int Get() const { return fd_; }
-  // Closes now, so that an error reported by close() is seen.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 std::vector<std::string> NamesIn(const std::filesystem::path& folder, std::string_view fileName) {
   std::error_code error;
@@ -90,13 +70,13 @@ void ReplaceSetupFile(const std::filesystem::path& folder, std::string_view name
   const std::filesystem::path target = folder / fileName;
   std::string temporary = (folder / (fileName + ".XXXXXX")).string();
 
-  FileDescriptor file(::mkstemp(temporary.data()));
+  UniqueFd file(::mkstemp(temporary.data()));
   if (file.Get() < 0) throw WriteFailure(fileName, errno);
   try {
     if (::fchmod(file.Get(), PermissionsFor(target)) != 0) throw WriteFailure(fileName, errno);
     WriteAll(file.Get(), text, fileName);
     if (::fsync(file.Get()) != 0) throw WriteFailure(fileName, errno);
-    if (file.Close() != 0) throw WriteFailure(fileName, errno);
+    if (!file.Close()) throw WriteFailure(fileName, errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) throw WriteFailure(fileName, errno);
   } catch (const WriteFailure&) {
     ::unlink(temporary.c_str());
@@ -105,7 +85,7 @@ void ReplaceSetupFile(const std::filesystem::path& folder, std::string_view name
 
   // Makes the rename itself durable. Some file systems refuse fsync on a folder; the file is in
   // place by now either way, so that refusal is no failure of the write.
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.Get() >= 0) ::fsync(directory.Get());
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "shared/UniqueFd.h"
+
 namespace nd::settings {
 
 namespace {
@@ -111,12 +113,9 @@ File Read(const std::filesystem::path& folder) {
     file.problems.push_back({0, file.path->string() + ": " + std::move(message), "", false});
     return file;
   };
-  const int fd = open(file.path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return problem(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
+  const UniqueFd owned(open(file.path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!owned.Valid()) return problem(std::strerror(errno));
+  const int fd = owned.Get();
   struct stat st {};
   if (fstat(fd, &st) != 0) return problem(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return problem("not a regular file");

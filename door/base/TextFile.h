@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 
 namespace nd {
 

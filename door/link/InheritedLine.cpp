@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/base/Failure.h"
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "door/link/HungUpLine.h"
 #include "door/link/PipeLine.h"
 #include "door/link/SocketLine.h"

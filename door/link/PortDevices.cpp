@@ -14,7 +14,7 @@
 
 #include "door/base/DosPath.h"
 #include "door/base/Failure.h"
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "door/link/HungUpLine.h"
 #include "door/link/TtyLine.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "door/link/Keyboard.h"
 
 struct screen;

@@ -18,7 +18,7 @@
 #include <span>
 #include <string_view>
 
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "door/link/Line.h"
 
 namespace nd {

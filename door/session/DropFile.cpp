@@ -15,7 +15,7 @@
 #include "door/base/Failure.h"
 #include "door/base/NumberText.h"
 #include "door/base/TextFile.h"
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "door/base/UpperCase.h"
 #include "shared/SetupFiles.h"
 

@@ -9,7 +9,7 @@
 #include "door/base/DosPath.h"
 #include "door/base/Failure.h"
 #include "door/base/NumberWithSign.h"
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
 

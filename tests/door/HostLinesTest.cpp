@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "door/link/PipeLine.h"
 #include "door/link/SocketLine.h"
 

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "door/base/UniqueFd.h"
+#include "shared/UniqueFd.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
 #include "support/PtyPair.h"

@@ -1,4 +1,5 @@
-// A file descriptor owned by one object and closed when it goes.
+// A file descriptor owned by one object and closed when it goes: the door, the setup program and the
+// feed tool all hold theirs in one.
 #pragma once
 
 #include <unistd.h>
@@ -30,6 +31,11 @@ class UniqueFd {
   void Reset() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+  }
+  // Closes now, so that a failing close (a full disk on some file systems) is seen: false then.
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || close(fd) == 0;
   }
 
  private:
