@@ -21,7 +21,7 @@ import termios
 import threading
 import time
 
-from door_harness import DOOR, bbs_folder, write_file
+from door_harness import DOOR, bbs_folder, read_until_stopped, write_file
 
 # What a host says to a telnet client before the door starts: it echoes and suppresses go-ahead, so
 # that the client sends each key as it is typed.
@@ -192,23 +192,19 @@ class Caller:
         self.reader.start()
 
     def _read(self):
-        while not self.closed:
-            if not self.reading.is_set():
-                time.sleep(0.01)
-                continue
-            try:
-                ready, _, _ = select.select([self.sock], [], [], 0.02)
-                if not ready:
-                    continue
-                data = self.sock.recv(65536)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.received += data
-                if self.answer_pages:
-                    self._answer()
+        read_until_stopped(self.sock, lambda: self.sock.recv(65536), self._closed, self._keep)
+
+    def _closed(self):
+        # While reading is stopped, nothing is taken: what the door sends waits in the socket.
+        while not self.closed and not self.reading.wait(0.02):
+            pass
+        return self.closed
+
+    def _keep(self, data):
+        with self.lock:
+            self.received += data
+            if self.answer_pages:
+                self._answer()
 
     def _answer(self):
         prompt = b"<Any Key> to Continue -- (Q)uit to Main Menu"

@@ -3,6 +3,7 @@ pseudo-terminal lines, and for rendering what a caller's terminal shows (pyte)."
 
 import atexit
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -58,6 +59,25 @@ def read_text(path):
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def read_until_stopped(source, read, stopped, keep):
+    """Reads from source (a descriptor or socket) until stopped() is true, the far side ends, a read
+    fails or keep(data) returns False. select() with a short timeout, never a blocking read: a read in
+    progress would keep the descriptor open after its owner closes it, and the door would never see the
+    line drop."""
+    while not stopped():
+        try:
+            ready, _, _ = select.select([source], [], [], 0.02)
+            if not ready:
+                continue
+            data = read()
+        except (OSError, ValueError):  # closed by its owner meanwhile
+            return
+        if not data:
+            return
+        if keep(data) is False:
+            return
 
 
 def wait_until(predicate, timeout=10.0, interval=0.02):
@@ -193,23 +213,12 @@ class CallerLine:
         self.reader.start()
 
     def _read(self):
-        # select() with a timeout, never a blocking read: a read in progress would keep the master
-        # open after hang_up() closes it, and the door would never see the call drop.
-        import select
-        while not self.stopping:
-            ready, _, _ = select.select([self.master], [], [], 0.02)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.received += data
-                if not self._arrived():
-                    return
+        read_until_stopped(self.master, lambda: os.read(self.master, 65536), lambda: self.stopping, self._keep)
+
+    def _keep(self, data):
+        with self.lock:
+            self.received += data
+            return self._arrived()
 
     def _arrived(self):
         """Called with the lock held after bytes have arrived; False stops the reader."""
