@@ -270,6 +270,18 @@ def door_with_console(test, folder):
     return line, tmux
 
 
+def caller_at_the_menu(test, folder):
+    """A caller's line and the door started for it, taken past the title page to the menu; both go with
+    the test. Returns the line, the door and where the menu prompt ends in what the caller received."""
+    line = CallerLine(folder)
+    test.addCleanup(line.close)
+    door = start_door(folder)
+    test.addCleanup(stop_door, door)
+    at = line.wait_for(b"] to continue...")
+    line.send(b"\r")
+    return line, door, line.wait_for(b"Your Choice => ", start=at)
+
+
 def start_door(folder, argument=None, console=False):
     """Starts the door for a BBS; without a console its standard streams are not terminals."""
     argument = argument or os.path.join(folder, "newsdawn.cfg").upper()
