@@ -281,30 +281,42 @@ class RemoteDoor:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def idle100(seconds=60.0, doors=100):
+def idle_doors(make_door, doors, seconds, wait=lambda started, seconds: time.sleep(seconds)):
+    """Starts the doors, takes each to the menu and leaves them there for seconds while wait(started,
+    seconds) runs. How many still run afterwards, and the CPU each used in milliseconds per minute."""
     started = []
     try:
         for _ in range(doors):
-            door = RemoteDoor(remote_folder())
+            door = make_door()
             started.append(door)
             door.to_menu()
         time.sleep(0.5)
         before = {door.pid: cpu_ns(door.pid) for door in started}
-        end_at = time.monotonic() + seconds
-        while time.monotonic() < end_at:
-            fds = [d.console for d in started] + [d.caller.master for d in started]
-            ready, _, _ = select.select(fds, [], [], 0.5)
-            for fd in ready:
-                try:
-                    os.read(fd, 1 << 16)
-                except OSError:
-                    pass
+        wait(started, seconds)
         used = [cpu_ns(door.pid) - before[door.pid] for door in started]
         alive = sum(1 for door in started if door.process.poll() is None)
     finally:
         for door in started:
             door.end()
-    per_minute = [u / 1e6 * 60.0 / seconds for u in used]
+    return alive, [u / 1e6 * 60.0 / seconds for u in used]
+
+
+def read_consoles_and_callers(started, seconds):
+    """Takes whatever the doors draw on their consoles or send their callers, so that none of them
+    waits for room to write."""
+    end_at = time.monotonic() + seconds
+    while time.monotonic() < end_at:
+        fds = [d.console for d in started] + [d.caller.master for d in started]
+        ready, _, _ = select.select(fds, [], [], 0.5)
+        for fd in ready:
+            try:
+                os.read(fd, 1 << 16)
+            except OSError:
+                pass
+
+
+def idle100(seconds=60.0, doors=100):
+    alive, per_minute = idle_doors(lambda: RemoteDoor(remote_folder()), doors, seconds, read_consoles_and_callers)
     print("idle100: %d remote doors (each with a console) waiting at the menu for %.0f s, %d still running: "
           "%.3f ms of CPU per door per minute on average, %.3f ms at most (goal: under 10 ms)"
           % (doors, seconds, alive, statistics.mean(per_minute), max(per_minute)))
@@ -596,28 +608,10 @@ class SocketDoor:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def idle_socket_doors(doors, seconds):
-    started = []
-    try:
-        for _ in range(doors):
-            door = SocketDoor()
-            started.append(door)
-            door.to_menu()
-        time.sleep(0.5)
-        before = {door.pid: cpu_ns(door.pid) for door in started}
-        time.sleep(seconds)
-        used = [cpu_ns(door.pid) - before[door.pid] for door in started]
-        alive = sum(1 for door in started if door.process.poll() is None)
-    finally:
-        for door in started:
-            door.end()
-    per_minute = [u / 1e6 * 60.0 / seconds for u in used]
-    return alive, statistics.mean(per_minute), max(per_minute)
-
-
 def idlesocket(seconds=60.0):
     for doors in (1, 100):
-        alive, mean, most = idle_socket_doors(doors, seconds)
+        alive, per_minute = idle_doors(SocketDoor, doors, seconds)
+        mean, most = statistics.mean(per_minute), max(per_minute)
         print("idlesocket: %d door(s) on TCP sockets waiting at the menu for %.0f s, %d still running: "
               "%.3f ms of CPU per door per minute on average, %.3f ms at most (goal: under 10 ms)"
               % (doors, seconds, alive, mean, most))
