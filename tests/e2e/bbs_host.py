@@ -21,7 +21,7 @@ import termios
 import threading
 import time
 
-from door_harness import DOOR, bbs_folder, read_until_stopped, write_file
+from door_harness import DOOR, bbs_folder, read_until_stopped, wait_for_bytes, write_file
 
 # What a host says to a telnet client before the door starts: it echoes and suppresses go-ahead, so
 # that the client sends each key as it is typed.
@@ -224,13 +224,7 @@ class Caller:
             return bytes(self.received)
 
     def wait_for(self, data, timeout=10.0, start=0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            at = self.bytes().find(data, start)
-            if at >= 0:
-                return at + len(data)
-            time.sleep(0.01)
-        raise AssertionError("%r never reached the caller; got %r" % (data, self.bytes()[-300:]))
+        return wait_for_bytes(self, data, timeout, start)
 
     def send(self, data):
         self.sock.sendall(data)

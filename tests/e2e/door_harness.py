@@ -160,6 +160,14 @@ def door_exit_status(folder, timeout=10.0):
     return int(read_text(path).strip())
 
 
+def wait_for_bytes(caller, data, timeout=10.0, start=0):
+    """Where data ends in what the caller has received (caller.bytes()), once it has arrived at or after
+    start."""
+    if not wait_until(lambda: caller.bytes().find(data, start) >= 0, timeout=timeout):
+        raise AssertionError("%r never reached the caller; got %r" % (data, caller.bytes()[-400:]))
+    return caller.bytes().find(data, start) + len(data)
+
+
 # ---------------------------------------------------------------------------------------------
 # The caller's side of a remote session: a pseudo-terminal pair whose slave is the door's COM1.
 
@@ -229,9 +237,7 @@ class CallerLine:
             return bytes(self.received)
 
     def wait_for(self, data, timeout=10.0, start=0):
-        if not wait_until(lambda: self.bytes().find(data, start) >= 0, timeout=timeout):
-            raise AssertionError("%r never reached the caller; got %r" % (data, self.bytes()[-400:]))
-        return self.bytes().find(data, start) + len(data)
+        return wait_for_bytes(self, data, timeout, start)
 
     def send(self, data):
         os.write(self.master, data)
