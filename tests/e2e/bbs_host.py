@@ -21,7 +21,7 @@ import termios
 import threading
 import time
 
-from door_harness import DOOR, bbs_folder, read_until_stopped, wait_for_bytes, write_file
+from door_harness import DOOR, PromptAnswerer, bbs_folder, read_until_stopped, wait_for_bytes, write_file
 
 # What a host says to a telnet client before the door starts: it echoes and suppresses go-ahead, so
 # that the client sends each key as it is typed.
@@ -186,7 +186,7 @@ class Caller:
         self.reading = threading.Event()
         self.reading.set()
         self.answer_pages = answer_pages
-        self._scan = 0
+        self._answer = PromptAnswerer(b"<Any Key> to Continue -- (Q)uit to Main Menu", lambda: self.sock.sendall(b" "))
         self.closed = False
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -204,20 +204,7 @@ class Caller:
         with self.lock:
             self.received += data
             if self.answer_pages:
-                self._answer()
-
-    def _answer(self):
-        prompt = b"<Any Key> to Continue -- (Q)uit to Main Menu"
-        while True:
-            at = self.received.find(prompt, self._scan)
-            if at < 0:
-                self._scan = max(self._scan, len(self.received) - len(prompt))
-                return
-            self._scan = at + len(prompt)
-            try:
-                self.sock.sendall(b" ")
-            except OSError:
-                return
+                self._answer(self.received)
 
     def bytes(self):
         with self.lock:

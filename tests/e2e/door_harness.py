@@ -168,6 +168,30 @@ def wait_for_bytes(caller, data, timeout=10.0, start=0):
     return caller.bytes().find(data, start) + len(data)
 
 
+class PromptAnswerer:
+    """A caller who presses a key the moment each prompt arrives. Called with everything received so far,
+    it answers every prompt not yet answered; False when the key could not be sent."""
+
+    def __init__(self, prompt, press):
+        self.prompt = prompt
+        self.press = press
+        self.scan = 0
+        self.answered = 0
+
+    def __call__(self, received):
+        while True:
+            at = received.find(self.prompt, self.scan)
+            if at < 0:
+                self.scan = max(self.scan, len(received) - len(self.prompt))
+                return True
+            self.scan = at + len(self.prompt)
+            try:
+                self.press()
+            except OSError:
+                return False
+            self.answered += 1
+
+
 # ---------------------------------------------------------------------------------------------
 # The caller's side of a remote session: a pseudo-terminal pair whose slave is the door's COM1.
 
