@@ -86,7 +86,9 @@ class ConsoleSession:
         while time.monotonic() < deadline:
             if text in self.seen:
                 return True
-            self.drain(0.05)
+            # A console whose door has ended reads as ready at once, for ever: no use waiting on it.
+            if not self.drain(0.05):
+                raise RuntimeError("the console ended before %r" % text)
         raise RuntimeError("timed out waiting for %r" % text)
 
     def send(self, data):
@@ -202,13 +204,16 @@ class Caller:
         self.seen = b""
 
     def read(self, timeout):
+        """What arrives within timeout: b"" if nothing did, None once the line has ended."""
         ready, _, _ = select.select([self.master], [], [], timeout)
         if not ready:
             return b""
         try:
             data = os.read(self.master, 1 << 16)
         except OSError:
-            return b""
+            return None
+        if not data:
+            return None
         self.seen = (self.seen + data)[-65536:]
         return data
 
@@ -217,7 +222,9 @@ class Caller:
         while text not in self.seen:
             if time.monotonic() > deadline:
                 raise RuntimeError("timed out waiting for %r" % text)
-            self.read(0.05)
+            # An ended line reads as ready at once, for ever: no use waiting on it.
+            if self.read(0.05) is None:
+                raise RuntimeError("the line ended before %r" % text)
         self.seen = self.seen[self.seen.find(text) + len(text):]
 
     def send(self, data):
@@ -587,7 +594,10 @@ class SocketDoor:
             if time.monotonic() > deadline:
                 raise RuntimeError("timed out waiting for %r" % text)
             if select.select([self.caller], [], [], 0.05)[0]:
-                self.seen = (self.seen + self.caller.recv(1 << 16))[-65536:]
+                data = self.caller.recv(1 << 16)
+                if not data:  # the door closed the socket: it reads as ready at once, for ever
+                    raise RuntimeError("the socket closed before %r" % text)
+                self.seen = (self.seen + data)[-65536:]
         self.seen = self.seen[self.seen.find(text) + len(text):]
 
     def to_menu(self):
