@@ -86,7 +86,9 @@ class ConsoleSession:
         while time.monotonic() < deadline:
             if text in self.seen:
                 return True
-            self.drain(0.05)
+            # A console whose door has ended reads as ready at once, for ever: no use waiting on it.
+            if not self.drain(0.05):
+                raise RuntimeError("the console ended before %r" % text)
         raise RuntimeError("timed out waiting for %r" % text)
 
     def send(self, data):
@@ -202,13 +204,16 @@ class Caller:
         self.seen = b""
 
     def read(self, timeout):
+        """What arrives within timeout: b"" if nothing did, None once the line has ended."""
         ready, _, _ = select.select([self.master], [], [], timeout)
         if not ready:
             return b""
         try:
             data = os.read(self.master, 1 << 16)
         except OSError:
-            return b""
+            return None
+        if not data:
+            return None
         self.seen = (self.seen + data)[-65536:]
         return data
 
@@ -217,7 +222,9 @@ class Caller:
         while text not in self.seen:
             if time.monotonic() > deadline:
                 raise RuntimeError("timed out waiting for %r" % text)
-            self.read(0.05)
+            # An ended line reads as ready at once, for ever: no use waiting on it.
+            if self.read(0.05) is None:
+                raise RuntimeError("the line ended before %r" % text)
         self.seen = self.seen[self.seen.find(text) + len(text):]
 
     def send(self, data):
@@ -281,30 +288,42 @@ class RemoteDoor:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def idle100(seconds=60.0, doors=100):
+def idle_doors(make_door, doors, seconds, wait=lambda started, seconds: time.sleep(seconds)):
+    """Starts the doors, takes each to the menu and leaves them there for seconds while wait(started,
+    seconds) runs. How many still run afterwards, and the CPU each used in milliseconds per minute."""
     started = []
     try:
         for _ in range(doors):
-            door = RemoteDoor(remote_folder())
+            door = make_door()
             started.append(door)
             door.to_menu()
         time.sleep(0.5)
         before = {door.pid: cpu_ns(door.pid) for door in started}
-        end_at = time.monotonic() + seconds
-        while time.monotonic() < end_at:
-            fds = [d.console for d in started] + [d.caller.master for d in started]
-            ready, _, _ = select.select(fds, [], [], 0.5)
-            for fd in ready:
-                try:
-                    os.read(fd, 1 << 16)
-                except OSError:
-                    pass
+        wait(started, seconds)
         used = [cpu_ns(door.pid) - before[door.pid] for door in started]
         alive = sum(1 for door in started if door.process.poll() is None)
     finally:
         for door in started:
             door.end()
-    per_minute = [u / 1e6 * 60.0 / seconds for u in used]
+    return alive, [u / 1e6 * 60.0 / seconds for u in used]
+
+
+def read_consoles_and_callers(started, seconds):
+    """Takes whatever the doors draw on their consoles or send their callers, so that none of them
+    waits for room to write."""
+    end_at = time.monotonic() + seconds
+    while time.monotonic() < end_at:
+        fds = [d.console for d in started] + [d.caller.master for d in started]
+        ready, _, _ = select.select(fds, [], [], 0.5)
+        for fd in ready:
+            try:
+                os.read(fd, 1 << 16)
+            except OSError:
+                pass
+
+
+def idle100(seconds=60.0, doors=100):
+    alive, per_minute = idle_doors(lambda: RemoteDoor(remote_folder()), doors, seconds, read_consoles_and_callers)
     print("idle100: %d remote doors (each with a console) waiting at the menu for %.0f s, %d still running: "
           "%.3f ms of CPU per door per minute on average, %.3f ms at most (goal: under 10 ms)"
           % (doors, seconds, alive, statistics.mean(per_minute), max(per_minute)))
@@ -575,7 +594,10 @@ class SocketDoor:
             if time.monotonic() > deadline:
                 raise RuntimeError("timed out waiting for %r" % text)
             if select.select([self.caller], [], [], 0.05)[0]:
-                self.seen = (self.seen + self.caller.recv(1 << 16))[-65536:]
+                data = self.caller.recv(1 << 16)
+                if not data:  # the door closed the socket: it reads as ready at once, for ever
+                    raise RuntimeError("the socket closed before %r" % text)
+                self.seen = (self.seen + data)[-65536:]
         self.seen = self.seen[self.seen.find(text) + len(text):]
 
     def to_menu(self):
@@ -596,28 +618,10 @@ class SocketDoor:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def idle_socket_doors(doors, seconds):
-    started = []
-    try:
-        for _ in range(doors):
-            door = SocketDoor()
-            started.append(door)
-            door.to_menu()
-        time.sleep(0.5)
-        before = {door.pid: cpu_ns(door.pid) for door in started}
-        time.sleep(seconds)
-        used = [cpu_ns(door.pid) - before[door.pid] for door in started]
-        alive = sum(1 for door in started if door.process.poll() is None)
-    finally:
-        for door in started:
-            door.end()
-    per_minute = [u / 1e6 * 60.0 / seconds for u in used]
-    return alive, statistics.mean(per_minute), max(per_minute)
-
-
 def idlesocket(seconds=60.0):
     for doors in (1, 100):
-        alive, mean, most = idle_socket_doors(doors, seconds)
+        alive, per_minute = idle_doors(SocketDoor, doors, seconds)
+        mean, most = statistics.mean(per_minute), max(per_minute)
         print("idlesocket: %d door(s) on TCP sockets waiting at the menu for %.0f s, %d still running: "
               "%.3f ms of CPU per door per minute on average, %.3f ms at most (goal: under 10 ms)"
               % (doors, seconds, alive, mean, most))

@@ -21,7 +21,7 @@ import termios
 import threading
 import time
 
-from door_harness import DOOR, bbs_folder, write_file
+from door_harness import DOOR, PromptAnswerer, bbs_folder, read_until_stopped, wait_for_bytes, write_file
 
 # What a host says to a telnet client before the door starts: it echoes and suppresses go-ahead, so
 # that the client sends each key as it is typed.
@@ -186,55 +186,32 @@ class Caller:
         self.reading = threading.Event()
         self.reading.set()
         self.answer_pages = answer_pages
-        self._scan = 0
+        self._answer = PromptAnswerer(b"<Any Key> to Continue -- (Q)uit to Main Menu", lambda: self.sock.sendall(b" "))
         self.closed = False
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
     def _read(self):
-        while not self.closed:
-            if not self.reading.is_set():
-                time.sleep(0.01)
-                continue
-            try:
-                ready, _, _ = select.select([self.sock], [], [], 0.02)
-                if not ready:
-                    continue
-                data = self.sock.recv(65536)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.received += data
-                if self.answer_pages:
-                    self._answer()
+        read_until_stopped(self.sock, lambda: self.sock.recv(65536), self._closed, self._keep)
 
-    def _answer(self):
-        prompt = b"<Any Key> to Continue -- (Q)uit to Main Menu"
-        while True:
-            at = self.received.find(prompt, self._scan)
-            if at < 0:
-                self._scan = max(self._scan, len(self.received) - len(prompt))
-                return
-            self._scan = at + len(prompt)
-            try:
-                self.sock.sendall(b" ")
-            except OSError:
-                return
+    def _closed(self):
+        # While reading is stopped, nothing is taken: what the door sends waits in the socket.
+        while not self.closed and not self.reading.wait(0.02):
+            pass
+        return self.closed
+
+    def _keep(self, data):
+        with self.lock:
+            self.received += data
+            if self.answer_pages:
+                self._answer(self.received)
 
     def bytes(self):
         with self.lock:
             return bytes(self.received)
 
     def wait_for(self, data, timeout=10.0, start=0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            at = self.bytes().find(data, start)
-            if at >= 0:
-                return at + len(data)
-            time.sleep(0.01)
-        raise AssertionError("%r never reached the caller; got %r" % (data, self.bytes()[-300:]))
+        return wait_for_bytes(self, data, timeout, start)
 
     def send(self, data):
         self.sock.sendall(data)

@@ -3,14 +3,13 @@ draws, stop reading it (a stalled ssh or tmux client), or hang up with or withou
 
 import fcntl
 import os
-import select
 import struct
 import subprocess
 import termios
 import threading
 import pty
 
-from door_harness import DOOR
+from door_harness import DOOR, read_until_stopped
 
 
 def cpu_seconds(pid):
@@ -60,18 +59,11 @@ class ConsolePty:
             os.close(fd)
 
     def _read(self):
-        while not self.stopping:
-            ready, _, _ = select.select([self.master], [], [], 0.02)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.drawn += data
+        read_until_stopped(self.master, lambda: os.read(self.master, 65536), lambda: self.stopping, self._keep)
+
+    def _keep(self, data):
+        with self.lock:
+            self.drawn += data
 
     def drawn_bytes(self):
         with self.lock:

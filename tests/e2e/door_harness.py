@@ -3,6 +3,7 @@ pseudo-terminal lines, and for rendering what a caller's terminal shows (pyte)."
 
 import atexit
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -58,6 +59,25 @@ def read_text(path):
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def read_until_stopped(source, read, stopped, keep):
+    """Reads from source (a descriptor or socket) until stopped() is true, the far side ends, a read
+    fails or keep(data) returns False. select() with a short timeout, never a blocking read: a read in
+    progress would keep the descriptor open after its owner closes it, and the door would never see the
+    line drop."""
+    while not stopped():
+        try:
+            ready, _, _ = select.select([source], [], [], 0.02)
+            if not ready:
+                continue
+            data = read()
+        except (OSError, ValueError):  # closed by its owner meanwhile
+            return
+        if not data:
+            return
+        if keep(data) is False:
+            return
 
 
 def wait_until(predicate, timeout=10.0, interval=0.02):
@@ -140,6 +160,38 @@ def door_exit_status(folder, timeout=10.0):
     return int(read_text(path).strip())
 
 
+def wait_for_bytes(caller, data, timeout=10.0, start=0):
+    """Where data ends in what the caller has received (caller.bytes()), once it has arrived at or after
+    start."""
+    if not wait_until(lambda: caller.bytes().find(data, start) >= 0, timeout=timeout):
+        raise AssertionError("%r never reached the caller; got %r" % (data, caller.bytes()[-400:]))
+    return caller.bytes().find(data, start) + len(data)
+
+
+class PromptAnswerer:
+    """A caller who presses a key the moment each prompt arrives. Called with everything received so far,
+    it answers every prompt not yet answered; False when the key could not be sent."""
+
+    def __init__(self, prompt, press):
+        self.prompt = prompt
+        self.press = press
+        self.scan = 0
+        self.answered = 0
+
+    def __call__(self, received):
+        while True:
+            at = received.find(self.prompt, self.scan)
+            if at < 0:
+                self.scan = max(self.scan, len(received) - len(self.prompt))
+                return True
+            self.scan = at + len(self.prompt)
+            try:
+                self.press()
+            except OSError:
+                return False
+            self.answered += 1
+
+
 # ---------------------------------------------------------------------------------------------
 # The caller's side of a remote session: a pseudo-terminal pair whose slave is the door's COM1.
 
@@ -193,23 +245,12 @@ class CallerLine:
         self.reader.start()
 
     def _read(self):
-        # select() with a timeout, never a blocking read: a read in progress would keep the master
-        # open after hang_up() closes it, and the door would never see the call drop.
-        import select
-        while not self.stopping:
-            ready, _, _ = select.select([self.master], [], [], 0.02)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.received += data
-                if not self._arrived():
-                    return
+        read_until_stopped(self.master, lambda: os.read(self.master, 65536), lambda: self.stopping, self._keep)
+
+    def _keep(self, data):
+        with self.lock:
+            self.received += data
+            return self._arrived()
 
     def _arrived(self):
         """Called with the lock held after bytes have arrived; False stops the reader."""
@@ -220,9 +261,7 @@ class CallerLine:
             return bytes(self.received)
 
     def wait_for(self, data, timeout=10.0, start=0):
-        if not wait_until(lambda: self.bytes().find(data, start) >= 0, timeout=timeout):
-            raise AssertionError("%r never reached the caller; got %r" % (data, self.bytes()[-400:]))
-        return self.bytes().find(data, start) + len(data)
+        return wait_for_bytes(self, data, timeout, start)
 
     def send(self, data):
         os.write(self.master, data)
@@ -259,6 +298,18 @@ def door_with_console(test, folder):
     test.addCleanup(tmux.close)
     run_door_in_tmux(tmux, os.path.join(folder, "newsdawn.cfg").upper())
     return line, tmux
+
+
+def caller_at_the_menu(test, folder):
+    """A caller's line and the door started for it, taken past the title page to the menu; both go with
+    the test. Returns the line, the door and where the menu prompt ends in what the caller received."""
+    line = CallerLine(folder)
+    test.addCleanup(line.close)
+    door = start_door(folder)
+    test.addCleanup(stop_door, door)
+    at = line.wait_for(b"] to continue...")
+    line.send(b"\r")
+    return line, door, line.wait_for(b"Your Choice => ", start=at)
 
 
 def start_door(folder, argument=None, console=False):

@@ -9,7 +9,7 @@ import os
 import signal
 import time
 
-from door_harness import CallerLine, bbs_folder, long_news, wait_until, write_file
+from door_harness import CallerLine, PromptAnswerer, bbs_folder, long_news, wait_until, write_file
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
 
@@ -36,24 +36,11 @@ class AnsweringLine(CallerLine):
 
     def __init__(self, folder, link_name="COM1"):
         self.answering = False
-        self.answered = 0
-        self._scan_from = 0
+        self._answer = PromptAnswerer(PAGE_PROMPT, lambda: os.write(self.master, b" "))
         super().__init__(folder, link_name)
 
     def _arrived(self):
-        if not self.answering:
-            return True
-        while True:
-            at = self.received.find(PAGE_PROMPT, self._scan_from)
-            if at < 0:
-                self._scan_from = max(self._scan_from, len(self.received) - len(PAGE_PROMPT))
-                return True
-            self._scan_from = at + len(PAGE_PROMPT)
-            try:
-                os.write(self.master, b" ")
-            except OSError:
-                return False
-            self.answered += 1
+        return not self.answering or self._answer(self.received)
 
 
 def fault_folder():

@@ -12,8 +12,8 @@ import time
 import unittest
 
 from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
-from door_harness import (CallerLine, Tmux, bbs_folder, door_exit_status, long_news, read_text, run_door_in_tmux,
-                          start_door, stop_door, wait_until, write_file)
+from door_harness import (Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_text,
+                          run_door_in_tmux, start_door, wait_until, write_file)
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
 TITLE_PROMPT = b"] to continue..."
@@ -43,13 +43,7 @@ class ByteStream(HostTest):
     def serial_stream_to_the_menu(self):
         folder = bbs_folder(graphics="GR")
         self.addCleanup(shutil.rmtree, folder, True)
-        line = CallerLine(folder)
-        self.addCleanup(line.close)
-        door = start_door(folder)
-        self.addCleanup(stop_door, door)
-        at = line.wait_for(TITLE_PROMPT)
-        line.send(b"\r")
-        at = line.wait_for(MENU_PROMPT, start=at)
+        line, _, at = caller_at_the_menu(self, folder)
         return line.bytes()[:at]
 
     def test_the_same_title_and_menu_as_a_serial_colour_session_and_the_host_goes_on(self):

@@ -10,7 +10,7 @@ import unittest
 import select
 
 from console_pty import ConsolePty, cpu_seconds, peak_resident_mb
-from door_harness import CallerLine, bbs_folder, long_news, start_door, stop_door, wait_until, write_file
+from door_harness import CallerLine, bbs_folder, caller_at_the_menu, long_news, stop_door, wait_until, write_file
 
 TITLE_PROMPT = b"] to continue..."
 MENU_PROMPT = b"Your Choice => "
@@ -101,13 +101,7 @@ class HeldCaller(unittest.TestCase):
     def test_a_caller_who_holds_output_and_types_costs_no_cpu(self):
         folder = bbs_folder()
         write_file(folder, "headline.nws", "".join("%s\r\n" % ("long line %06d " % i * 300) for i in range(400)))
-        line = CallerLine(folder)
-        self.addCleanup(line.close)
-        door = start_door(folder)
-        self.addCleanup(stop_door, door)
-        at = line.wait_for(TITLE_PROMPT)
-        line.send(b"\r")
-        at = line.wait_for(MENU_PROMPT, start=at)
+        line, door, at = caller_at_the_menu(self, folder)
         line.send(b"\x13")  # XOFF before the page comes: the whole page waits in the door
         line.type(b"1\r", gap=0.02)
         time.sleep(0.3)
@@ -130,13 +124,7 @@ class FloodingCaller(unittest.TestCase):
 
     def test_a_stop_signal_ends_the_door_within_a_second_while_the_caller_floods(self):
         folder = bbs_folder()
-        line = CallerLine(folder)
-        self.addCleanup(line.close)
-        door = start_door(folder)
-        self.addCleanup(stop_door, door)
-        at = line.wait_for(TITLE_PROMPT)
-        line.send(b"\r")
-        line.wait_for(MENU_PROMPT, start=at)
+        line, door, _ = caller_at_the_menu(self, folder)
 
         stopping = threading.Event()
         sent = [0]

@@ -181,6 +181,7 @@ class RemoteSession(unittest.TestCase):
                 finally:
                     stop_door(door)
                     line.close()
+                    line.close()
 
 if __name__ == "__main__":
     unittest.main()
