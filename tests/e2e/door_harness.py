@@ -144,8 +144,10 @@ class Tmux:
 
 
 def run_door_in_tmux(tmux, argument="LOCAL"):
-    """Starts the door from the shell, recording the terminal modes before and after and the exit status."""
-    script = ("stty -a > .stty-before; %s %s; echo $? > .exit-status; stty -a > .stty-after; clear; echo DONE"
+    """Starts the door from the shell, recording the terminal modes before and after and the exit status.
+    The screen is not cleared after the door: a door drawing straight on this terminal (no console
+    view) leaves its last words there for the test to find, however late it looks."""
+    script = ("stty -a > .stty-before; %s %s; echo $? > .exit-status; stty -a > .stty-after; echo DONE"
               % (DOOR, argument))
     tmux.type(script)
     tmux.send("Enter")
