@@ -640,13 +640,16 @@ def socket_pager_rate(path, size):
 def socket_door_rate(megabytes, size):
     door = SocketDoor(news={"headline.nws": many_lines(megabytes)})
     try:
+        pages = pages_of(os.path.join(door.folder, "headline.nws"))
         door.to_menu()
         door.caller.sendall(b"1")
         door.wait_for(b"1")
-        _, seconds, _ = fast_caller(door.caller.fileno(), "--send", "\r", "--until-text", MENU_PROMPT.decode())()
+        got, seconds, answered = fast_caller(door.caller.fileno(), "--send", "\r", "--until-text",
+                                             MENU_PROMPT.decode())()
         peak = peak_rss_kb(door.pid)
     finally:
         door.end()
+    check_shown(size, pages, got, answered)
     return size / seconds / MB, seconds, peak
 
 
