@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "feeds/AsciiCase.h"
+#include "shared/AsciiCase.h"
 
 namespace nd::feeds {
 

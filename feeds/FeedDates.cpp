@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "feeds/AsciiCase.h"
+#include "shared/AsciiCase.h"
 
 namespace nd::feeds {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "feeds/AsciiCase.h"
+#include "shared/AsciiCase.h"
 #include "feeds/Utf8.h"
 
 namespace nd::feeds {

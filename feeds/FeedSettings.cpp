@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "feeds/AsciiCase.h"
+#include "shared/AsciiCase.h"
 #include "feeds/Categories.h"
 
 namespace nd::feeds {

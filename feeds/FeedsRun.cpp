@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "feeds/AsciiCase.h"
+#include "shared/AsciiCase.h"
 #include "feeds/Categories.h"
 #include "shared/UniqueFd.h"
 #include "feeds/FeedParser.h"

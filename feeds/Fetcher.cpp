@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "feeds/AsciiCase.h"
+#include "shared/AsciiCase.h"
 #include "shared/Version.h"
 
 namespace nd::feeds {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "feeds/AsciiCase.h"
+#include "shared/AsciiCase.h"
 #include "feeds/Utf8.h"
 
 namespace nd::feeds {

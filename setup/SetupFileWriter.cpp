@@ -10,18 +10,12 @@
 #include <system_error>
 
 #include "setup/SetupEndings.h"
+#include "shared/AsciiCase.h"
 #include "shared/UniqueFd.h"
 
 namespace nd::setup {
 
 namespace {
-
-// Letter case in file names is that of A to Z only, as on the DOS file system the door knows.
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
 
 std::vector<std::string> NamesIn(const std::filesystem::path& folder, std::string_view fileName) {
   std::error_code error;
@@ -60,7 +54,7 @@ std::string ChooseFileName(const std::vector<std::string>& namesInFolder, std::s
   std::optional<std::string> chosen;
   for (const std::string& name : namesInFolder) {
     if (name == wanted) return name;
-    if (SameIgnoringCase(name, wanted) && (!chosen || name < *chosen)) chosen = name;
+    if (SameNoCase(name, wanted) && (!chosen || name < *chosen)) chosen = name;
   }
   return chosen.value_or(std::string(wanted));
 }

@@ -9,25 +9,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "shared/AsciiCase.h"
 #include "shared/UniqueFd.h"
 
 namespace nd::settings {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), Lower);
-  return out;
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Lower(x) == Lower(y);
-         });
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -75,7 +62,7 @@ File Parse(std::string_view text) {
         file.problems.push_back({number, "a section header must be [name]", section, true});
         continue;
       }
-      section = Lowered(Trimmed(line.substr(1, line.size() - 2)));
+      section = LowerCased(Trimmed(line.substr(1, line.size() - 2)));
       continue;
     }
     const auto equals = line.find('=');
@@ -84,7 +71,7 @@ File Parse(std::string_view text) {
       file.problems.push_back({number, "expected key = value", section, false});
       continue;
     }
-    file.entries.push_back({section, Lowered(key), std::string(Trimmed(line.substr(equals + 1))), number});
+    file.entries.push_back({section, LowerCased(key), std::string(Trimmed(line.substr(equals + 1))), number});
   }
   return file;
 }

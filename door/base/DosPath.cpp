@@ -11,7 +11,7 @@
 
 #include "door/base/ErrorNumbers.h"
 #include "door/base/Failure.h"
-#include "door/base/UpperCase.h"
+#include "shared/AsciiCase.h"
 
 namespace nd {
 
@@ -20,14 +20,6 @@ namespace {
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAtoZ(a[i]) != UpperAtoZ(b[i])) return false;
-  }
-  return true;
-}
 
 void CheckComponent(std::string_view name) {
   if (name.size() > NAME_MAX) throw DoorFailure{failure::BadFileName};
@@ -55,7 +47,7 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir.get())) {
     std::string_view candidate(entry->d_name);
-    if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
+    if (SameNoCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
   }
   return best;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/base/UpperCase.h"
+#include "shared/AsciiCase.h"
 #include "door/screens/NewsViewer.h"
 #include "door/screens/Pieces.h"
 #include "door/session/Exits.h"

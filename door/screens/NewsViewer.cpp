@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/base/TextFile.h"
-#include "door/base/UpperCase.h"
+#include "shared/AsciiCase.h"
 #include "door/session/Input.h"
 #include "door/session/Output.h"
 

@@ -1,7 +1,7 @@
 #include "door/session/BoardFiles.h"
 
 #include "door/base/TextFile.h"
-#include "door/base/UpperCase.h"
+#include "shared/AsciiCase.h"
 #include "shared/SetupFiles.h"
 
 namespace nd {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shared/AsciiCase.h"
 #include "shared/Settings.h"
 
 namespace nd {
@@ -30,8 +31,7 @@ DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::ostream&
         bad();
       }
     } else if (entry.key == "charset") {
-      std::string value;
-      for (char c : entry.value) value += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      const std::string value = LowerCased(entry.value);
       if (value == "cp437") {
         out.charset = CallerCharset::Cp437;
       } else if (value == "utf-8" || value == "utf8") {

@@ -16,7 +16,7 @@
 #include "door/base/NumberText.h"
 #include "door/base/TextFile.h"
 #include "shared/UniqueFd.h"
-#include "door/base/UpperCase.h"
+#include "shared/AsciiCase.h"
 #include "shared/SetupFiles.h"
 
 namespace nd {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "door/base/Failure.h"
-#include "door/base/UpperCase.h"
+#include "shared/AsciiCase.h"
 #include "door/session/BoardFiles.h"
 #include "door/session/CallerCharset.h"
 #include "door/session/DropFile.h"
