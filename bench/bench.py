@@ -162,7 +162,7 @@ def bigline(megabytes=64):
 PAGE_PROMPT = b"<Any Key> to Continue -- (Q)uit to Main Menu"
 TITLE_PROMPT = b"] to continue..."
 MENU_PROMPT = b"Your Choice => "
-CLEAR = b"\x1b[2J"
+CLEAR = b"\x1b[2J\x1b[H"
 MB = 1 << 20
 
 
@@ -470,7 +470,7 @@ def show_remote(writer, megabytes, graphics="NG", charset=None):
     try:
         door.to_menu()
         at_menu = peak_rss_kb(door.pid)
-        # A key at a time, as typed: a burst of several bytes would be taken as one chunk of text.
+        # The choice now, its Enter from the fast caller: the file's output is timed from the Enter on.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
         cpu_before = cpu_ns(door.pid)
