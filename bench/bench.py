@@ -17,6 +17,8 @@
   bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
+  bench/bench.py keys                   one read of 4096 bytes of mixed keys worked through by the
+                                        door's line input (bench/TypedKeysBench.cpp)
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py all                    every one of them with its default size
 
@@ -42,6 +44,7 @@ import tty
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 DOOR = os.environ.get("NEWSDAWN_DOOR", os.path.join(ROOT, "build", "bin", "newsdawn"))
+KEYS_BENCH = os.environ.get("NEWSDAWN_KEYS_BENCH", os.path.join(ROOT, "build", "bin", "newsdawn-keys-bench"))
 
 
 def cpu_ns(pid):
@@ -698,6 +701,8 @@ if __name__ == "__main__":
         socketthroughput(int(arg or 64))
     if what in ("charset", "all"):
         charset(int(arg or 64))
+    if what in ("keys", "all"):
+        subprocess.run([KEYS_BENCH], check=True)
     if what in ("feeds", "feedparse", "twentyfeeds", "all"):
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench
