@@ -129,15 +129,26 @@ class Recipe(unittest.TestCase):
         tmux.type(command)
         tmux.send("Enter")
 
-    def call(self, recipe, mode):
+    def dial(self, recipe):
+        """A caller at the title page of a door behind the recipe's listener."""
         folder = self.door_folder()
         port = self.start_listener(recipe, folder)
-        _, negotiates = RECIPES[recipe]
         tmux = Tmux(folder)
         self.addCleanup(tmux.close)
         tmux.type("telnet 127.0.0.1 %d" % port)
         tmux.send("Enter")
         tmux.wait_for("to continue...", timeout=15)
+        return folder, tmux
+
+    def assert_ended_cleanly(self, folder):
+        self.assertTrue(wait_until(lambda: not doors_in(folder), timeout=5), "the door did not end")
+        self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")), self.listener_output())
+        self.assertTrue(wait_until(lambda: not os.listdir(self.nodes), timeout=5),
+                        "the node folder was left: %s" % os.listdir(self.nodes))
+
+    def call(self, recipe, mode):
+        folder, tmux = self.dial(recipe)
+        _, negotiates = RECIPES[recipe]
         # A telnet server puts the client in character mode, a bare socket leaves it in line mode.
         if mode == "line" and negotiates:
             self.telnet_command(tmux, "mode line")
@@ -166,10 +177,7 @@ class Recipe(unittest.TestCase):
         key("x")
         tmux.wait_for("Connection closed by foreign host.")
         self.assertIn("Thanks for using the Newsdawn Door...", tmux.screen())
-        self.assertTrue(wait_until(lambda: not doors_in(folder), timeout=5), "the door did not end")
-        self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")), self.listener_output())
-        self.assertTrue(wait_until(lambda: not os.listdir(self.nodes), timeout=5),
-                        "the node folder was left: %s" % os.listdir(self.nodes))
+        self.assert_ended_cleanly(folder)
 
     def test_each_recipe_in_character_mode(self):
         for recipe in RECIPES:
@@ -180,6 +188,13 @@ class Recipe(unittest.TestCase):
         for recipe in RECIPES:
             with self.subTest(recipe=recipe):
                 self.call(recipe, "line")
+
+    def test_a_caller_who_hangs_up_ends_the_door_and_the_call(self):
+        for recipe in RECIPES:
+            with self.subTest(recipe=recipe):
+                folder, tmux = self.dial(recipe)
+                tmux.close()  # the telnet client goes with its terminal, and its connection with it
+                self.assert_ended_cleanly(folder)
 
 
 class WrapperTest(unittest.TestCase):
