@@ -2,12 +2,11 @@
 example wrapper behind socket activation (the caller's socket on standard I/O), behind inetutils
 telnetd -E (a pseudo-terminal), and behind socat (the socket itself, or a pseudo-terminal). The
 listener runs as the BBS's user (nobody, when the suite runs as root) on a door folder set up with the
-permissions the guide names. The caller is inetutils telnet in tmux, in character mode and in line mode
-(a line-mode client sends a whole line, "14" CR LF, in one packet)."""
+permissions the guide names. The caller is inetutils telnet in tmux, in character mode and in line mode:
+where no telnet server negotiates, a line-mode client sends a whole line, "14" CR LF, in one packet."""
 
 import grp
 import os
-import pwd
 import shutil
 import socket
 import subprocess
@@ -76,9 +75,9 @@ def doors_in(folder):
 
 class Recipe(unittest.TestCase):
     def door_folder(self):
-        """A door folder as the guide sets it up: the door linked in, the news readable, the folder the
-        BBS user's group's to write (the error log is made there), its node folders in a place of their
-        own."""
+        """A door folder as the guide sets it up: the door linked in, the news readable, the folder
+        writable for the BBS user's group (the error log is made there); and a place of the test's own
+        for the wrapper's node folders."""
         prefix, group = bbs_user()
         self.prefix = prefix
         folder = demo_folder()
@@ -106,7 +105,8 @@ class Recipe(unittest.TestCase):
             probe.close()
             listener = subprocess.Popen(self.prefix + command(port, folder, self.nodes), stdin=subprocess.DEVNULL,
                                         stdout=log, stderr=log, env=environment)
-            if wait_until(lambda: listening(port) or listener.poll() is not None, timeout=10) and listening(port):
+            wait_until(lambda: listening(port) or listener.poll() is not None, timeout=10)
+            if listening(port) and listener.poll() is None:
                 self.addCleanup(self.stop_listener, listener)
                 return port
             self.stop_listener(listener)  # the port was taken meanwhile: another one
