@@ -197,6 +197,40 @@ class Recipe(unittest.TestCase):
                 self.assert_ended_cleanly(folder)
 
 
+class SampleDropFile(unittest.TestCase):
+    def test_the_packaged_door32_sys_starts_a_door_on_standard_io(self):
+        folder = demo_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(os.path.join(SOURCE, "packaging", "examples", "door32.sys"), folder)
+        caller, line = socket.socketpair()
+        with caller, line:
+            door = subprocess.Popen([DOOR, os.path.join(folder, "door32.sys")], cwd=folder, stdin=line,
+                                    stdout=line, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: door.poll() is None and door.kill())
+            line.close()
+            received = bytearray()
+
+            def wait_for(text):
+                deadline = time.monotonic() + 10
+                while text not in received:
+                    self.assertLess(time.monotonic(), deadline, "%r never came: %r" % (text, bytes(received[-300:])))
+                    caller.settimeout(max(0.01, deadline - time.monotonic()))
+                    try:
+                        received.extend(caller.recv(65536))
+                    except socket.timeout:
+                        pass
+
+            wait_for(b"] to continue...")
+            caller.sendall(b"\r")
+            wait_for(b"Your Choice => ")
+            caller.sendall(b"x")
+            time.sleep(0.1)
+            caller.sendall(b"\r")
+            wait_for(b"Thanks for using the Newsdawn Door...")
+            self.assertEqual(door.wait(timeout=10), 0)
+        self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")))
+
+
 class WrapperTest(unittest.TestCase):
     def test_the_drop_file_it_writes_and_a_wrong_command_line(self):
         # The door's stand-in records the drop file it was given while the wrapper still has it.
