@@ -191,6 +191,7 @@ class Package(unittest.TestCase):
 
     def test_versions_and_the_door_argument_beside_them(self):
         self.assertEqual(run(self.path("usr/bin/newsdawn"), "--version").stdout, "newsdawn %s\n" % VERSION)
+        self.assertEqual(run(self.path("usr/bin/newsdawn-setup"), "--version").stdout, "newsdawn-setup %s\n" % VERSION)
         feeds = run(self.path("usr/bin/newsdawn-feeds"), "--version")
         self.assertEqual(feeds.returncode, 0)
         self.assertIn(VERSION, feeds.stdout)
