@@ -7,6 +7,7 @@ where no telnet server negotiates, a line-mode client sends a whole line, "14" C
 
 import grp
 import os
+import pwd
 import shutil
 import socket
 import subprocess
@@ -14,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from door_harness import DOOR, SOURCE, Tmux, demo_folder, scratch_root, wait_until
+from door_harness import DOOR, SOURCE, Tmux, demo_folder, read_bytes, scratch_root, wait_until
 
 WRAPPER = os.path.abspath(os.path.join(SOURCE, "packaging", "examples", "newsdawn-wrapper"))
 TELNETD = "/usr/sbin/telnetd"
@@ -146,7 +147,8 @@ class Recipe(unittest.TestCase):
         self.assertTrue(wait_until(lambda: not os.listdir(self.nodes), timeout=5),
                         "the node folder was left: %s" % os.listdir(self.nodes))
 
-    def call(self, recipe, mode):
+    def dial_in_mode(self, recipe, mode):
+        """dial(), the client then in the mode asked for; returns also how the caller types a line."""
         folder, tmux = self.dial(recipe)
         _, negotiates = RECIPES[recipe]
         # A telnet server puts the client in character mode, a bare socket leaves it in line mode.
@@ -164,6 +166,10 @@ class Recipe(unittest.TestCase):
                 tmux.type(text)  # the client sends the whole line when Enter ends it
             tmux.send("Enter")
 
+        return folder, tmux, key
+
+    def call(self, recipe, mode):
+        folder, tmux, key = self.dial_in_mode(recipe, mode)
         key("")
         tmux.wait_for("Your Choice =>")
         key("14")
@@ -188,6 +194,21 @@ class Recipe(unittest.TestCase):
         for recipe in RECIPES:
             with self.subTest(recipe=recipe):
                 self.call(recipe, "line")
+
+    def test_the_bbs_user_writes_the_error_log_in_the_door_folder(self):
+        folder, tmux, key = self.dial_in_mode("socket activation", "character")
+        os.remove(os.path.join(folder, "sports.nws"))
+        key("")
+        tmux.wait_for("Your Choice =>")
+        key("14")
+        tmux.wait_for("Connection closed by foreign host.")
+        log = os.path.join(folder, "NEWSDAWN.Err")
+        self.assertTrue(os.path.exists(log), self.listener_output())
+        self.assertRegex(read_bytes(log), rb"^NEWSDAWN READER ERROR \d+ on ")
+        # Made by the door as the BBS's user, in the folder's group (its set-group-ID bit).
+        if self.prefix:
+            self.assertEqual(os.stat(log).st_uid, pwd.getpwnam("nobody").pw_uid)
+        self.assertEqual(os.stat(log).st_gid, os.stat(folder).st_gid)
 
     def test_a_caller_who_hangs_up_ends_the_door_and_the_call(self):
         for recipe in RECIPES:
