@@ -29,8 +29,8 @@ std::string Behind(int fd) { return IsOpen(fd) ? DescriptorName(fd) : "closed"; 
 // What the sysop needs to see: what really stood behind every descriptor the caller could have been on.
 [[noreturn]] void NoLine(int handle) {
   throw DoorFailure{failure::DeviceIo, "no caller's line (a socket, a terminal or a pipe pair): handle " +
-                                           std::to_string(handle) + " is " + Behind(handle) +
-                                           ", standard input " + Behind(STDIN_FILENO) + ", standard output " +
+                                           std::to_string(handle) + ": " + Behind(handle) +
+                                           ", standard input: " + Behind(STDIN_FILENO) + ", standard output: " +
                                            Behind(STDOUT_FILENO)};
 }
 

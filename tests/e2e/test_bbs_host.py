@@ -109,7 +109,10 @@ class ByteStream(HostTest):
         door = start_door(folder, os.path.join(folder, "DOOR32.SYS"))  # standard streams: /dev/null
         self.assertEqual(door.wait(timeout=5), 0)
         with open(os.path.join(folder, "NEWSDAWN.Err"), "rb") as log:
-            self.assertRegex(log.read(), rb"^NEWSDAWN READER ERROR 57 on ")
+            # What stood behind each descriptor the caller could have been on.
+            self.assertRegex(log.read(), rb"\ANEWSDAWN READER ERROR 57 on [^\r\n]*: no caller's line \(a socket, "
+                                         rb"a terminal or a pipe pair\): handle -1: closed, standard input: "
+                                         rb"/dev/null, standard output: /dev/null\r\n\Z")
 
 
 class NothingStray(HostTest):
