@@ -9,11 +9,9 @@ namespace nd {
 
 namespace {
 
+// A problem of the file as a whole (line 0) names the file itself.
 void Report(std::vector<std::string>& complaints, const settings::File& file, int line, const std::string& message) {
-  std::string complaint = file.path->string();
-  if (line > 0) complaint += ':' + std::to_string(line);
-  complaint += ": " + message;
-  complaints.push_back(std::move(complaint));
+  complaints.push_back(line > 0 ? file.path->string() + ':' + std::to_string(line) + ": " + message : message);
 }
 
 }  // namespace

@@ -55,5 +55,12 @@ TEST_F(DoorSettingsFolder, MistakesAreReportedOnceEachAndTheDefaultKept) {
   EXPECT_EQ(report_[3], file + ":4: unknown key \"colour\" in [door], ignored");
 }
 
+TEST_F(DoorSettingsFolder, AFileThatCannotBeReadIsOneComplaintNamingIt) {
+  std::filesystem::create_directory(dir_ / "newsdawn.ini");
+  const DoorSettings s = ReadDoorSettings(dir_, report_);
+  EXPECT_EQ(s.charset, CallerCharset::Cp437);
+  EXPECT_EQ(report_, std::vector<std::string>{(dir_ / "newsdawn.ini").string() + ": not a regular file"});
+}
+
 }  // namespace
 }  // namespace nd
