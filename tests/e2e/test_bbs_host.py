@@ -188,7 +188,7 @@ class LocalCall(unittest.TestCase):
 class HangUps(HostTest):
     """Every door ends within a second of the caller going, with status 0, the socket as the host had it:
     a caller who closes, resets, stops reading and then closes, or stops reading and half-closes (a FIN
-    while the door's output is held)."""
+    without a close)."""
 
     def round(self, rng, mode, way):
         folder = bbs_folder()
@@ -220,6 +220,29 @@ class HangUps(HostTest):
         self.assertLess(ended, 1.0, where + ": the door took %.2f s to end" % ended)
         wait_until(lambda: host.flags_after is not None, timeout=2)
         self.assertEqual(host.flags_after, host.flags_before, where)
+
+    def test_a_caller_who_half_closes_while_output_is_held(self):
+        # One line far larger than the socket's buffers: the caller who stops reading holds the door in
+        # the middle of it, where the door reads nothing. Its FIN still ends the door at once, not when
+        # the three-minute hold gives way.
+        folder = bbs_folder()
+        write_file(folder, "headline.nws", "x" * (24 << 20) + "\r\n")
+        host, caller = self.host("socket", folder=folder)
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        caller.stop_reading()
+        caller.type(b"1\r")
+        time.sleep(1.5)  # the buffers fill and the door's output is held
+        self.assertIsNone(host.door.poll(), "the door is still holding the caller's output")
+        gone = time.monotonic()
+        caller.half_close()
+        self.assertEqual(host.wait_for_door(timeout=20), 0)
+        wait_until(lambda: host.door_ended_at is not None, timeout=2)
+        ended = host.door_ended_at - gone
+        self.assertLess(ended, 2.0, "the door took %.2f s to end" % ended)
+        wait_until(lambda: host.flags_after is not None, timeout=2)
+        self.assertEqual(host.flags_after, host.flags_before)
 
     def test_hang_ups_at_random_moments(self):
         rng = random.Random(SEED)
