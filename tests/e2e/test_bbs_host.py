@@ -138,6 +138,22 @@ class NothingStray(HostTest):
                     self.assertRegex(host_log, rb"\A\Z" if stderr == "line" else
                                      rb"\Anewsdawn: NEWSDAWN READER ERROR 2 on [^\n]*" + re.escape(complaint) + rb"\n\Z")
 
+    def test_a_failure_in_the_session_is_shown_as_the_trap_shows_it_and_no_more(self):
+        for mode in ("socket", "pty", "pipes"):
+            with self.subTest(mode=mode):
+                folder = bbs_folder()
+                os.remove(os.path.join(folder, "weather.nws"))
+                host, caller = self.host(mode, folder=folder, stderr="line")
+                at = caller.wait_for(TITLE_PROMPT)
+                caller.send(b"\r")
+                at = caller.wait_for(MENU_PROMPT, start=at)
+                caller.type(b"19\r")
+                caller.wait_for(b"Error  53\r\n", start=at)
+                self.assert_taken_back(host, caller)
+                self.assertNotIn(b"newsdawn:", caller.bytes())
+                self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
+                                 rb"\ANEWSDAWN READER ERROR 53 on [^\r\n]*: weather\.nws: No such file or directory\r\n\Z")
+
 
 class TelnetClient(unittest.TestCase):
     def test_one_whole_session_with_inetutils_telnet(self):
