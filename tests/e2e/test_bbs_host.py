@@ -9,6 +9,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import time
 import unittest
 
@@ -153,6 +154,24 @@ class NothingStray(HostTest):
                 self.assertNotIn(b"newsdawn:", caller.bytes())
                 self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
                                  rb"\ANEWSDAWN READER ERROR 53 on [^\r\n]*: weather\.nws: No such file or directory\r\n\Z")
+
+
+class HandedBack(HostTest):
+    def test_a_callers_last_xoff_does_not_leave_the_hosts_terminal_stopped(self):
+        # The caller holds the door's output (XOFF, and a key whose echo waits), and the host takes the
+        # node back: its own next write on the terminal goes out instead of getting EAGAIN.
+        host, caller = self.host("pty")
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        caller.send(b"\x13")
+        caller.type(b"1")
+        time.sleep(0.3)
+        host.door.send_signal(signal.SIGTERM)
+        self.assertEqual(host.wait_for_door(timeout=10), 0)
+        wait_until(lambda: host.flags_after is not None, timeout=5)
+        self.assertEqual(host.slave_write_after, len(b"Back at the BBS's prompt.\r\n"))
+        self.assertEqual(host.slave_modes_after, host.slave_modes)
 
 
 class TelnetClient(unittest.TestCase):
