@@ -25,7 +25,8 @@ constexpr std::size_t kLongLine = 1024 * 1024;
 bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNul || c == kCtrlZ; }
 }  // namespace
 
-TextReader::TextReader(UniqueFd fd) : fd_(std::move(fd)), buffer_(kBufferSize) {}
+TextReader::TextReader(UniqueFd fd, std::string name)
+    : fd_(std::move(fd)), name_(std::move(name)), buffer_(kBufferSize) {}
 
 bool TextReader::Fill() {
   if (physicalEnd_) return false;
@@ -40,7 +41,7 @@ bool TextReader::Fill() {
       physicalEnd_ = true;
       return false;
     }
-    if (errno != EINTR) FailWithErrno(errno);
+    if (errno != EINTR) FailWithErrno(errno, "reading " + name_);
   }
 }
 
@@ -72,7 +73,12 @@ bool TextReader::AtEnd() {
 }
 
 std::string TextReader::ReadLine() {
-  if (AtEnd()) throw DoorFailure{failure::InputPastEnd};
+  if (AtEnd()) {
+    throw DoorFailure{failure::InputPastEnd,
+                      name_ + ": ends after " + std::to_string(linesRead_) + (linesRead_ == 1 ? " line" : " lines") +
+                          ", line " + std::to_string(linesRead_ + 1) + " was wanted"};
+  }
+  ++linesRead_;
   std::string line;
   bool afterLoneLF = false;  // a CR right after a kept LF is kept too
   bool endedByCR = false;
@@ -126,20 +132,29 @@ std::string TextReader::ReadLine() {
   return line;
 }
 
-UniqueFd OpenFileForReading(std::string_view dosName) {
-  const std::string path = ResolveDosPath(dosName);
+namespace {
+
+UniqueFd OpenForReading(const std::string& path) {
   // O_NONBLOCK keeps a fifo of that name from hanging the open; it is refused below anyway.
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.Valid()) FailWithErrno(errno);
+  if (!fd.Valid()) FailWithErrno(errno, path);
   struct stat info {};
-  if (fstat(fd.Get(), &info) != 0) FailWithErrno(errno);
-  if (!S_ISREG(info.st_mode)) throw DoorFailure{failure::PathFileAccess};
+  if (fstat(fd.Get(), &info) != 0) FailWithErrno(errno, path);
+  if (!S_ISREG(info.st_mode)) throw DoorFailure{failure::PathFileAccess, path + ": not an ordinary file"};
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
-TextReader OpenTextFile(std::string_view dosName) { return TextReader(OpenFileForReading(dosName)); }
+}  // namespace
+
+UniqueFd OpenFileForReading(std::string_view dosName) { return OpenForReading(ResolveDosPath(dosName)); }
+
+TextReader OpenTextFile(std::string_view dosName) {
+  std::string path = ResolveDosPath(dosName);
+  UniqueFd fd = OpenForReading(path);
+  return TextReader(std::move(fd), std::move(path));
+}
 
 bool IsOrdinaryFile(std::string_view dosName) {
   try {

@@ -6,12 +6,11 @@
 #include <array>
 #include <cerrno>
 
-#include "door/base/Failure.h"
+#include "door/base/ErrorNumbers.h"
 
 namespace nd {
 
 namespace {
-
 
 bool MeansGone(int error) {
   return error == ECONNRESET || error == EPIPE || error == ENOTCONN || error == ETIMEDOUT ||
@@ -41,7 +40,7 @@ std::size_t SocketLine::ReadSome(std::span<std::uint8_t> buffer) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    throw DoorFailure{failure::DeviceIo};
+    FailOnDevice(errno, "reading from", fd_.Get());
   }
 }
 
@@ -58,21 +57,21 @@ std::size_t SocketLine::WriteSome(std::string_view bytes) {
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    if (!MeansGone(errno)) throw DoorFailure{failure::DeviceIo};
+    if (!MeansGone(errno)) FailOnDevice(errno, "writing to", fd_.Get());
     gone_ = true;
     return bytes.size();
   }
 }
 
-bool SocketLine::CarrierLost() {
-  if (gone_) return true;
-  // Asked between every two pieces of output: a poll() (or even a clock reading) each would cost more
-  // than the output. Any read or send sees a hang-up at once, and so does every wait's poll().
-  if (++callsSincePoll_ < kCallsPerHangUpPoll) return false;
-  callsSincePoll_ = 0;
+SocketLine::SocketLine(UniqueFd socket) : fd_(std::move(socket)) {
+  // A caller gone before the door came is seen at the start; later, reads, sends and every wait see it.
   pollfd state{fd_.Get(), POLLRDHUP, 0};
-  if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
-  return gone_;
+  if (poll(&state, 1, 0) > 0) PollResult(state.revents, 0);
+}
+
+void SocketLine::PollResult(short inputEvents, short /*outputEvents*/) {
+  // POLLRDHUP: the caller's FIN. A caller who half-closes has left, even with output still held.
+  if ((inputEvents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
 }
 
 }  // namespace nd

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "door/base/Failure.h"
+#include "door/base/ErrorNumbers.h"
 
 namespace nd {
 
@@ -62,7 +62,7 @@ bool ReadModemLines(int fd, int& lines) { return ioctl(fd, TIOCMGET, &lines) == 
 TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines)
     : fd_(std::move(fd)), readModemLines_(std::move(readModemLines)) {
   if (tcgetattr(fd_.Get(), &found_) != 0) {
-    if (errno != EIO) throw DoorFailure{failure::DeviceIo};
+    if (errno != EIO) FailOnDevice(errno, "reading the terminal modes of", fd_.Get());
     hungUp_ = true;  // a terminal whose other side is already gone answers EIO to everything
     return;
   }
@@ -73,7 +73,7 @@ TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines)
   const termios raw = RawMode(found_, handshake);
   restoreOnClose_ = true;
   if (tcsetattr(fd_.Get(), TCSANOW, &raw) != 0) {
-    if (!MeansHangUp(errno)) throw DoorFailure{failure::DeviceIo};
+    if (!MeansHangUp(errno)) FailOnDevice(errno, "setting the terminal modes of", fd_.Get());
     hungUp_ = true;
     return;
   }
@@ -89,6 +89,11 @@ TtyLine::~TtyLine() {
   // the door gave up on has been thrown away already (DiscardOutput).
   if (CarrierLost()) tcflush(fd_.Get(), TCOFLUSH);
   tcsetattr(fd_.Get(), TCSANOW, &found_);
+  // A caller's last XOFF would leave output stopped for the host, whose next write then gets EAGAIN or
+  // blocks. TCOON alone restarts only output stopped by TCOOFF: stopped that way first, output stopped
+  // by a received XOFF starts again too.
+  tcflow(fd_.Get(), TCOOFF);
+  tcflow(fd_.Get(), TCOON);
   if (hasModemLines_) {
     int lower = kOurModemLines & ~foundModemLines_;
     if (lower != 0) ioctl(fd_.Get(), TIOCMBIC, &lower);
@@ -110,7 +115,7 @@ std::size_t TtyLine::ReadSome(std::span<std::uint8_t> buffer) {
       hungUp_ = true;
       return 0;
     }
-    throw DoorFailure{failure::DeviceIo};
+    FailOnDevice(errno, "reading from", fd_.Get());
   }
 }
 
@@ -132,6 +137,10 @@ bool TtyLine::CarrierLost() {
     }
   }
   return hasModemLines_ && CarrierDetectLow();
+}
+
+void TtyLine::PollResult(short inputEvents, short /*outputEvents*/) {
+  if ((inputEvents & (POLLHUP | POLLERR)) != 0) hungUp_ = true;
 }
 
 bool TtyLine::CarrierDetectLow() {
@@ -162,7 +171,7 @@ std::size_t TtyLine::WriteSome(std::string_view bytes) {
       hungUp_ = true;
       return bytes.size();
     }
-    if (put < 0 && errno != EAGAIN) throw DoorFailure{failure::DeviceIo};
+    if (put < 0 && errno != EAGAIN) FailOnDevice(errno, "writing to", fd_.Get());
     break;  // held: XOFF, CTS down or a full driver buffer
   }
   return done;

@@ -9,6 +9,10 @@ The ways of handing the caller over:
           leave it; the host relays between the socket and the master (comm type 0, handle -1)
   pipes   a pipe on each of the door's standard streams, relayed by the host (ENiGMA's io: stdio:
           comm type 2, handle -1)
+
+The door's standard error (`stderr`): devnull; line, the caller's line itself (the socket, the
+pseudo-terminal, the output pipe), as inetd-style hosts and most standard-I/O hosts leave it; or log, a
+file of the host's (`log_path`).
 """
 
 import fcntl
@@ -38,8 +42,10 @@ def door32_sys(comm_type, handle, name="Jane Caller", minutes=30, emulation="1",
 class Host:
     """One node of the host with one caller. `mode` is socket, pty or pipes."""
 
-    def __init__(self, mode="socket", folder=None, comm_type=None, emulation="1", hello=b"", settings=None):
+    def __init__(self, mode="socket", folder=None, comm_type=None, emulation="1", hello=b"", settings=None,
+                 stderr="devnull"):
         self.mode = mode
+        self.stderr = stderr
         self.folder = folder or bbs_folder()
         if settings is not None:
             write_file(self.folder, "newsdawn.ini", settings)
@@ -55,6 +61,7 @@ class Host:
         self.flags_before = None
         self.flags_after = None
         self.door_ended_at = None
+        self.log_path = os.path.join(self.folder, "host.log")
         self.relays = []
         self._stop_relay = threading.Event()
         self._relay_paused = threading.Event()
@@ -72,24 +79,30 @@ class Host:
         drop = os.path.join(self.node, "door32.sys")
         write_file(self.folder, drop, door32_sys(self.comm_type, handle, emulation=self.emulation))
         argument = [DOOR, drop]
+        log = open(self.log_path, "ab") if self.stderr == "log" else None
+
+        def stderr(line):
+            return line if self.stderr == "line" else log if log is not None else subprocess.DEVNULL
         if self.mode == "socket":
             self.door = subprocess.Popen(argument, cwd=self.folder, stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(fd,))
+                                         stdout=subprocess.DEVNULL, stderr=stderr(fd), pass_fds=(fd,))
         elif self.mode == "pty":
             master, slave = pty.openpty()
             self.slave_modes = termios.tcgetattr(slave)
             self.door = subprocess.Popen(argument, cwd=self.folder, stdin=slave, stdout=slave,
-                                         stderr=subprocess.DEVNULL, start_new_session=True)
+                                         stderr=stderr(slave), start_new_session=True)
             self.slave = slave
             self._relay(master, master, owned=(master,))
         else:
             door_in_r, door_in_w = os.pipe()
             door_out_r, door_out_w = os.pipe()
             self.door = subprocess.Popen(argument, cwd=self.folder, stdin=door_in_r, stdout=door_out_w,
-                                         stderr=subprocess.DEVNULL)
+                                         stderr=stderr(door_out_w))
             os.close(door_in_r)
             os.close(door_out_w)
             self._relay(door_out_r, door_in_w, owned=(door_out_r, door_in_w))
+        if log is not None:
+            log.close()
         self.door.wait()
         self.door_ended_at = time.monotonic()
         if self.mode == "pty":
@@ -97,6 +110,7 @@ class Host:
                 self.slave_modes_after = termios.tcgetattr(self.slave)
             except termios.error:
                 self.slave_modes_after = None  # the caller's hang-up closed the master
+            self.slave_write_after = self._write_to_slave(b"Back at the BBS's prompt.\r\n")
         self._stop_relay.set()
         for relay in self.relays:
             relay.join()
@@ -105,6 +119,20 @@ class Host:
             self.conn.sendall(BACK_AT_THE_BBS)
         except OSError:
             pass  # the caller has gone: nothing to take back
+
+    def _write_to_slave(self, data):
+        """What the host's own next write on the terminal gets once the door is gone: the bytes written, or
+        the error (EAGAIN while output is still stopped by a caller's XOFF)."""
+        try:
+            own = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError as error:
+            return error.strerror  # the caller's hang-up closed the master
+        try:
+            return os.write(own, data)
+        except OSError as error:
+            return error.strerror
+        finally:
+            os.close(own)
 
     def _relay(self, from_door, to_door, owned):
         """Copies between the caller's socket and the door's side, as a host bridging stdio does. When the
@@ -223,6 +251,11 @@ class Caller:
 
     def stop_reading(self):
         self.reading.clear()
+
+    def half_close(self):
+        """The caller's side sends its FIN and reads nothing more: a client that leaves without closing."""
+        self.stop_reading()
+        self.sock.shutdown(socket.SHUT_WR)
 
     def hang_up(self, reset=False):
         self.closed = True

@@ -7,12 +7,14 @@ The random moments are drawn from a seed printed with every failure; NEWSDAWN_FA
 
 import os
 import random
+import re
 import shutil
+import signal
 import time
 import unittest
 
 from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
-from door_harness import (Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_text,
+from door_harness import (Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_bytes, read_text,
                           run_door_in_tmux, start_door, wait_until, write_file)
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
@@ -108,7 +110,68 @@ class ByteStream(HostTest):
         door = start_door(folder, os.path.join(folder, "DOOR32.SYS"))  # standard streams: /dev/null
         self.assertEqual(door.wait(timeout=5), 0)
         with open(os.path.join(folder, "NEWSDAWN.Err"), "rb") as log:
-            self.assertRegex(log.read(), rb"^NEWSDAWN READER ERROR 57 on ")
+            # What stood behind each descriptor the caller could have been on.
+            self.assertRegex(log.read(), rb"\ANEWSDAWN READER ERROR 57 on [^\r\n]*: no caller's line \(a socket, "
+                                         rb"a terminal or a pipe pair\): handle -1: closed, standard input: "
+                                         rb"/dev/null, standard output: /dev/null\r\n\Z")
+
+
+class NothingStray(HostTest):
+    """A settings mistake is the sysop's business: a line of the error log, and of standard error only when
+    that is not the caller's line."""
+
+    def test_a_bad_setting_never_reaches_the_caller(self):
+        complaint = rb': ./newsdawn.ini:2: bad value "utf-9" for charset, default used'
+        logged = rb"\ANEWSDAWN READER ERROR 2 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d" + re.escape(complaint) + rb"\r\n\Z"
+        for mode in ("socket", "pty", "pipes"):
+            for stderr in ("line", "log"):
+                with self.subTest(mode=mode, stderr=stderr):
+                    host, caller = self.host(mode, settings="[door]\ncharset = utf-9\n", stderr=stderr)
+                    at = caller.wait_for(TITLE_PROMPT)
+                    caller.send(b"\r")
+                    caller.wait_for(MENU_PROMPT, start=at)
+                    caller.type(b"x\r")
+                    self.assert_taken_back(host, caller)
+                    self.assertNotIn(b"utf-9", caller.bytes())
+                    self.assertNotIn(b"newsdawn:", caller.bytes())
+                    self.assertRegex(read_bytes(os.path.join(host.folder, "NEWSDAWN.Err")), logged)
+                    host_log = read_bytes(host.log_path) if stderr == "log" else b""
+                    self.assertRegex(host_log, rb"\A\Z" if stderr == "line" else
+                                     rb"\Anewsdawn: NEWSDAWN READER ERROR 2 on [^\n]*" + re.escape(complaint) + rb"\n\Z")
+
+    def test_a_failure_in_the_session_is_shown_as_the_trap_shows_it_and_no_more(self):
+        for mode in ("socket", "pty", "pipes"):
+            with self.subTest(mode=mode):
+                folder = bbs_folder()
+                os.remove(os.path.join(folder, "weather.nws"))
+                host, caller = self.host(mode, folder=folder, stderr="line")
+                at = caller.wait_for(TITLE_PROMPT)
+                caller.send(b"\r")
+                at = caller.wait_for(MENU_PROMPT, start=at)
+                caller.type(b"19\r")
+                caller.wait_for(b"Error  53\r\n", start=at)
+                self.assert_taken_back(host, caller)
+                self.assertNotIn(b"newsdawn:", caller.bytes())
+                self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
+                                 rb"\ANEWSDAWN READER ERROR 53 on [^\r\n]*: weather\.nws: No such file or directory\r\n\Z")
+
+
+class HandedBack(HostTest):
+    def test_a_callers_last_xoff_does_not_leave_the_hosts_terminal_stopped(self):
+        # The caller holds the door's output (XOFF, and a key whose echo waits), and the host takes the
+        # node back: its own next write on the terminal goes out instead of getting EAGAIN.
+        host, caller = self.host("pty")
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        caller.send(b"\x13")
+        caller.type(b"1")
+        time.sleep(0.3)
+        host.door.send_signal(signal.SIGTERM)
+        self.assertEqual(host.wait_for_door(timeout=10), 0)
+        wait_until(lambda: host.flags_after is not None, timeout=5)
+        self.assertEqual(host.slave_write_after, len(b"Back at the BBS's prompt.\r\n"))
+        self.assertEqual(host.slave_modes_after, host.slave_modes)
 
 
 class TelnetClient(unittest.TestCase):
@@ -158,7 +221,9 @@ class LocalCall(unittest.TestCase):
 
 
 class HangUps(HostTest):
-    """Every door ends within a second of the caller going, with status 0, the socket as the host had it."""
+    """Every door ends within a second of the caller going, with status 0, the socket as the host had it:
+    a caller who closes, resets, stops reading and then closes, or stops reading and half-closes (a FIN
+    without a close)."""
 
     def round(self, rng, mode, way):
         folder = bbs_folder()
@@ -174,11 +239,14 @@ class HangUps(HostTest):
                     caller.type(b"1\r", gap=0.01)
                     caller.wait_for(PAGE_PROMPT, start=at)
         time.sleep(rng.uniform(0, 0.2))
-        if way == "stop-reading":
+        if way in ("stop-reading", "half-close"):
             caller.stop_reading()
             time.sleep(rng.uniform(0.3, 0.6))  # the socket's buffers fill and the door's output is held
         gone = time.monotonic()
-        caller.hang_up(reset=(way == "reset"))
+        if way == "half-close":
+            caller.half_close()
+        else:
+            caller.hang_up(reset=(way == "reset"))
         status = host.wait_for_door(timeout=5)
         wait_until(lambda: host.door_ended_at is not None, timeout=2)
         ended = host.door_ended_at - gone
@@ -188,10 +256,33 @@ class HangUps(HostTest):
         wait_until(lambda: host.flags_after is not None, timeout=2)
         self.assertEqual(host.flags_after, host.flags_before, where)
 
+    def test_a_caller_who_half_closes_while_output_is_held(self):
+        # One line far larger than the socket's buffers: the caller who stops reading holds the door in
+        # the middle of it, where the door reads nothing. Its FIN still ends the door at once, not when
+        # the three-minute hold gives way.
+        folder = bbs_folder()
+        write_file(folder, "headline.nws", "x" * (24 << 20) + "\r\n")
+        host, caller = self.host("socket", folder=folder)
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        caller.stop_reading()
+        caller.type(b"1\r")
+        time.sleep(1.5)  # the buffers fill and the door's output is held
+        self.assertIsNone(host.door.poll(), "the door is still holding the caller's output")
+        gone = time.monotonic()
+        caller.half_close()
+        self.assertEqual(host.wait_for_door(timeout=20), 0)
+        wait_until(lambda: host.door_ended_at is not None, timeout=2)
+        ended = host.door_ended_at - gone
+        self.assertLess(ended, 2.0, "the door took %.2f s to end" % ended)
+        wait_until(lambda: host.flags_after is not None, timeout=2)
+        self.assertEqual(host.flags_after, host.flags_before)
+
     def test_hang_ups_at_random_moments(self):
         rng = random.Random(SEED)
         for mode in ("socket", "pty", "pipes"):
-            for way in ("close", "reset", "stop-reading"):
+            for way in ("close", "reset", "stop-reading", "half-close"):
                 for _ in range(HANG_UP_ROUNDS):
                     self.round(rng, mode, way)
 
