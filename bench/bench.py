@@ -698,7 +698,7 @@ if __name__ == "__main__":
         socketthroughput(int(arg or 64))
     if what in ("charset", "all"):
         charset(int(arg or 64))
-    if what in ("feeds", "feedparse", "twentyfeeds", "all"):
+    if what in ("feeds", "feedparse", "twentyfeeds", "worstcases", "all"):
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench
         feeds_bench.main("feeds" if what == "all" else what, arg)
