@@ -157,6 +157,10 @@ def xml_text(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
+def cdata(text):
+    return "<![CDATA[%s]]>" % text if "]]>" not in text else xml_text(text)
+
+
 def write_feed(path, items):
     """items: (title, description HTML, guid) each."""
     with open(path, "w", encoding="utf-8") as f:
@@ -165,7 +169,7 @@ def write_feed(path, items):
         for n, (title, description, guid) in enumerate(items):
             f.write("<item><title>%s</title><link>http://bench.example/story/%d</link><guid>%s</guid>"
                     "<pubDate>Mon, %02d Dec 2026 %02d:%02d:00 GMT</pubDate><description>%s</description></item>\n"
-                    % (xml_text(title), n, xml_text(guid), 1 + n % 28, n % 24, n % 60, xml_text(description)))
+                    % (xml_text(title), n, xml_text(guid), 1 + n % 28, n % 24, n % 60, cdata(description)))
         f.write("</channel></rss>\n")
 
 
