@@ -18,6 +18,8 @@
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
+  bench/bench.py worstcases [megabytes] the feed tool's text steps on texts built to be their worst
+                                        case, each next to a plain feed of the same size
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into

@@ -184,6 +184,14 @@ def plain_text(size):
     return "".join(out)
 
 
+def chinese_text(size):
+    """Chinese news prose: what a Chinese feed costs the transliteration in any case."""
+    sentences = ("<p>\u56fd\u52a1\u9662\u603b\u7406\u4eca\u5929\u5728\u5317\u4eac\u4f1a\u89c1\u4e86\u6765\u8bbf"
+                 "\u7684\u5916\u56fd\u4ee3\u8868\u56e2\uff0c\u53cc\u65b9\u5c31\u7ecf\u6d4e\u5408\u4f5c\u4ea4"
+                 "\u6362\u4e86\u610f\u89c1\u3002\u94f6\u884c\u957f\u671f\u5229\u7387\u4e0a\u6da8\u3002</p>\n")
+    return repeated(sentences, size)
+
+
 def repeated(unit, size):
     return unit * max(1, size // len(unit.encode("utf-8")))
 
@@ -214,11 +222,19 @@ def worstcases(megabytes=4.0):
             write_feed(path, [("Story %d" % n, plain_text(story), "g%d" % n) for n in range(20)])
             plain = timed_run(path, 20)
             print("worstcases: %.1f MB, 20 stories of %d KB: plain feed %.3f s" % (size / 1e6, story // 1000, plain))
+            write_feed(path, [("Story %d" % n, chinese_text(story), "g%d" % n) for n in range(20)])
+            chinese = timed_run(path, 20)
+            print("worstcases:   (a plain Chinese feed of that size: %.3f s, %.2fx; ICU's Han-Latin costs about 10 us"
+                  " a character)" % (chinese, chinese / plain))
             for step, name, unit in WORST_TEXTS:
                 write_feed(path, [("Story %d" % n, repeated(unit, story), "g%d" % n) for n in range(20)])
                 elapsed = timed_run(path, 20)
-                worst_ratio = max(worst_ratio, elapsed / plain)
-                print("worstcases:   %-15s %-32s %.3f s, %.2fx" % (step, name, elapsed, elapsed / plain))
+                # Chinese text is measured against Chinese prose: its cost is the script's, not the case's.
+                against_chinese = "Chinese" in name
+                base = chinese if against_chinese else plain
+                worst_ratio = max(worst_ratio, elapsed / base)
+                print("worstcases:   %-15s %-32s %.3f s, %.2fx%s" % (step, name, elapsed, elapsed / base,
+                                                                   " the Chinese feed's" if against_chinese else ""))
             # Merging: a category of 500 stories from a feed of many small items, as plain ones, then with
             # every guid, link and title the same but for its last bytes, then all one story.
             count = int(size / 400)
