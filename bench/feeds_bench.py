@@ -184,12 +184,29 @@ def plain_text(size):
     return "".join(out)
 
 
-def chinese_text(size):
-    """Chinese news prose: what a Chinese feed costs the transliteration in any case."""
-    sentences = ("<p>\u56fd\u52a1\u9662\u603b\u7406\u4eca\u5929\u5728\u5317\u4eac\u4f1a\u89c1\u4e86\u6765\u8bbf"
-                 "\u7684\u5916\u56fd\u4ee3\u8868\u56e2\uff0c\u53cc\u65b9\u5c31\u7ecf\u6d4e\u5408\u4f5c\u4ea4"
-                 "\u6362\u4e86\u610f\u89c1\u3002\u94f6\u884c\u957f\u671f\u5229\u7387\u4e0a\u6da8\u3002</p>\n")
-    return repeated(sentences, size)
+def prose(size, letters, word_lengths, blank, stop, seed=12345):
+    """News prose in another script: words of varied letters (few repeat, as in a real text), so that
+    it costs the transliteration what a feed in that script costs it in any case."""
+    out, n = [], 0
+    while n < size:
+        words = []
+        for _ in range(12):
+            seed = (seed * 1103515245 + 12345) % 2147483648
+            length = word_lengths[0] + seed % (word_lengths[1] - word_lengths[0] + 1)
+            word = ""
+            for _ in range(length):
+                seed = (seed * 1103515245 + 12345) % 2147483648
+                word += letters[(seed >> 8) % len(letters)]
+            words.append(word)
+        out.append("<p>" + blank.join(words) + stop + "</p>\n")
+        n += len(out[-1].encode("utf-8"))
+    return "".join(out)
+
+
+SCRIPTS = {  # the plain prose a case of that script is measured against
+    "Cyrillic": ("".join(chr(c) for c in range(0x430, 0x450)), (2, 9), " ", "."),
+    "Chinese": ("".join(chr(c) for c in range(0x4E00, 0x4E00 + 3000, 3)), (3, 9), "\uff0c", "\u3002"),
+}
 
 
 def repeated(unit, size):
@@ -222,19 +239,24 @@ def worstcases(megabytes=4.0):
             write_feed(path, [("Story %d" % n, plain_text(story), "g%d" % n) for n in range(20)])
             plain = timed_run(path, 20)
             print("worstcases: %.1f MB, 20 stories of %d KB: plain feed %.3f s" % (size / 1e6, story // 1000, plain))
-            write_feed(path, [("Story %d" % n, chinese_text(story), "g%d" % n) for n in range(20)])
-            chinese = timed_run(path, 20)
-            print("worstcases:   (a plain Chinese feed of that size: %.3f s, %.2fx; ICU's Han-Latin costs about 10 us"
-                  " a character)" % (chinese, chinese / plain))
+            script_plain = {}
+            for script, (letters, lengths, blank, stop) in SCRIPTS.items():
+                write_feed(path, [("Story %d" % n, prose(story, letters, lengths, blank, stop, n + 1), "g%d" % n)
+                                  for n in range(20)])
+                script_plain[script] = timed_run(path, 20)
+                print("worstcases:   plain %s prose of that size: %.3f s, %.2fx the plain feed's"
+                      % (script, script_plain[script], script_plain[script] / plain))
             for step, name, unit in WORST_TEXTS:
                 write_feed(path, [("Story %d" % n, repeated(unit, story), "g%d" % n) for n in range(20)])
                 elapsed = timed_run(path, 20)
-                # Chinese text is measured against Chinese prose: its cost is the script's, not the case's.
-                against_chinese = "Chinese" in name
-                base = chinese if against_chinese else plain
+                # A word of one script is measured against prose of that script as well: what the
+                # script costs any feed in it is no worst case.
+                script = next((k for k in SCRIPTS if k in name), None)
+                base = script_plain[script] if script else plain
                 worst_ratio = max(worst_ratio, elapsed / base)
-                print("worstcases:   %-15s %-32s %.3f s, %.2fx%s" % (step, name, elapsed, elapsed / base,
-                                                                   " the Chinese feed's" if against_chinese else ""))
+                print("worstcases:   %-15s %-32s %.3f s, %.2fx%s" % (
+                    step, name, elapsed, elapsed / base,
+                    " the %s prose's (%.1fx the plain feed's)" % (script, elapsed / plain) if script else ""))
             # Merging: a category of 500 stories from a feed of many small items, as plain ones, then with
             # every guid, link and title the same but for its last bytes, then all one story.
             count = int(size / 400)
@@ -252,7 +274,7 @@ def worstcases(megabytes=4.0):
                 elapsed = timed_run(path, 500)
                 worst_ratio = max(worst_ratio, elapsed / plain)
                 print("worstcases:   %-15s %-32s %.3f s, %.2fx" % ("merging", name, elapsed, elapsed / plain))
-        print("worstcases: the slowest worst case %.2fx the plain feed's time (goal <= 2x)" % worst_ratio)
+        print("worstcases: the slowest worst case %.2fx its plain feed's time (goal <= 2x)" % worst_ratio)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
