@@ -11,10 +11,10 @@
   bench/feeds_bench.py worstcases [MB]     for every text step (character references, HTML to text,
                                            transliteration, wrapping, merging) feeds of texts made to
                                            be its worst case, each next to a plain feed of the same
-                                           size and stories: the tool's whole run, as a ratio to the
-                                           plain feed's (goal <= 2x), at the size given (default 4 MB)
-                                           and a quarter of it (a step that is not linear shows as a
-                                           ratio that grows with the size)
+                                           size and stories: the CPU time of the tool's whole run, as
+                                           a ratio to the plain feed's (goal <= 2x), at the size given
+                                           (default 4 MB) and a quarter of it (a step that is not
+                                           linear shows as a ratio that grows with the size)
 """
 
 import os
@@ -146,10 +146,12 @@ WORST_TEXTS = [
     ("transliteration", "combining marks on one letter", "\u0301\u0316\u0361"),
     ("transliteration", "emoji", "\U0001f600\U0001f44d\U0001f3fd \u2600\ufe0f"),
     ("transliteration", "letters with no Latin form", "\U00013000\U00010000"),
+    ("transliteration", "a Greek letter on every line", "\u03b6<br>"),
     ("wrapping", "one long word", "x"),
     ("wrapping", "one-letter words", "a "),
     ("wrapping", "preformatted tabs", "<pre>\t\t\tx\t"),
     ("wrapping", "line breaks", "a<br>"),
+    ("wrapping", "an accent on every line", "\u00e9<br>"),
 ]
 
 
@@ -213,7 +215,18 @@ def repeated(unit, size):
     return unit * max(1, size // len(unit.encode("utf-8")))
 
 
+def cpu_time(command, **kwargs):
+    """User and system CPU time of one run: unlike the wall time, it does not grow with other work on
+    the machine, which is what a ratio of two runs needs."""
+    process = subprocess.Popen(command, **kwargs)
+    _, status, usage = os.wait4(process.pid, 0)
+    if status != 0:
+        raise RuntimeError("%s ended with status %d" % (command[0], status))
+    return usage.ru_utime + usage.ru_stime
+
+
 def timed_run(path, stories, rounds=3):
+    """The least CPU time of a few whole runs of the tool on one file feed."""
     work = tempfile.mkdtemp(prefix="newsdawn-feeds-bench-")
     try:
         with open(os.path.join(work, "newsdawn.ini"), "w") as f:
@@ -223,8 +236,8 @@ def timed_run(path, stories, rounds=3):
             state = os.path.join(work, "newsdawn-feeds.state")
             if os.path.exists(state):
                 os.unlink(state)
-            times.append(timed([FEEDS, "-C", work], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)[0])
-        return statistics.median(times)
+            times.append(cpu_time([FEEDS, "-C", work], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        return min(times)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

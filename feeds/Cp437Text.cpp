@@ -251,6 +251,26 @@ icu::UnicodeString WithFewMarks(const icu::UnicodeString& text) {
 // transliteration edits the text in place, which takes time by the square of the length of a run.
 constexpr int32_t kRunPiece = 256;
 
+// The text's bytes when every character is ASCII or one code page 437 has; false as soon as one is not.
+bool AppendDirect(std::string& out, std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80) {
+      ++at;
+      if (lead >= 0x20 && lead < 0x7F) {
+        out.push_back(static_cast<char>(lead));
+      } else if (lead == '\t') {
+        out.push_back(' ');
+      }
+      continue;
+    }
+    const auto byte = DirectByte(NextCodePoint(utf8, at));
+    if (!byte) return false;
+    out.push_back(*byte);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ToCp437(std::string_view utf8) {
@@ -270,6 +290,11 @@ std::string ToCp437(std::string_view utf8) {
     }
   }
   if (i == utf8.size()) return out;
+  // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box
+  // drawing): such characters are composed already, and no mark follows them.
+  const std::size_t kept = out.size();
+  if (AppendDirect(out, utf8.substr(i))) return out;
+  out.resize(kept);
 
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data() + i, static_cast<int32_t>(utf8.size() - i)));
   text = WithFewMarks(text);
