@@ -233,7 +233,10 @@ std::vector<Paragraph> Convert(std::string_view html) {
   while (i < html.size()) {
     const auto lt = html.find('<', i);
     const std::size_t textEnd = lt == std::string_view::npos ? html.size() : lt;
-    if (textEnd > i) out.Text(DecodeSegment(html.substr(i, textEnd - i)));
+    if (textEnd > i) {
+      const std::string_view text = html.substr(i, textEnd - i);
+      text.find('&') == std::string_view::npos ? out.Text(text) : out.Text(DecodeSegment(text));
+    }
     i = textEnd;
     if (i >= html.size()) break;
     const std::string_view rest = html.substr(i);
