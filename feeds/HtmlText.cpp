@@ -235,7 +235,11 @@ std::vector<Paragraph> Convert(std::string_view html) {
     const std::size_t textEnd = lt == std::string_view::npos ? html.size() : lt;
     if (textEnd > i) {
       const std::string_view text = html.substr(i, textEnd - i);
-      text.find('&') == std::string_view::npos ? out.Text(text) : out.Text(DecodeSegment(text));
+      if (text.find('&') == std::string_view::npos) {
+        out.Text(text);
+      } else {
+        out.Text(DecodeSegment(text));
+      }
     }
     i = textEnd;
     if (i >= html.size()) break;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <clocale>
-
 #include <iostream>
 #include <string>
 
