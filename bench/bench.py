@@ -20,6 +20,8 @@
   bench/bench.py keys                   one read of 4096 bytes of mixed keys worked through by the
                                         door's line input (bench/TypedKeysBench.cpp)
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
+  bench/bench.py worstcases [megabytes] the feed tool's text steps on texts built to be their worst
+                                        case, each next to a plain feed of the same size
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -703,7 +705,7 @@ if __name__ == "__main__":
         charset(int(arg or 64))
     if what in ("keys", "all"):
         subprocess.run([KEYS_BENCH], check=True)
-    if what in ("feeds", "feedparse", "twentyfeeds", "all"):
+    if what in ("feeds", "feedparse", "twentyfeeds", "worstcases", "all"):
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench
         feeds_bench.main("feeds" if what == "all" else what, arg)

@@ -8,6 +8,13 @@
                                            the same file, as ratios; the tool's peak resident size
   bench/feeds_bench.py twentyfeeds         twenty feeds on 127.0.0.2 to 127.0.0.21, each answering
                                            after 1 s: the run's total time
+  bench/feeds_bench.py worstcases [MB]     for every text step (character references, HTML to text,
+                                           transliteration, wrapping, merging) feeds of texts made to
+                                           be its worst case, each next to a plain feed of the same
+                                           size and stories: the CPU time of the tool's whole run, as
+                                           a ratio to the plain feed's (goal <= 2x), at the size given
+                                           (default 4 MB) and a quarter of it (a step that is not
+                                           linear shows as a ratio that grows with the size)
 """
 
 import os
@@ -118,11 +125,180 @@ def twentyfeeds():
         shutil.rmtree(work, ignore_errors=True)
 
 
+# Texts built to be the worst case of one text step each, as (step, name, unit): the unit is repeated
+# to the size of a story. The same texts, short, are the fuzz seeds fuzz/corpus/html_text/worst-*.
+WORST_TEXTS = [
+    ("references", "named references", "&amp;&eacute;&lt;"),
+    ("references", "names that are none", "&" + "x" * 38 + " "),
+    ("references", "numbers too long", "&#" + "9" * 30 + ";"),
+    ("HTML", "escaped twice, no end", "&lt;a"),
+    ("HTML", "escaped twice, closing", "&lt;/b&amp;"),
+    ("HTML", "comments never closed", "<!-- a <!- "),
+    ("HTML", "tags never closed", "<a b='1' <i "),
+    ("HTML", "script never closed", "<script></x </scrip "),
+    ("HTML", "nested lists", "<ol><li>a"),
+    ("HTML", "breaks and paragraphs", "<br><p>a</p><br/>"),
+    ("HTML", "preformatted", "<pre>a</pre>"),
+    ("HTML", "table cells", "<td>a</td>"),
+    ("transliteration", "one Cyrillic word", "\u043f\u0440\u0438\u0432\u0435\u0442"),
+    ("transliteration", "one Chinese word", "\u4e2d\u6587\u65b0\u95fb"),
+    ("transliteration", "Greek and Latin in turn", "a\u03b6"),
+    ("transliteration", "combining marks on one letter", "\u0301\u0316\u0361"),
+    ("transliteration", "emoji", "\U0001f600\U0001f44d\U0001f3fd \u2600\ufe0f"),
+    ("transliteration", "letters with no Latin form", "\U00013000\U00010000"),
+    ("transliteration", "a Greek letter on every line", "\u03b6<br>"),
+    ("wrapping", "one long word", "x"),
+    ("wrapping", "one-letter words", "a "),
+    ("wrapping", "preformatted tabs", "<pre>\t\t\tx\t"),
+    ("wrapping", "line breaks", "a<br>"),
+    ("wrapping", "an accent on every line", "\u00e9<br>"),
+]
+
+
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def cdata(text):
+    return "<![CDATA[%s]]>" % text if "]]>" not in text else xml_text(text)
+
+
+def write_feed(path, items):
+    """items: (title, description HTML, guid) each."""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0"><channel><title>Bench Daily</title>'
+                '<link>http://bench.example/</link><description>generated</description>\n')
+        for n, (title, description, guid) in enumerate(items):
+            f.write("<item><title>%s</title><link>http://bench.example/story/%d</link><guid>%s</guid>"
+                    "<pubDate>Mon, %02d Dec 2026 %02d:%02d:00 GMT</pubDate><description>%s</description></item>\n"
+                    % (xml_text(title), n, xml_text(guid), 1 + n % 28, n % 24, n % 60, cdata(description)))
+        f.write("</channel></rss>\n")
+
+
+def plain_text(size):
+    paragraph = ("<p>The %s, said the council on Tuesday. Caf\u00e9 owners \u201cwelcomed\u201d it \u2013 "
+                 "<b>at last</b> &amp; the <a href=\"http://bench.example/x\">plans</a> go on.</p>\n")
+    out, n = [], 0
+    while n < size:
+        words = " ".join(WORDS[(len(out) * 5 + k) % len(WORDS)] for k in range(30))
+        out.append(paragraph % words)
+        n += len(out[-1])
+    return "".join(out)
+
+
+def prose(size, letters, word_lengths, blank, stop, seed=12345):
+    """News prose in another script: words of varied letters (few repeat, as in a real text), so that
+    it costs the transliteration what a feed in that script costs it in any case."""
+    out, n = [], 0
+    while n < size:
+        words = []
+        for _ in range(12):
+            seed = (seed * 1103515245 + 12345) % 2147483648
+            length = word_lengths[0] + seed % (word_lengths[1] - word_lengths[0] + 1)
+            word = ""
+            for _ in range(length):
+                seed = (seed * 1103515245 + 12345) % 2147483648
+                word += letters[(seed >> 8) % len(letters)]
+            words.append(word)
+        out.append("<p>" + blank.join(words) + stop + "</p>\n")
+        n += len(out[-1].encode("utf-8"))
+    return "".join(out)
+
+
+SCRIPTS = {  # the plain prose a case of that script is measured against
+    "Cyrillic": ("".join(chr(c) for c in range(0x430, 0x450)), (2, 9), " ", "."),
+    "Chinese": ("".join(chr(c) for c in range(0x4E00, 0x4E00 + 3000, 3)), (3, 9), "\uff0c", "\u3002"),
+}
+
+
+def repeated(unit, size):
+    return unit * max(1, size // len(unit.encode("utf-8")))
+
+
+def cpu_time(command, **kwargs):
+    """User and system CPU time of one run: unlike the wall time, it does not grow with other work on
+    the machine, which is what a ratio of two runs needs."""
+    process = subprocess.Popen(command, **kwargs)
+    _, status, usage = os.wait4(process.pid, 0)
+    if status != 0:
+        raise RuntimeError("%s ended with status %d" % (command[0], status))
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed_run(path, stories, rounds=3):
+    """The least CPU time of a few whole runs of the tool on one file feed."""
+    work = tempfile.mkdtemp(prefix="newsdawn-feeds-bench-")
+    try:
+        with open(os.path.join(work, "newsdawn.ini"), "w") as f:
+            f.write("[feeds]\nmax_size = 64M\nstories = %d\nheadline = file://%s\n" % (stories, path))
+        times = []
+        for _ in range(rounds):
+            state = os.path.join(work, "newsdawn-feeds.state")
+            if os.path.exists(state):
+                os.unlink(state)
+            times.append(cpu_time([FEEDS, "-C", work], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        return min(times)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def worstcases(megabytes=4.0):
+    work = tempfile.mkdtemp(prefix="newsdawn-feeds-bench-")
+    path = os.path.join(work, "feed.xml")
+    worst_ratio = 0.0
+    try:
+        for size in (megabytes * 1e6 / 4, megabytes * 1e6):
+            story = int(size / 20)
+            write_feed(path, [("Story %d" % n, plain_text(story), "g%d" % n) for n in range(20)])
+            plain = timed_run(path, 20)
+            print("worstcases: %.1f MB, 20 stories of %d KB: plain feed %.3f s" % (size / 1e6, story // 1000, plain))
+            script_plain = {}
+            for script, (letters, lengths, blank, stop) in SCRIPTS.items():
+                write_feed(path, [("Story %d" % n, prose(story, letters, lengths, blank, stop, n + 1), "g%d" % n)
+                                  for n in range(20)])
+                script_plain[script] = timed_run(path, 20)
+                print("worstcases:   plain %s prose of that size: %.3f s, %.2fx the plain feed's"
+                      % (script, script_plain[script], script_plain[script] / plain))
+            for step, name, unit in WORST_TEXTS:
+                write_feed(path, [("Story %d" % n, repeated(unit, story), "g%d" % n) for n in range(20)])
+                elapsed = timed_run(path, 20)
+                # A word of one script is measured against prose of that script as well: what the
+                # script costs any feed in it is no worst case.
+                script = next((k for k in SCRIPTS if k in name), None)
+                base = script_plain[script] if script else plain
+                worst_ratio = max(worst_ratio, elapsed / base)
+                print("worstcases:   %-15s %-32s %.3f s, %.2fx%s" % (
+                    step, name, elapsed, elapsed / base,
+                    " the %s prose's (%.1fx the plain feed's)" % (script, elapsed / plain) if script else ""))
+            # Merging: a category of 500 stories from a feed of many small items, as plain ones, then with
+            # every guid, link and title the same but for its last bytes, then all one story.
+            count = int(size / 400)
+            write_feed(path, [("Story %d" % n, "<p>Text %d.</p>" % n, "g%d" % n) for n in range(count)])
+            plain = timed_run(path, 500)
+            print("worstcases: %.1f MB, %d small items, 500 kept: plain feed %.3f s" % (size / 1e6, count, plain))
+            long_prefix = "x" * 300
+            merging = [
+                ("guids alike but their ends", [("T", "", long_prefix + str(n)) for n in range(count)]),
+                ("every item the same story", [("T", "", "same") for n in range(count)]),
+                ("no guids, titles alike", [(long_prefix + str(n), "", "") for n in range(count)]),
+            ]
+            for name, items in merging:
+                write_feed(path, items)
+                elapsed = timed_run(path, 500)
+                worst_ratio = max(worst_ratio, elapsed / plain)
+                print("worstcases:   %-15s %-32s %.3f s, %.2fx" % ("merging", name, elapsed, elapsed / plain))
+        print("worstcases: the slowest worst case %.2fx its plain feed's time (goal <= 2x)" % worst_ratio)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main(what="all", arg=None):
     if what in ("feedparse", "feeds", "all"):
         feedparse(int(arg or 6000))
     if what in ("twentyfeeds", "feeds", "all"):
         twentyfeeds()
+    if what in ("worstcases", "feeds", "all"):
+        worstcases(arg or 4.0)
 
 
 if __name__ == "__main__":

@@ -3,10 +3,14 @@
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/unistr.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "feeds/Utf8.h"
 #include "shared/Cp437.h"
@@ -35,6 +39,8 @@ std::optional<std::string_view> AsciiFor(char32_t cp) {
       return "EUR";
     case 0x2022:
       return "*";
+    case 0x2122:
+      return "TM";
     case 0xFFFD:
       return "?";
     default:
@@ -68,6 +74,16 @@ bool WriteSimple(std::string& out, char32_t cp) {
   return false;
 }
 
+// Emoji and other pictures, and what builds emoji sequences (skin tones, flags' letters, the emoji
+// variation selector, keycaps, tags): no letter stands for them, so they are left out, not shown as "?".
+bool IsPictograph(char32_t cp) {
+  const auto c = static_cast<UChar32>(cp);
+  if (cp < 0x80) return false;
+  return u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(c, UCHAR_EMOJI_COMPONENT) ||
+         u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR) || u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER) ||
+         (cp >= 0xFE00 && cp <= 0xFE0F) || u_charType(c) == U_OTHER_SYMBOL;
+}
+
 // ICU's transliterators are slow to build (Any-Latin gathers dozens of scripts): each is built the
 // first time a text needs it, and only then.
 class Transliterators {
@@ -77,9 +93,29 @@ class Transliterators {
     static const std::unique_ptr<icu::Transliterator> anyLatin = Make("Any-Latin");
     if (anyLatin) anyLatin->transliterate(text);
   }
-  static void ToAscii(icu::UnicodeString& text) {
+  // One character in ASCII, or nothing when Latin-ASCII leaves it as it is. Latin-ASCII reads only
+  // Latin letters and the characters all scripts share (punctuation, symbols, marks): only they cost
+  // a transliteration, each once, so what is remembered stays a few thousand characters at most.
+  static const std::string* InAscii(char32_t cp) {
     static const std::unique_ptr<icu::Transliterator> latinAscii = Make("Latin-ASCII");
-    if (latinAscii) latinAscii->transliterate(text);
+    static std::unordered_map<char32_t, std::optional<std::string>> done;
+    const auto c = static_cast<UChar32>(cp);
+    const auto type = u_charType(c);
+    if (!latinAscii || type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR || type == U_SURROGATE) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    if (script != USCRIPT_LATIN && script != USCRIPT_COMMON && script != USCRIPT_INHERITED) return nullptr;
+    auto [it, fresh] = done.try_emplace(cp);
+    if (fresh) {
+      icu::UnicodeString one(static_cast<UChar32>(cp));
+      latinAscii->transliterate(one);
+      if (one != icu::UnicodeString(static_cast<UChar32>(cp))) {
+        std::string utf8;
+        one.toUTF8String(utf8);
+        it->second = std::move(utf8);
+      }
+    }
+    return it->second ? &*it->second : nullptr;
   }
   static const icu::Normalizer2* Nfc() {
     static const icu::Normalizer2* nfc = [] {
@@ -99,41 +135,141 @@ class Transliterators {
   }
 };
 
-void WriteLastResort(std::string& out, char32_t cp) {
-  if (WriteSimple(out, cp)) return;
-  icu::UnicodeString one(static_cast<UChar32>(cp));
-  Transliterators::ToAscii(one);
-  bool any = false;
-  for (int32_t k = 0; k < one.length();) {
-    const UChar32 c = one.char32At(k);
-    k += U16_LENGTH(c);
-    if (static_cast<char32_t>(c) == cp || !WriteSimple(out, static_cast<char32_t>(c))) {
-      out.push_back('?');
-    }
-    any = true;
-  }
-  if (!any && u_isalnum(static_cast<UChar32>(cp))) out.push_back('?');
-}
-
-// A run of letters at least one of which code page 437 lacks goes through Any-Latin as a whole, so
-// that a word of another script is transliterated in its context, and is then written character by
-// character.
-void WriteTransliterated(std::string& out, const icu::UnicodeString& run) {
-  icu::UnicodeString latin(run);
-  Transliterators::ToLatin(latin);
+void Compose(icu::UnicodeString& text) {
   if (const auto* nfc = Transliterators::Nfc()) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString composed = nfc->normalize(latin, status);
-    if (U_SUCCESS(status)) latin = composed;
+    icu::UnicodeString composed = nfc->normalize(text, status);
+    if (U_SUCCESS(status)) text = composed;
   }
+}
+
+bool IsMark(UChar32 c) {
+  const auto type = u_charType(c);
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+enum class Written { Some, Dropped };
+
+Written WriteLastResort(std::string& out, char32_t cp) {
+  if (WriteSimple(out, cp)) return Written::Some;
+  if (const std::string* ascii = Transliterators::InAscii(cp)) {
+    for (std::size_t k = 0; k < ascii->size();) {
+      const char32_t c = NextCodePoint(*ascii, k);
+      if (c == cp || !WriteSimple(out, c)) out.push_back('?');
+    }
+    if (ascii->empty() && u_isalnum(static_cast<UChar32>(cp))) out.push_back('?');
+    return Written::Some;
+  }
+  if (IsPictograph(cp)) return Written::Dropped;
+  // A mark no letter took in: the letter it belongs to is written already.
+  if (u_getCombiningClass(static_cast<UChar32>(cp)) != 0 || IsMark(static_cast<UChar32>(cp))) return Written::Some;
+  out.push_back('?');
+  return Written::Some;
+}
+
+// Whether ICU can write a script's letters in Latin. Any-Latin looks for a script's transliterator
+// at every change of script and spends a long time on one it does not have.
+bool HasLatinForm(UScriptCode script) {
+  static std::array<std::int8_t, USCRIPT_CODE_LIMIT> known{};  // 0 not asked yet, 1 yes, -1 no
+  if (script < 0 || script >= USCRIPT_CODE_LIMIT || script == USCRIPT_LATIN) return false;
+  std::int8_t& answer = known[static_cast<std::size_t>(script)];
+  if (answer == 0) answer = icu::Transliterator::countAvailableVariants(uscript_getName(script), "Latin") > 0 ? 1 : -1;
+  return answer > 0;
+}
+
+// A run of letters of one script at least one of which code page 437 lacks goes through Any-Latin as
+// a whole, so that a word of another script is transliterated in its context, and is then written
+// character by character. Short runs, words mostly, are remembered: a text says the same words often.
+void WriteTransliterated(std::string& out, const icu::UnicodeString& run, UScriptCode script) {
+  static std::unordered_map<std::u16string, std::string> words;
+  constexpr int32_t kWordLength = 16;
+  constexpr std::size_t kWords = 8192;
+  const bool word = run.length() <= kWordLength;
+  std::u16string key;
+  if (word) {
+    key.assign(run.getBuffer(), static_cast<std::size_t>(run.length()));
+    if (const auto it = words.find(key); it != words.end()) {
+      out.append(it->second);
+      return;
+    }
+  }
+  icu::UnicodeString latin(run);
+  if (HasLatinForm(script)) {
+    Transliterators::ToLatin(latin);
+    Compose(latin);
+  }
+  const std::size_t before = out.size();
   for (int32_t k = 0; k < latin.length();) {
     const UChar32 c = latin.char32At(k);
     k += U16_LENGTH(c);
     WriteLastResort(out, static_cast<char32_t>(c));
   }
+  if (word) {
+    if (words.size() >= kWords) words.clear();
+    words.emplace(std::move(key), out.substr(before));
+  }
 }
 
-bool IsRunCharacter(UChar32 c) { return c >= 0x80 && (u_isalpha(c) || u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK || u_charType(c) == U_COMBINING_SPACING_MARK || u_charType(c) == U_ENCLOSING_MARK); }
+UScriptCode ScriptOf(UChar32 c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(c, &status);
+  return U_SUCCESS(status) ? script : USCRIPT_UNKNOWN;
+}
+
+// A letter or mark of a word; not the marks that build emoji (variation selectors, the keycap).
+bool IsRunCharacter(UChar32 c) {
+  return c >= 0x80 && (u_isalpha(c) || u_getCombiningClass(c) != 0 || IsMark(c)) && !(c >= 0xFE00 && c <= 0xFE0F) &&
+         c != 0x20E3 && !(c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// No letter carries more than this many combining marks in a row (Unicode's stream-safe limit): the
+// rest are left out. Composing sorts a letter's marks, which takes time by the square of their number.
+constexpr int kMostMarks = 30;
+
+icu::UnicodeString WithFewMarks(const icu::UnicodeString& text) {
+  int marks = 0;
+  bool tooMany = false;
+  for (int32_t k = 0; k < text.length() && !tooMany;) {
+    const UChar32 c = text.char32At(k);
+    k += U16_LENGTH(c);
+    marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
+    tooMany = marks > kMostMarks;
+  }
+  if (!tooMany) return text;
+  icu::UnicodeString out;
+  marks = 0;
+  for (int32_t k = 0; k < text.length();) {
+    const UChar32 c = text.char32At(k);
+    k += U16_LENGTH(c);
+    marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
+    if (marks <= kMostMarks) out.append(c);
+  }
+  return out;
+}
+
+// A run goes to Any-Latin in pieces of about this many UTF-16 units, cut where no mark follows:
+// transliteration edits the text in place, which takes time by the square of the length of a run.
+constexpr int32_t kRunPiece = 256;
+
+// The text's bytes when every character is ASCII or one code page 437 has; false as soon as one is not.
+bool AppendDirect(std::string& out, std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80) {
+      ++at;
+      if (lead >= 0x20 && lead < 0x7F) {
+        out.push_back(static_cast<char>(lead));
+      } else if (lead == '\t') {
+        out.push_back(' ');
+      }
+      continue;
+    }
+    const auto byte = DirectByte(NextCodePoint(utf8, at));
+    if (!byte) return false;
+    out.push_back(*byte);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -154,16 +290,27 @@ std::string ToCp437(std::string_view utf8) {
     }
   }
   if (i == utf8.size()) return out;
+  // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box
+  // drawing): such characters are composed already, and no mark follows them.
+  const std::size_t kept = out.size();
+  if (AppendDirect(out, utf8.substr(i))) return out;
+  out.resize(kept);
 
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data() + i, static_cast<int32_t>(utf8.size() - i)));
-  if (const auto* nfc = Transliterators::Nfc()) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString composed = nfc->normalize(text, status);
-    if (U_SUCCESS(status)) text = composed;
-  }
+  text = WithFewMarks(text);
+  Compose(text);
+  // After a pictograph left out where a blank stood before it, the blank after it goes too.
+  bool dropBlank = false;
   int32_t k = 0;
   while (k < text.length()) {
     const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(text.char32At(k))));
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && dropBlank) {
+      dropBlank = false;
+      k += 1;
+      continue;
+    }
+    dropBlank = dropBlank && !blank;
     if (c != text.char32At(k)) {
       k += 1;
       WriteLastResort(out, static_cast<char32_t>(c));
@@ -171,15 +318,23 @@ std::string ToCp437(std::string_view utf8) {
     }
     if (!IsRunCharacter(c)) {
       k += U16_LENGTH(c);
-      WriteLastResort(out, static_cast<char32_t>(c));
+      const bool leading = out.empty() || out.back() == ' ';
+      if (WriteLastResort(out, static_cast<char32_t>(c)) == Written::Dropped) dropBlank = dropBlank || leading;
       continue;
     }
-    // A run of non-ASCII letters and marks: kept byte for byte when code page 437 has all of them.
+    // A run of non-ASCII letters and marks of one script: kept byte for byte when code page 437 has
+    // all of them.
     const int32_t start = k;
     bool allDirect = true;
+    UScriptCode script = USCRIPT_COMMON;
     while (k < text.length()) {
       const UChar32 r = text.char32At(k);
-      if (!IsRunCharacter(r)) break;
+      if (!IsRunCharacter(r) || (k - start >= kRunPiece && !IsMark(r)) || k - start >= 2 * kRunPiece) break;
+      const UScriptCode own = ScriptOf(r);
+      if (own != USCRIPT_COMMON && own != USCRIPT_INHERITED) {
+        if (script != USCRIPT_COMMON && own != script) break;
+        script = own;
+      }
       if (!DirectByte(static_cast<char32_t>(r))) allDirect = false;
       k += U16_LENGTH(r);
     }
@@ -190,7 +345,7 @@ std::string ToCp437(std::string_view utf8) {
         out.push_back(*DirectByte(static_cast<char32_t>(r)));
       }
     } else {
-      WriteTransliterated(out, icu::UnicodeString(text, start, k - start));
+      WriteTransliterated(out, icu::UnicodeString(text, start, k - start), script);
     }
   }
   return out;

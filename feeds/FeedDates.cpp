@@ -1,12 +1,19 @@
 #include "feeds/FeedDates.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include "shared/AsciiCase.h"
+#include "shared/UniqueFd.h"
 
 namespace nd::feeds {
 
@@ -14,7 +21,6 @@ namespace {
 
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
-constexpr std::array<std::string_view, 7> kDays = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // from 1970-01-01
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's algorithm).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -215,29 +221,43 @@ std::optional<std::int64_t> ParseFeedDate(std::string_view text) {
 }
 
 std::string FormatStoryDate(std::int64_t secondsUtc) {
-  std::int64_t days = secondsUtc / 86400;
-  std::int64_t rest = secondsUtc % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // Civil date from days (the inverse of DaysFromCivil).
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-  const std::int64_t weekday = ((days % 7) + 7) % 7;
-  std::string month(kMonths[m - 1]);
+  static constexpr std::array<std::string_view, 7> weekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const auto t = static_cast<std::time_t>(secondsUtc);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return {};
+  std::string month(kMonths[static_cast<std::size_t>(local.tm_mon) % 12]);
   month[0] = static_cast<char>(month[0] - 'a' + 'A');
-  char out[48];
-  std::snprintf(out, sizeof out, "%s %u %s %lld %02d:%02d UTC", kDays[static_cast<std::size_t>(weekday)].data(), d,
-                month.c_str(), static_cast<long long>(y), static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60));
+  // The abbreviation comes from the zone's data or TZ: only what a date line may hold of it.
+  std::string zone;
+  for (const char* c = local.tm_zone ? local.tm_zone : "UTC"; *c && zone.size() < 16; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '+' || *c == '-') zone.push_back(*c);
+  }
+  char out[64];
+  std::snprintf(out, sizeof out, "%s %d %s %lld %02d:%02d%s%s", weekdays[static_cast<std::size_t>(local.tm_wday) % 7].data(),
+                local.tm_mday, month.c_str(), static_cast<long long>(local.tm_year) + 1900, local.tm_hour, local.tm_min,
+                zone.empty() ? "" : " ", zone.c_str());
   return out;
+}
+
+bool KnownTimeZone(std::string_view name) {
+  if (name.empty() || name.size() > 64 || name.front() == '/' || name.back() == '/') return false;
+  const bool goodCharacters = std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '+' || c == '-';
+  });
+  if (!goodCharacters || name.find("//") != std::string_view::npos) return false;
+  const char* folder = std::getenv("TZDIR");
+  const std::string path = std::string(folder && *folder ? folder : "/usr/share/zoneinfo") + "/" + std::string(name);
+  // A zone file, not a folder of them nor anything else that happens to have the name.
+  const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat about {};
+  if (!file.Valid() || fstat(file.Get(), &about) != 0 || !S_ISREG(about.st_mode)) return false;
+  char magic[4] = {};
+  return read(file.Get(), magic, sizeof magic) == static_cast<ssize_t>(sizeof magic) && std::string_view(magic, 4) == "TZif";
+}
+
+void UseTimeZone(const std::string& name) {
+  setenv("TZ", name.c_str(), 1);
+  tzset();
 }
 
 }  // namespace nd::feeds

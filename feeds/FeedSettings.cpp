@@ -8,6 +8,7 @@
 
 #include "shared/AsciiCase.h"
 #include "feeds/Categories.h"
+#include "feeds/FeedDates.h"
 
 namespace nd::feeds {
 
@@ -126,9 +127,15 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       } else {
         bad("a whole number from 1 to 16");
       }
+    } else if (key == "time_zone") {
+      if (KnownTimeZone(entry.value)) {
+        config.timeZone = entry.value;
+      } else {
+        bad("a zone of the system's time zone database, such as Europe/Paris or UTC");
+      }
     } else {
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
-                        "stories, CATEGORY.stories, connect_timeout, timeout, max_size or host_connections");
+                        "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections or time_zone");
     }
   }
   for (std::size_t c = 0; c < config.stories.size(); ++c) {

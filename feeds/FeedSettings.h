@@ -10,6 +10,7 @@
 //   timeout = 30                               ; seconds for the whole answer, per feed
 //   max_size = 8M                              ; decoded bytes a feed may have (K and M suffixes)
 //   host_connections = 2                       ; feeds fetched at once from one host
+//   time_zone = Europe/Paris                   ; the stories' dates in it (default: TZ, else the system's)
 #pragma once
 
 #include <array>
@@ -39,6 +40,7 @@ struct FeedsConfig {
   std::chrono::milliseconds timeout{30'000};
   std::size_t maxBytes = 8u * 1024 * 1024;
   long hostConnections = 2;
+  std::string timeZone;  // empty: TZ's, else the system's
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.

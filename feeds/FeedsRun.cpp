@@ -20,6 +20,8 @@
 #include "feeds/NewsFileWriter.h"
 #include "feeds/StoryMerge.h"
 #include "feeds/StoryText.h"
+#include "feeds/TerminalText.h"
+#include "feeds/FeedDates.h"
 
 namespace nd::feeds {
 
@@ -106,23 +108,24 @@ struct FeedRun {
 class Reporter {
  public:
   Reporter(const RunOptions& options, std::ostream& out, std::ostream& err, std::size_t total)
-      : options_(options), out_(out), err_(err), total_(total) {}
+      : options_(options), out_(out), err_(err), total_(total), terminal_(options.charset) {}
 
+  // Every message may hold what a feed or a server sent: it is printed with its controls visible.
   void Failure(const std::string& what) {
     ClearProgress();
-    err_ << "newsdawn-feeds: " << what << '\n';
+    err_ << "newsdawn-feeds: " << terminal_.Shown(what) << '\n';
     ++failures_;
     Progress();
   }
   void Warning(const std::string& what) {
     ClearProgress();
-    err_ << "newsdawn-feeds: " << what << '\n';
+    err_ << "newsdawn-feeds: " << terminal_.Shown(what) << '\n';
     Progress();
   }
   void Detail(const std::string& what) {
     if (!options_.verbose) return;
     ClearProgress();
-    out_ << what << '\n';
+    out_ << terminal_.Shown(what) << '\n';
     out_.flush();
     Progress();
   }
@@ -154,6 +157,7 @@ class Reporter {
   std::size_t done_ = 0;
   int failures_ = 0;
   bool shown_ = false;
+  TerminalText terminal_;
 };
 
 }  // namespace
@@ -165,6 +169,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     return kUsageError;
   }
   const FeedsConfig& config = settings.config;
+  if (!config.timeZone.empty()) UseTimeZone(config.timeZone);
 
   std::optional<FolderLock> lock;
   if (!options.dryRun) lock.emplace(options.folder);
@@ -289,10 +294,12 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const std::string target = NameInFolder(options.folder, fileName);
     const std::string count = Stories(items.size()) + ", " + std::to_string(text.size()) + " bytes";
     if (options.dryRun) {
-      out << "would write " << target << ": " << count << '\n';
+      const TerminalText terminal(options.charset);
+      out << "would write " << terminal.Shown(target) << ": " << count << '\n';
       if (options.verbose) {
-        for (const auto& story : stories) out << "  " << story.front() << '\n';
+        for (const auto& story : stories) out << "  " << terminal.ShownCp437(story.front()) << '\n';
       }
+      ++written;
       continue;
     }
     if (const std::string problem = ReplaceFile(options.folder, target, text); !problem.empty()) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace nd::feeds {
 
@@ -12,6 +13,7 @@ struct RunOptions {
   bool dryRun = false;    // -n: say what would be written, write nothing
   bool verbose = false;   // -v: each feed and file in detail
   bool progress = false;  // a terminal: feeds done of total, on one line that is redrawn
+  std::string charset = "UTF-8";  // the terminal's, for what is printed
 };
 
 enum ExitStatus { kAllRead = 0, kSomeFailed = 1, kUsageError = 2 };

@@ -206,15 +206,17 @@ std::string DecodeSegment(std::string_view text) {
   return out;
 }
 
-// Markup escaped twice reads, after one decoding, as tags in text: "&lt;p&gt;" with no real tag.
+// Markup escaped twice reads, after one decoding, as tags in text: "&lt;p&gt;" with no real tag. An
+// escaped tag needs a "&gt;" somewhere after it, so only the last "&gt;" is looked for (once: looking
+// after every "&lt;" made a text of many "&lt;a" and no "&gt;" take time by the square of its size).
 bool EscapedTwice(std::string_view html) {
   if (html.find('<') != std::string_view::npos) return false;
-  for (std::size_t at = html.find("&lt;"); at != std::string_view::npos; at = html.find("&lt;", at + 4)) {
+  const std::size_t lastGt = html.rfind("&gt;");
+  if (lastGt == std::string_view::npos) return false;
+  for (std::size_t at = html.find("&lt;"); at != std::string_view::npos && at < lastGt; at = html.find("&lt;", at + 4)) {
     std::size_t i = at + 4;
     if (i < html.size() && html[i] == '/') ++i;
-    if (i < html.size() && std::isalpha(static_cast<unsigned char>(html[i])) && html.find("&gt;", i) != std::string_view::npos) {
-      return true;
-    }
+    if (i < lastGt && std::isalpha(static_cast<unsigned char>(html[i]))) return true;
   }
   return false;
 }
@@ -231,7 +233,14 @@ std::vector<Paragraph> Convert(std::string_view html) {
   while (i < html.size()) {
     const auto lt = html.find('<', i);
     const std::size_t textEnd = lt == std::string_view::npos ? html.size() : lt;
-    if (textEnd > i) out.Text(DecodeSegment(html.substr(i, textEnd - i)));
+    if (textEnd > i) {
+      const std::string_view text = html.substr(i, textEnd - i);
+      if (text.find('&') == std::string_view::npos) {
+        out.Text(text);
+      } else {
+        out.Text(DecodeSegment(text));
+      }
+    }
     i = textEnd;
     if (i >= html.size()) break;
     const std::string_view rest = html.substr(i);

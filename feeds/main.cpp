@@ -1,9 +1,11 @@
 // newsdawn-feeds: fetches the feeds listed in the [feeds] section of newsdawn.ini and writes the
 // door's news files from them. Run it in the door's folder (or with -C), from cron or a timer.
 #include <getopt.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <iostream>
 #include <string>
 
@@ -27,7 +29,8 @@ constexpr const char* kUsage =
     "[feeds] keys: CATEGORY = URL, one line per feed, repeatable (a category by its file name without\n"
     ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address), stories = N\n"
     "(default 20), CATEGORY.stories = N, connect_timeout = SECONDS (default 10), timeout = SECONDS\n"
-    "(default 30), max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2).\n"
+    "(default 30), max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2),\n"
+    "time_zone = ZONE (the dates' zone, such as Europe/Paris; default TZ's, else the system's).\n"
     "Each feed's ETag, Last-Modified and last good stories are kept in newsdawn-feeds.state there.\n"
     "On a terminal it shows its progress; otherwise it prints only failures, one line each.\n"
     "\n"
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
     return nd::feeds::kUsageError;
   }
   options.progress = isatty(STDERR_FILENO) == 1;
+  // Only the character set of the sysop's locale is taken, and the C locale put back: the text steps
+  // sort bytes into letters and digits as ASCII does, whatever the terminal.
+  if (std::setlocale(LC_CTYPE, "")) options.charset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, "C");
   // A reader that went away (a closed pipe on standard output, a TLS peer) is an error to see, not a
   // signal that ends the run between writing a file and renaming it.
   signal(SIGPIPE, SIG_IGN);

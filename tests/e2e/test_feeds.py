@@ -12,6 +12,10 @@ from door_harness import scratch_root
 from feed_server import ETAG, FEEDS, FIXTURES, LAST_MODIFIED, FeedServer, check_news_file, fixture
 
 
+# The fixtures' dates as they read in UTC: the tool writes them in the sysop's zone, TZ's by default.
+os.environ["TZ"] = "UTC"
+
+
 def make_folder(test, settings):
     folder = tempfile.mkdtemp(prefix="newsdawn-feeds-", dir=scratch_root())
     test.addCleanup(shutil.rmtree, folder, True)
@@ -20,8 +24,9 @@ def make_folder(test, settings):
     return folder
 
 
-def run_tool(folder, *args, stderr=subprocess.PIPE, timeout=60):
-    return subprocess.run([FEEDS, "-C", folder, *args], stdout=subprocess.PIPE, stderr=stderr, timeout=timeout)
+def run_tool(folder, *args, stderr=subprocess.PIPE, timeout=60, env=None):
+    return subprocess.run([FEEDS, "-C", folder, *args], stdout=subprocess.PIPE, stderr=stderr, timeout=timeout,
+                          env=None if env is None else dict(os.environ, **env))
 
 
 def read(folder, name):
@@ -96,7 +101,7 @@ class FeedTool(unittest.TestCase):
                                "Plain <title> stays", "  Plain text, kept as is: <b> is not markup here."]),
             ("latin1.xml", "4", ["Été à Zürich", 'Café crème £ 3, "quoted" - ok']),
             ("cp1252.xml", "5", ['"Straße" - EUR 10', "Grüße..."]),
-            ("html.xml", "6", ['  Fish & chips - "fresh" EUR4 ? <not a tag>', "  - cod", "  - haddock",
+            ("html.xml", "6", ['  Fish & chips - "fresh" EUR4 <not a tag>',  # the smiley left out "  - cod", "  - haddock",
                                "  1. batter", "  2. fry", "  x = 1", "        y = 2", "  Colour: [31mred",
                                "Lists & entities", "  Once more & again", "  Second"]),
         ]
@@ -304,6 +309,49 @@ class FeedTool(unittest.TestCase):
         os.rename(os.path.join(folder, "newsdawn.ini"), os.path.join(folder, "NEWSDAWN.INI"))
         self.assertEqual(subprocess.run([FEEDS], cwd=folder, capture_output=True).returncode, 0)
         self.assertIn(b"First RDF story", read(folder, "technol.nws"))
+
+    def test_dry_run_shows_the_news_text_on_the_terminal_and_counts_the_files(self):
+        folder = make_folder(self, "[feeds]\nheadline = %s\nnews = %s\n" % (self.url("/f/rss2.xml"), self.url("/f/rss2.xml")))
+        for charset_env, headline in [({"LC_ALL": "C.UTF-8"}, 'Caf\u00e9 owner wins "best breakfast" - again...'),
+                                      ({"LC_ALL": "C"}, 'Caf? owner wins "best breakfast" - again...')]:
+            result = run_tool(folder, "-n", "-v", env=charset_env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            lines = result.stdout.decode("utf-8").splitlines()
+            self.assertEqual(lines.count("  " + headline), 2, lines)
+            self.assertEqual(lines[-1], "1 feed: 1 read, 0 failed; 2 files would be written")
+        self.assertEqual(os.listdir(folder), ["newsdawn.ini"])
+
+    def test_nothing_a_feed_sends_reaches_the_terminal_as_a_control(self):
+        # An XML declaration's encoding name and a malformed document's text, both with controls that
+        # would ring the bell, set the window title and clear the screen.
+        path = os.path.join(make_folder(self, ""), "hostile.xml")
+        with open(path, "wb") as f:
+            f.write(b'<?xml version="1.0" encoding="windows-1252\x07\x1b\\"?>\n<rss version="2.0"><channel>'
+                    b'<title>T</title><item><title>Caf\xe9 \x1b]0;owned\x07</title><link>http://x.example/a</link>'
+                    b'</item><bad \x1b[2J></channel></rss>\n')
+        folder = make_folder(self, "[feeds]\nheadline = file://%s\n" % path)
+        for args in (["-n", "-v"], ["-v"]):
+            result = run_tool(folder, *args, env={"LC_ALL": "C.UTF-8"})
+            output = result.stdout + result.stderr
+            self.assertIn(b"(windows-1252^G^[\\)", result.stdout)
+            self.assertEqual([c for c in output if c < 0x20 and c != 0x0A], [], output)
+            self.assertNotIn(b"\x7f", output)
+
+    def test_dates_in_the_sysops_time_zone(self):
+        feed = self.url("/f/rss2.xml")
+        cases = [("", {"TZ": "America/New_York"}, "City Herald - Wed 23 Dec 2026 09:30 EST"),
+                 ("", {"TZ": "Europe/Paris"}, "City Herald - Wed 23 Dec 2026 15:30 CET"),
+                 ("time_zone = Europe/Paris\n", {"TZ": "America/New_York"}, "City Herald - Wed 23 Dec 2026 15:30 CET"),
+                 ("time_zone = Asia/Tokyo\n", {}, "City Herald - Wed 23 Dec 2026 23:30 JST")]
+        for settings, env, byline in cases:
+            folder = make_folder(self, "[feeds]\n%sheadline = %s\n" % (settings, feed))
+            result = run_tool(folder, env=env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(read(folder, "headline.nws").split(b"\r\n")[1].decode("cp437"), byline, (settings, env))
+        folder = make_folder(self, "[feeds]\ntime_zone = Mars/Olympus\nheadline = %s\n" % feed)
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b'newsdawn.ini:2: bad value "Mars/Olympus" for time_zone', result.stderr)
 
     def test_existing_file_of_another_case_is_replaced_in_place(self):
         folder = make_folder(self, "[feeds]\ntechnol = %s\n" % self.url("/f/rdf.xml"))

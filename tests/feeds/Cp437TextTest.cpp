@@ -27,11 +27,44 @@ TEST(Cp437Text, CharactersBytesAndTransliteration) {
       {"tab\there", "tab here"},
       {"esc\x1b[31mred\x1a\x7f\x01" "end", "esc[31mredend"},
       {"\xc2\x85\xc2\x93x\xc2\x94", "...\"x\""},  // C1 controls are windows-1252 bytes gone wrong
-      {"\u263a\u2660", "??"},  // glyphs code page 437 shows only at control bytes
       {"bad \xff byte", "bad ? byte"},
-      {"\U0001F600", "?"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToCp437(c.utf8), c.cp437) << c.utf8;
+}
+
+// Emoji and other pictures have no letter to stand for them: they are left out, and so is the blank
+// that would be left doubled. Letters no transliteration knows still show as "?".
+TEST(Cp437Text, PictographsLeftOutLettersKeepTheirMark) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  };
+  const Case cases[] = {
+      {"Sunny \u2600\ufe0f today", "Sunny today"},
+      {"\U0001F44D\U0001F3FD Great news", "Great news"},
+      {"Flags \U0001F1EB\U0001F1F7 and \U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F here",
+       "Flags and here"},
+      {"A family \U0001F468\u200D\U0001F469\u200D\U0001F467 trip", "A family trip"},
+      {"Dial 1\ufe0f\u20e3 now", "Dial 1 now"},
+      {"Sun\u2600day \u263a\u2660 \U0001F600", "Sunday "},
+      {"\u00a9 2026 \u00ae \u2122 \u2194", "(C) 2026 (R) TM <->"},  // pictographs with an ASCII form
+      {"\U00013000 \U00010000 \u2460", "? ? ?"},  // hieroglyph, Linear B, a circled digit: no Latin form
+      {"\u0391\U00013000\u03b2\U00010000", "A?b?"},
+      {"x\u0301\u0316\u0361 t\u0338\u0322h\u0337e", "x the"},  // marks no letter took in
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToCp437(c.utf8), c.cp437) << c.utf8;
+}
+
+// Long runs of one script, and a letter under thousands of marks, give what short ones give: the
+// text is cut into pieces for transliteration and composing, at no cost to the result.
+TEST(Cp437Text, LongRunsAsShortOnes) {
+  std::string cyrillic, marks = "e";
+  for (int n = 0; n < 2000; ++n) cyrillic += "\u041c\u043e\u0441\u043a\u0432\u0430";
+  for (int n = 0; n < 5000; ++n) marks += "\u0301\u0316";
+  std::string moskva;
+  for (int n = 0; n < 2000; ++n) moskva += "Moskva";
+  EXPECT_TRUE(ToCp437(cyrillic) == moskva);
+  EXPECT_EQ(ToCp437(marks + " end"), "\x82 end");
 }
 
 TEST(Cp437Text, NoByteTheViewerWouldMisread) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TimeZoneForTest.h"
+
 namespace nd::feeds {
 namespace {
 
@@ -48,9 +50,49 @@ TEST(FeedDates, TheFormsFeedsReallyWrite) {
 }
 
 TEST(FeedDates, StoryDateLine) {
+  const TimeZoneForTest utc("UTC");
   EXPECT_EQ(FormatStoryDate(k20261222T140500Z), "Tue 22 Dec 2026 14:05 UTC");
   EXPECT_EQ(FormatStoryDate(0), "Thu 1 Jan 1970 00:00 UTC");
   EXPECT_EQ(FormatStoryDate(951782400), "Tue 29 Feb 2000 00:00 UTC");
+}
+
+// Dates are the sysop's local time, in TZ's zone (a name or a rule), with the zone's abbreviation.
+TEST(FeedDates, StoryDateInTheTimeZone) {
+  struct Case {
+    const char* tz;
+    std::int64_t seconds;
+    const char* line;
+  };
+  constexpr std::int64_t k20261224T190000Z = k20261222T140500Z + 2 * 86400 + 4 * 3600 + 55 * 60;
+  constexpr std::int64_t k20260701T120000Z = 1782907200;
+  const Case cases[] = {
+      {"Europe/Paris", k20261224T190000Z, "Thu 24 Dec 2026 20:00 CET"},
+      {"Europe/Paris", k20260701T120000Z, "Wed 1 Jul 2026 14:00 CEST"},
+      {"America/New_York", k20261222T140500Z, "Tue 22 Dec 2026 09:05 EST"},
+      {"Pacific/Auckland", k20261222T140500Z, "Wed 23 Dec 2026 03:05 NZDT"},  // the next day
+      {"Asia/Kolkata", k20261222T140500Z, "Tue 22 Dec 2026 19:35 IST"},
+      {"America/Sao_Paulo", k20261222T140500Z, "Tue 22 Dec 2026 11:05 -03"},  // a zone with no letters
+      {"JST-9", k20261222T140500Z, "Tue 22 Dec 2026 23:05 JST"},              // a POSIX rule
+      {":Europe/Paris", k20261224T190000Z, "Thu 24 Dec 2026 20:00 CET"},
+  };
+  for (const Case& c : cases) {
+    const TimeZoneForTest zone(c.tz);
+    EXPECT_EQ(FormatStoryDate(c.seconds), c.line) << c.tz;
+  }
+  // The settings' zone wins over TZ's.
+  const TimeZoneForTest zone("America/New_York");
+  UseTimeZone("Europe/Paris");
+  EXPECT_EQ(FormatStoryDate(k20261224T190000Z), "Thu 24 Dec 2026 20:00 CET");
+}
+
+TEST(FeedDates, KnownTimeZones) {
+  for (const char* name : {"Europe/Paris", "UTC", "America/Argentina/Buenos_Aires", "Etc/GMT+5", "Etc/GMT-14"}) {
+    EXPECT_TRUE(KnownTimeZone(name)) << name;
+  }
+  for (const char* name : {"", "Mars/Olympus", "Europe", "/etc/localtime", "../../../etc/passwd", "Europe/../UTC",
+                           "Europe//Paris", "Europe/Paris/", "zone.tab", "Europe/Paris\n", "CET-1CEST"}) {
+    EXPECT_FALSE(KnownTimeZone(name)) << name;
+  }
 }
 
 }  // namespace

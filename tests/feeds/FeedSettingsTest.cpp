@@ -18,7 +18,8 @@ TEST(FeedSettings, FeedsCategoriesAndLimits) {
       "weather = file:///srv/feeds/weather.xml\n"
       "stories = 12\n"
       "technol.stories = 3\n"
-      "timeout = 2.5\nconnect_timeout = 1\nmax_size = 512K\nhost_connections = 4\n");
+      "timeout = 2.5\nconnect_timeout = 1\nmax_size = 512K\nhost_connections = 4\n"
+      "time_zone = Europe/Paris\n");
   ASSERT_TRUE(out.errors.empty()) << out.errors.front();
   const FeedsConfig& c = out.config;
   ASSERT_EQ(c.feeds.size(), 3u);
@@ -34,6 +35,7 @@ TEST(FeedSettings, FeedsCategoriesAndLimits) {
   EXPECT_EQ(c.connectTimeout.count(), 1000);
   EXPECT_EQ(c.maxBytes, 512u * 1024);
   EXPECT_EQ(c.hostConnections, 4);
+  EXPECT_EQ(c.timeZone, "Europe/Paris");
   EXPECT_TRUE(c.HasFeeds(14));
   EXPECT_FALSE(c.HasFeeds(0));
 }
@@ -45,6 +47,7 @@ TEST(FeedSettings, Defaults) {
   EXPECT_EQ(out.config.timeout.count(), 30000);
   EXPECT_EQ(out.config.connectTimeout.count(), 10000);
   EXPECT_EQ(out.config.maxBytes, 8u * 1024 * 1024);
+  EXPECT_EQ(out.config.timeZone, "");  // TZ's, else the system's
 }
 
 TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
@@ -68,6 +71,8 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nmax_size = 10\n", "newsdawn.ini:2: bad value \"10\" for max_size"},
       {"[feeds]\nmax_size = 2048M\n", "newsdawn.ini:2: bad value"},
       {"[feeds]\nhost_connections = 0\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\ntime_zone = Mars/Olympus\n", "newsdawn.ini:2: bad value \"Mars/Olympus\" for time_zone"},
+      {"[feeds]\ntime_zone = ../../etc/passwd\n", "newsdawn.ini:2: bad value"},
       {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
   };
   for (const Case& c : cases) {

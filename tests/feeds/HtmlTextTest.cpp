@@ -70,6 +70,10 @@ TEST(HtmlText, MarkupEscapedTwiceIsUndone) {
   // A real tag means the text is HTML already; its escaped markup is text.
   EXPECT_EQ(Shape(HtmlToParagraphs("<p>Write &lt;p&gt; for a paragraph</p>")), "Write <p> for a paragraph");
   EXPECT_EQ(Shape(HtmlToParagraphs("1 &lt; 2")), "1 < 2");
+  // An escaped tag needs its "&gt;" after it, not before.
+  EXPECT_EQ(Shape(HtmlToParagraphs("a &gt; b &lt;c")), "a > b <c");
+  EXPECT_EQ(Shape(HtmlToParagraphs("a &gt; b &lt;i&gt;c&lt;/i&gt;")), "a > b c");
+  EXPECT_EQ(Shape(HtmlToParagraphs("&lt;&gt; &lt;1&gt;")), "<> <1>");
 }
 
 TEST(HtmlText, PlainTextKeptAsIs) {

@@ -1,11 +1,15 @@
 #include "feeds/NewsFileWriter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "shared/UniqueFd.h"
 
 namespace nd::feeds {
 namespace {
@@ -37,6 +41,31 @@ TEST_F(NewsFileWriter, ReplacesWholeAndLeavesNoTemporaryFile) {
   ASSERT_EQ(stat((dir_ / "news.nws").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0604u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+// A door paging the old file while it is replaced keeps reading the old bytes, all of them: the new
+// file is another inode put in the old one's place, never the old one rewritten or cut short.
+TEST_F(NewsFileWriter, AReaderOfTheOldFileKeepsItsBytes) {
+  const std::string old(100'000, 'o');
+  ASSERT_EQ(ReplaceFile(dir_, "news.nws", old), "");
+  const UniqueFd reader(open((dir_ / "news.nws").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(reader.Valid());
+  struct stat before {};
+  ASSERT_EQ(fstat(reader.Get(), &before), 0);
+
+  ASSERT_EQ(ReplaceFile(dir_, "news.nws", "new\r\n"), "");
+  std::string seen(old.size() + 1, '\0');
+  const ssize_t n = pread(reader.Get(), seen.data(), seen.size(), 0);
+  ASSERT_EQ(n, static_cast<ssize_t>(old.size()));
+  seen.resize(static_cast<std::size_t>(n));
+  EXPECT_TRUE(seen == old);
+  struct stat now {};
+  struct stat held {};
+  ASSERT_EQ(stat((dir_ / "news.nws").c_str(), &now), 0);
+  ASSERT_EQ(fstat(reader.Get(), &held), 0);
+  EXPECT_NE(now.st_ino, before.st_ino);
+  EXPECT_EQ(held.st_nlink, 0u);  // the old file has no name left: it goes with its last reader
+  EXPECT_EQ(Read("news.nws"), "new\r\n");
 }
 
 TEST_F(NewsFileWriter, AFailureLeavesTheOldFile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TimeZoneForTest.h"
 #include "feeds/NewsFileWriter.h"
 
 namespace nd::feeds {
@@ -14,6 +15,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST(StoryText, HeadlineBylineTextLink) {
+  const TimeZoneForTest utc("UTC");
   Story story;
   story.headline = "Bridge reopens";
   story.source = "City Herald";
