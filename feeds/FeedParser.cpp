@@ -21,6 +21,7 @@
 #include "feeds/StoryMerge.h"
 #include "feeds/UrlReference.h"
 #include "feeds/Utf8.h"
+#include "feeds/XmlMender.h"
 
 namespace nd::feeds {
 
@@ -485,7 +486,7 @@ struct ContextDeleter {
 class Pass {
  public:
   Pass(const std::string& httpCharset, std::size_t keep, const std::string& address, bool recover)
-      : handler_(keep, address), decoder_(httpCharset), recover_(recover) {
+      : handler_(keep, address), decoder_(httpCharset), mender_(recover), recover_(recover) {
     std::memset(&sax_, 0, sizeof sax_);
     sax_.initialized = XML_SAX2_MAGIC;
     sax_.startElementNs = OnStart;
@@ -501,35 +502,69 @@ class Pass {
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
 
-  // False once the pass can read no further.
+  // False once the feed is refused (not a feed, past a limit). After a fault the parser cannot read
+  // past, the text is still decoded and mended to its end, to see whether the document is whole.
   bool Add(std::string_view bytes) {
-    for (std::size_t at = 0; going_ && at < bytes.size(); at += kChunk) {
+    for (std::size_t at = 0; handler_.fatal().empty() && at < bytes.size(); at += kChunk) {
       decoder_.Decode(bytes.substr(at, kChunk), utf8_);
-      going_ = Push(false) && !(ctxt_ && ctxt_->disableSAX);  // no parser yet while the start is sniffed
+      Push(false);
     }
-    return going_;
+    return handler_.fatal().empty();
   }
 
   void Finish() {
-    if (going_) {
+    if (handler_.fatal().empty()) {
       decoder_.Finish(utf8_);
       Push(true);
     }
   }
 
-  bool WellFormed() const { return ctxt_ && ctxt_->wellFormed && handler_.error().empty() && going_; }
+  bool WellFormed() const { return ctxt_ && ctxt_->wellFormed && handler_.error().empty() && parsing_; }
   const std::string& Error() const { return handler_.error(); }
   const std::string& Fatal() const { return handler_.fatal(); }
   Format FeedFormat() const { return handler_.format(); }
+  const std::string& RootTag() const { return handler_.rootTag(); }
   const std::string& Encoding() const { return decoder_.Encoding(); }
   ParsedFeed TakeFeed() { return handler_.Take(); }
+  std::size_t Mended() const { return mender_.Mended(); }
+
+  // Whether the document ends as a whole one does: with its root element's end tag, whatever
+  // comments, instructions and blanks follow it. A feed cut off by a broken server or an early close
+  // ends inside some element instead.
+  bool Complete() const {
+    if (mender_.InMarkup()) return false;
+    std::string_view end = tail_;
+    for (;;) {
+      while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r' || end.back() == '\n')) end.remove_suffix(1);
+      if (end.ends_with("-->") || end.ends_with("?>")) {
+        const auto open = end.rfind(end.ends_with("-->") ? "<!--" : "<?");
+        if (open == std::string_view::npos) return true;  // longer than the tail kept: taken as it says
+        end = end.substr(0, open);
+        continue;
+      }
+      break;
+    }
+    const std::string& root = handler_.rootTag();
+    if (root.empty()) return false;
+    if (end.ends_with("/>")) {
+      const auto open = end.rfind('<');  // only the root itself may end the document as an empty element
+      return open != std::string_view::npos && end.substr(open + 1).starts_with(root);
+    }
+    if (!end.ends_with('>')) return false;
+    end.remove_suffix(1);
+    while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r' || end.back() == '\n')) end.remove_suffix(1);
+    return end.ends_with("</" + root);
+  }
 
  private:
-  bool Push(bool last) {
+  void Push(bool last) {
     if (!ctxt_) {
-      if (utf8_.empty() && !last) return true;
+      if (utf8_.empty() && !last) return;  // no parser yet while the start is sniffed
       ctxt_.reset(xmlCreatePushParserCtxt(&sax_, &handler_, nullptr, 0, nullptr));
-      if (!ctxt_) return false;
+      if (!ctxt_) {
+        parsing_ = false;
+        return;
+      }
       handler_.SetContext(ctxt_.get());
       xmlCtxtUseOptions(ctxt_.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
                                          (recover_ ? XML_PARSE_RECOVER : 0));
@@ -537,18 +572,35 @@ class Pass {
       // The text is UTF-8 now, whatever the declaration says.
       xmlSwitchEncoding(ctxt_.get(), XML_CHAR_ENCODING_UTF8);
     }
-    const int status = xmlParseChunk(ctxt_.get(), utf8_.data(), static_cast<int>(utf8_.size()), last ? 1 : 0);
-    utf8_.clear();
-    return status == 0 || recover_;
+    const std::string_view ready = mender_.Mend(utf8_, last);
+    KeepTail(ready);
+    if (parsing_) {
+      const int status = xmlParseChunk(ctxt_.get(), ready.data(), static_cast<int>(ready.size()), last ? 1 : 0);
+      parsing_ = (status == 0 || recover_) && !ctxt_->disableSAX;
+    }
+    utf8_.erase(0, mender_.Consumed());  // what the mender holds back until the next piece
   }
+
+  void KeepTail(std::string_view text) {
+    if (text.size() >= kTail) {
+      tail_.assign(text.substr(text.size() - kTail));
+    } else {
+      tail_.append(text);
+      if (tail_.size() > kTail) tail_.erase(0, tail_.size() - kTail);
+    }
+  }
+
+  static constexpr std::size_t kTail = 512;
 
   Handler handler_;
   xmlSAXHandler sax_;
   FeedDecoder decoder_;
+  XmlMender mender_;
   std::string utf8_;
+  std::string tail_;  // the last bytes the parser was given
   std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt_;
   bool recover_;
-  bool going_ = true;
+  bool parsing_ = true;  // the parser reads on
 };
 
 // The raw bytes of a feed, kept for a recovering parse should the strict one fail: in memory up to
@@ -556,7 +608,16 @@ class Pass {
 // feed's size.
 class Spool {
  public:
+  // The bytes are a file's that `file` reads again: nothing is kept but their count.
+  void ReadAgainFrom(UniqueFd file) {
+    if (memory_.empty() && !file_.Valid()) source_ = std::move(file);
+  }
+
   void Add(std::string_view bytes) {
+    if (source_.Valid()) {
+      sourceBytes_ += bytes.size();
+      return;
+    }
     if (!file_.Valid() && memory_.size() + bytes.size() > kSpoolInMemory && !inMemoryOnly_) MoveToFile();
     if (!file_.Valid()) {
       memory_.append(bytes);
@@ -577,23 +638,29 @@ class Spool {
   template <typename Take>
   bool Replay(Take&& take) {
     if (failed_) return false;
-    if (!file_.Valid()) {
-      for (std::size_t at = 0; at < memory_.size(); at += kChunk) {
-        if (!take(std::string_view(memory_).substr(at, kChunk))) break;
-      }
-      return true;
+    if (source_.Valid()) return ReplayFile(source_, sourceBytes_, take);
+    if (file_.Valid()) return ReplayFile(file_, static_cast<std::size_t>(-1), take);
+    for (std::size_t at = 0; at < memory_.size(); at += kChunk) {
+      if (!take(std::string_view(memory_).substr(at, kChunk))) break;
     }
-    std::string piece(kChunk, '\0');
-    for (off_t at = 0;;) {
-      const ssize_t n = pread(file_.Get(), piece.data(), piece.size(), at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return true;
-      at += n;
-    }
+    return true;
   }
 
  private:
+  // At most `limit` bytes from the start of `fd`: no more than the first reading saw.
+  template <typename Take>
+  static bool ReplayFile(const UniqueFd& fd, std::size_t limit, Take&& take) {
+    std::string piece(kChunk, '\0');
+    for (std::size_t at = 0; at < limit;) {
+      const ssize_t n = pread(fd.Get(), piece.data(), std::min(piece.size(), limit - at), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return true;
+      at += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   static constexpr std::size_t kSpoolInMemory = 1024 * 1024;
 
   void MoveToFile() {
@@ -612,6 +679,8 @@ class Spool {
 
   std::string memory_;
   UniqueFd file_;
+  UniqueFd source_;  // the feed's own file
+  std::size_t sourceBytes_ = 0;
   bool inMemoryOnly_ = false;
   bool failed_ = false;
 };
@@ -644,6 +713,8 @@ bool FeedStream::Add(std::string_view bytes) {
   return s.strict.Fatal().empty();
 }
 
+void FeedStream::ReadAgainFrom(UniqueFd file) { state_->spool.ReadAgainFrom(std::move(file)); }
+
 ParseOutcome FeedStream::Finish() {
   State& s = *state_;
   ParseOutcome out;
@@ -653,6 +724,7 @@ ParseOutcome FeedStream::Finish() {
     out.problem = s.strict.Fatal();  // a limit or not a feed: the recovering parse would meet it again
     return out;
   }
+  out.mended = s.strict.Mended();
   if (s.strict.WellFormed() && s.strict.FeedFormat() != Format::Unknown) {
     out.ok = true;
     out.feed = s.strict.TakeFeed();
@@ -663,6 +735,11 @@ ParseOutcome FeedStream::Finish() {
     return out;
   }
   const std::string strictError = s.strict.Error().empty() ? "malformed XML" : s.strict.Error();
+  if (s.strict.FeedFormat() != Format::Unknown && !s.strict.Complete()) {
+    // However much of it could be read, a part is missing: the last good stories are worth more.
+    out.problem = "cut off: it ends before its closing </" + s.strict.RootTag() + ">";
+    return out;
+  }
   Pass recovered(s.httpCharset, s.keep, s.address, true);
   if (!s.spool.Replay([&](std::string_view piece) { return recovered.Add(piece); })) {
     out.problem = strictError + "; its bytes could not be kept for a second reading";

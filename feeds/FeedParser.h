@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "feeds/FeedItem.h"
+#include "shared/UniqueFd.h"
 
 namespace nd::feeds {
 
@@ -26,11 +27,13 @@ struct ParseOutcome {
   bool recovered = false;  // not well-formed: read by the recovering parse
   std::string problem;     // why it failed, or what the strict parse stopped at
   std::string encoding;
+  std::size_t mended = 0;  // faults mended before the parse (a bare '&', ...)
   ParsedFeed feed;
 };
 
 // A feed read as its bytes come: the strict parse runs along, and the bytes are kept aside (in a
-// temporary file once they grow) for the recovering parse, which runs only if the strict one fails.
+// temporary file once they grow, not at all for a file feed, which is read again) for the recovering
+// parse, which runs only if the strict one fails.
 class FeedStream {
  public:
   // `keep` is how many items are worth keeping (newest first, duplicates dropped); `httpCharset` the
@@ -43,6 +46,8 @@ class FeedStream {
 
   // The next bytes; false once the feed is refused (not a feed, past a limit) and no more are wanted.
   bool Add(std::string_view bytes);
+  // Before the first Add: the bytes are a file's, which `file` reads again for a recovering parse.
+  void ReadAgainFrom(UniqueFd file);
   ParseOutcome Finish();
 
  private:

@@ -89,6 +89,7 @@ std::string Headline(const FeedItem& item) {
 struct FeedSink : BodySink {
   FeedSink(const std::string& charset, std::size_t keep, const std::string& address) : stream(charset, keep, address) {}
   bool Add(std::string_view bytes) override { return stream.Add(bytes); }
+  void ReadAgainFrom(UniqueFd file) override { stream.ReadAgainFrom(std::move(file)); }
   FeedStream stream;
 };
 
@@ -235,7 +236,9 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         run.read = true;
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
                                 static_cast<std::size_t>(config.StoriesFor(*run.source))};
-        report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + "), " +
+        const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
+                                                                 (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
+        report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + ")" + mended + ", " +
                       Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         break;
       }
