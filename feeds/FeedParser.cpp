@@ -203,6 +203,12 @@ class Handler {
     }
   }
 
+  // A CDATA section's text, which the mender set aside and left a mark for.
+  void Instruction(std::string_view target, std::string_view data) {
+    if (target != kCDataTarget || !mender_ || !mender_->TakeCData(data, cdata_)) return;
+    Text(cdata_);
+  }
+
   // A reference to an entity the document does not declare; HTML's names are what old RSS means.
   void Reference(std::string_view name) {
     if (capture_.field == Field::None) return;
@@ -252,6 +258,7 @@ class Handler {
   const std::string& rootName() const { return root_; }
   const std::string& rootTag() const { return rootTag_; }
   void SetContext(xmlParserCtxtPtr ctxt) { ctxt_ = ctxt; }
+  void SetMender(XmlMender* mender) { mender_ = mender; }
 
  private:
   void Root(std::string_view local, std::string_view prefix, std::string_view uri) {
@@ -423,6 +430,8 @@ class Handler {
 
   std::size_t keep_;
   std::string address_;
+  XmlMender* mender_ = nullptr;
+  std::string cdata_;
   std::vector<XmlBase> bases_;
   std::string channelLink_;
   xmlParserCtxtPtr ctxt_ = nullptr;
@@ -456,6 +465,7 @@ void OnText(void* ctx, const xmlChar* text, int length) {
   Of(ctx).Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
 }
 void OnReference(void* ctx, const xmlChar* name) { Of(ctx).Reference(View(name)); }
+void OnInstruction(void* ctx, const xmlChar* target, const xmlChar* data) { Of(ctx).Instruction(View(target), View(data)); }
 
 // Only XML's own five entities exist: a document's declarations are never expanded, so neither
 // entity bombs nor external entities can do anything.
@@ -487,6 +497,7 @@ class Pass {
  public:
   Pass(const std::string& httpCharset, std::size_t keep, const std::string& address, bool recover)
       : handler_(keep, address), decoder_(httpCharset), mender_(recover), recover_(recover) {
+    handler_.SetMender(&mender_);
     std::memset(&sax_, 0, sizeof sax_);
     sax_.initialized = XML_SAX2_MAGIC;
     sax_.startElementNs = OnStart;
@@ -494,6 +505,7 @@ class Pass {
     sax_.characters = OnText;
     sax_.cdataBlock = OnText;
     sax_.reference = OnReference;
+    sax_.processingInstruction = OnInstruction;
     sax_.getEntity = OnGetEntity;
     sax_.entityDecl = OnEntityDecl;
     sax_.internalSubset = OnInternalSubset;

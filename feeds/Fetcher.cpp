@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "feeds/CurlLibrary.h"
 #include "shared/AsciiCase.h"
 #include "shared/Version.h"
 
@@ -264,8 +265,9 @@ void ReadFile(std::size_t index, const FetchRequest& request, const FetchLimits&
 }  // namespace
 
 std::string UserAgent() {
+  const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
   return "newsdawn-feeds/" + std::string(kReleaseVersion) + " (news files for the NEWSDAWN door; " +
-         curl_version_info(CURLVERSION_NOW)->version + " libcurl)";
+         (curl ? curl->version : "no") + " libcurl)";
 }
 
 std::string ShownAddress(const std::string& url) {
@@ -290,11 +292,11 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     }
   }
   if (network.empty()) return;
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool initialised = CurlLoadProblem().empty() && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) {
     for (std::size_t i : network) {
       FetchResult failed;
-      failed.reason = "libcurl did not start";
+      failed.reason = CurlLoadProblem().empty() ? "libcurl did not start" : CurlLoadProblem();
       done(i, std::move(failed), nullptr);
     }
     return;

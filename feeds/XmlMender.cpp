@@ -119,6 +119,14 @@ XmlMender::EndTagIs XmlMender::EndTag(std::string_view text, std::size_t at, std
   return EndTagIs::Dropped;
 }
 
+bool XmlMender::TakeCData(std::string_view mark, std::string& text) {
+  if (cdata_.empty() || mark != std::to_string(taken_)) return false;  // no mark of ours
+  text = std::move(cdata_.front());
+  cdata_.pop_front();
+  ++taken_;
+  return true;
+}
+
 std::string_view XmlMender::Mend(std::string_view text, bool last) {
   out_.clear();
   copied_ = 0;
@@ -220,7 +228,9 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
             i += 4;
           } else if (complete("<![CDATA[")) {
             state_ = State::CData;
+            Replace(text, i, 9, "", false);
             i += 9;
+            cdata_.emplace_back();
           } else if (complete("<!DOCTYPE")) {
             state_ = State::Doctype;
             doctypeDepth_ = 0;
@@ -265,9 +275,22 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
       case State::Comment:
         closing("-->", State::Text);
         break;
-      case State::CData:
-        closing("]]>", State::Text);
+      case State::CData: {
+        // The section's text is set aside, and a mark in its place asks for it back (see TakeCData).
+        const auto found = text.find("]]>", i);
+        const std::size_t end = found != std::string_view::npos ? found : last ? n : std::max(i, n - std::min<std::size_t>(n, 2));
+        cdata_.back().append(text.substr(i, end - i));
+        if (found == std::string_view::npos) {
+          Replace(text, i, end - i, "", false);
+          if (!last) hold(end);
+          i = n;
+          break;
+        }
+        Replace(text, i, found + 3 - i, "<?" + std::string(kCDataTarget) + " " + std::to_string(marked_++) + "?>", false);
+        i = found + 3;
+        state_ = State::Text;
         break;
+      }
       case State::Instruction:
         closing("?>", State::Text);
         break;

@@ -9,14 +9,22 @@
 //
 // One pass over the text as it comes, holding back at most a few bytes at the end of a piece (a
 // reference or a "]]>" cut in two); nothing is copied while there is nothing to mend.
+//
+// A CDATA section, where most feeds keep their HTML, is set aside whole and replaced by a processing
+// instruction `<?newsdawn-cdata N?>`, for which the reader asks for the text back: libxml2 reads a
+// section's text three times a byte at a time (to find its end, to check it, to count its lines), a
+// third of a feed's parse, and the text is UTF-8 already, with nothing XML forbids.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nd::feeds {
+
+inline constexpr std::string_view kCDataTarget = "newsdawn-cdata";
 
 class XmlMender {
  public:
@@ -31,6 +39,9 @@ class XmlMender {
   std::size_t Consumed() const { return consumed_; }
   // How many faults were mended so far.
   std::size_t Mended() const { return mended_; }
+  // The text of the CDATA section whose mark says `number` (the instruction's data), in the order
+  // the marks came; false for an instruction that is no mark of this mender's.
+  bool TakeCData(std::string_view number, std::string& text);
   // What the document ended in: only Text is the end of a complete document.
   bool InMarkup() const { return state_ != State::Text; }
 
@@ -57,6 +68,8 @@ class XmlMender {
   bool changed_ = false;
   std::size_t consumed_ = 0;
   std::size_t mended_ = 0;
+  std::deque<std::string> cdata_;  // sections set aside, the last one perhaps still being read
+  std::size_t marked_ = 0, taken_ = 0;
 };
 
 }  // namespace nd::feeds

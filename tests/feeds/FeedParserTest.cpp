@@ -296,6 +296,8 @@ TEST(FeedParser, AMalformedFeedGivesTheStoriesOfItsMendedCopy) {
       {"comments, CDATA and instructions are left alone",
        rss("<!-- a & b < c --><?pi & < ?><title><![CDATA[x & y < z]]> & w</title>"),
        rss("<!-- a & b < c --><?pi & < ?><title><![CDATA[x & y < z]]> &amp; w</title>")},
+      {"a document's own instruction of the name CDATA is set aside under",
+       rss("<title><?newsdawn-cdata 0?><![CDATA[a]]><?newsdawn-cdata 0?><?newsdawn-cdata 1?>b</title>"), rss("<title>ab</title>")},
   };
   auto same = [](const ParseOutcome& a, const ParseOutcome& b) {
     EXPECT_EQ(a.feed.title, b.feed.title);
