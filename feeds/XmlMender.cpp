@@ -215,6 +215,13 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
           closing_ = next == '/';
           i = nameEnd;
         } else if (next == '?') {
+          // A document's own instruction named as the marks are is renamed: only ours are marks.
+          const std::string_view target = text.substr(i + 2, kCDataTarget.size());
+          if (!last && target.size() < kCDataTarget.size() && kCDataTarget.starts_with(target)) {
+            hold(i);
+            break;
+          }
+          if (target == kCDataTarget) Replace(text, i, 2, "<?x-");
           state_ = State::Instruction;
           i += 2;
         } else if (next == '!') {

@@ -297,7 +297,8 @@ TEST(FeedParser, AMalformedFeedGivesTheStoriesOfItsMendedCopy) {
        rss("<!-- a & b < c --><?pi & < ?><title><![CDATA[x & y < z]]> & w</title>"),
        rss("<!-- a & b < c --><?pi & < ?><title><![CDATA[x & y < z]]> &amp; w</title>")},
       {"a document's own instruction of the name CDATA is set aside under",
-       rss("<title><?newsdawn-cdata 0?><![CDATA[a]]><?newsdawn-cdata 0?><?newsdawn-cdata 1?>b</title>"), rss("<title>ab</title>")},
+       rss("<title><?newsdawn-cdata 0?><![CDATA[a]]><?newsdawn-cdata 0?><?newsdawn-cdata 1?>b</title><description><![CDATA[c]]>"
+           "</description>"), rss("<title>ab</title><description>c</description>")},
   };
   auto same = [](const ParseOutcome& a, const ParseOutcome& b) {
     EXPECT_EQ(a.feed.title, b.feed.title);
