@@ -100,6 +100,13 @@ const std::string& CurlLoadProblem() { return Curl().problem; }
 using nd::feeds::Curl;
 using nd::feeds::Loaded;
 
+// The variable arguments follow an enumeration (CURLoption, CURLINFO, CURLMoption) because that is how
+// curl.h declares these functions, and libcurl's own definitions do the same: the enumeration is
+// passed as the int it is, so va_start finds what follows it. Clang warns of the promotion all the same.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) { return Loaded() ? Curl().globalInit(flags) : CURLE_FAILED_INIT; }
