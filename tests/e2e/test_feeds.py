@@ -163,19 +163,26 @@ class FeedTool(unittest.TestCase):
             self.assertIn(b"cut off: it ends before its closing </rss>; its last good stories are kept", result.stderr)
             self.assertEqual(read(folder, "weather.nws"), first)
 
-    def test_a_file_address_that_is_no_regular_file_is_refused_at_once(self):
-        folder = make_folder(self, "[feeds]\ntechnol = file://%s\ntelecom = file:///dev/zero\ntravel = file://%s\n" % (
-            os.path.join(scratch_root(), "fifo-%d" % os.getpid()), os.path.join(FIXTURES, "rdf.xml")))
+    def test_file_feeds_a_fifo_or_device_is_refused_at_once(self):
         fifo = os.path.join(scratch_root(), "fifo-%d" % os.getpid())
         os.mkfifo(fifo)
         self.addCleanup(os.unlink, fifo)
+        # A fault no mending makes well-formed: the recovering parse reads the file again.
+        broken = os.path.join(scratch_root(), "broken %d.xml" % os.getpid())
+        with open(broken, "wb") as f:
+            f.write(fixture("rdf.xml").replace(b"<title>", b'<title a="1" a="2">', 1))
+        self.addCleanup(os.unlink, broken)
+        folder = make_folder(self, "[feeds]\ntechnol = file://%s\ntelecom = file:///dev/zero\ntravel = file://%s\n"
+                             "trends = file://%s\n" % (fifo, os.path.join(FIXTURES, "rdf.xml"), broken.replace(" ", "%20")))
         result = run_tool(folder, timeout=20)
         self.assertEqual(result.returncode, 1)
         lines = result.stderr.decode().splitlines()
-        self.assertEqual(len(lines), 2, lines)
+        self.assertEqual(len(lines), 3, lines)
         self.assertIn("fifo-%d: not a regular file (a FIFO): refused" % os.getpid(), lines[0])
         self.assertIn("/dev/zero: not a regular file (a device): refused", lines[1])
+        self.assertIn("not well-formed XML (line 4: Attribute a redefined); read what could be", lines[2])
         self.assertIn(b"First RDF story", read(folder, "travel.nws"))
+        self.assertIn(b"First RDF story", read(folder, "trends.nws"))
 
     def test_two_feeds_in_one_category_share_a_story(self):
         folder = make_folder(self, "[feeds]\nnews = %s\n11 = %s\n" % (self.url("/f/shared-a.xml"), self.url("/f/shared-b.xml")))
