@@ -540,33 +540,8 @@ class Pass {
   ParsedFeed TakeFeed() { return handler_.Take(); }
   std::size_t Mended() const { return mender_.Mended(); }
 
-  // Whether the document ends as a whole one does: with its root element's end tag, whatever
-  // comments, instructions and blanks follow it. A feed cut off by a broken server or an early close
-  // ends inside some element instead.
-  bool Complete() const {
-    if (mender_.InMarkup()) return false;
-    std::string_view end = tail_;
-    for (;;) {
-      while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r' || end.back() == '\n')) end.remove_suffix(1);
-      if (end.ends_with("-->") || end.ends_with("?>")) {
-        const auto open = end.rfind(end.ends_with("-->") ? "<!--" : "<?");
-        if (open == std::string_view::npos) return true;  // longer than the tail kept: taken as it says
-        end = end.substr(0, open);
-        continue;
-      }
-      break;
-    }
-    const std::string& root = handler_.rootTag();
-    if (root.empty()) return false;
-    if (end.ends_with("/>")) {
-      const auto open = end.rfind('<');  // only the root itself may end the document as an empty element
-      return open != std::string_view::npos && end.substr(open + 1).starts_with(root);
-    }
-    if (!end.ends_with('>')) return false;
-    end.remove_suffix(1);
-    while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r' || end.back() == '\n')) end.remove_suffix(1);
-    return end.ends_with("</" + root);
-  }
+  // Whether the document got to the end of its root element.
+  bool Complete() const { return mender_.RootClosed(); }
 
  private:
   void Push(bool last) {
@@ -585,31 +560,19 @@ class Pass {
       xmlSwitchEncoding(ctxt_.get(), XML_CHAR_ENCODING_UTF8);
     }
     const std::string_view ready = mender_.Mend(utf8_, last);
-    KeepTail(ready);
     if (parsing_) {
       const int status = xmlParseChunk(ctxt_.get(), ready.data(), static_cast<int>(ready.size()), last ? 1 : 0);
       parsing_ = (status == 0 || recover_) && !ctxt_->disableSAX;
+      if (!parsing_) mender_.SetAsideNoMore();  // no parser will ask for it
     }
     utf8_.erase(0, mender_.Consumed());  // what the mender holds back until the next piece
   }
-
-  void KeepTail(std::string_view text) {
-    if (text.size() >= kTail) {
-      tail_.assign(text.substr(text.size() - kTail));
-    } else {
-      tail_.append(text);
-      if (tail_.size() > kTail) tail_.erase(0, tail_.size() - kTail);
-    }
-  }
-
-  static constexpr std::size_t kTail = 512;
 
   Handler handler_;
   xmlSAXHandler sax_;
   FeedDecoder decoder_;
   XmlMender mender_;
   std::string utf8_;
-  std::string tail_;  // the last bytes the parser was given
   std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt_;
   bool recover_;
   bool parsing_ = true;  // the parser reads on

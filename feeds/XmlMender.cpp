@@ -102,6 +102,7 @@ XmlMender::Reference XmlMender::CheckReference(std::string_view text, std::size_
 XmlMender::EndTagIs XmlMender::EndTag(std::string_view text, std::size_t at, std::string_view name, bool last) {
   if (!open_.empty() && open_.back() == name) {
     open_.pop_back();
+    closesRoot_ = open_.empty();
     return EndTagIs::Kept;
   }
   std::size_t match = open_.size();
@@ -110,6 +111,7 @@ XmlMender::EndTagIs XmlMender::EndTag(std::string_view text, std::size_t at, std
     std::string closes;
     for (std::size_t k = open_.size(); k-- > match;) closes.append("</").append(open_[k]).append(">");
     open_.resize(match - 1);
+    closesRoot_ = open_.empty();
     Replace(text, at, 0, closes);
     return EndTagIs::Kept;
   }
@@ -237,7 +239,7 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
             state_ = State::CData;
             Replace(text, i, 9, "", false);
             i += 9;
-            cdata_.emplace_back();
+            if (setAside_) cdata_.emplace_back();
           } else if (complete("<!DOCTYPE")) {
             state_ = State::Doctype;
             doctypeDepth_ = 0;
@@ -259,6 +261,9 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
           state_ = State::Text;
           const char before = i > 0 ? text[i - 1] : lastByte_;
           if (!closing_ && !pending_.empty() && before != '/') open_.push_back(std::move(pending_));
+          // The root's end tag, or a root that is one empty element, ends the document proper.
+          if ((closing_ && closesRoot_) || (!closing_ && before == '/' && open_.empty())) rootClosed_ = true;
+          closesRoot_ = false;
           pending_.clear();
         } else {
           state_ = State::Attribute;
@@ -286,7 +291,7 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
         // The section's text is set aside, and a mark in its place asks for it back (see TakeCData).
         const auto found = text.find("]]>", i);
         const std::size_t end = found != std::string_view::npos ? found : last ? n : std::max(i, n - std::min<std::size_t>(n, 2));
-        cdata_.back().append(text.substr(i, end - i));
+        if (setAside_ && !cdata_.empty()) cdata_.back().append(text.substr(i, end - i));
         if (found == std::string_view::npos) {
           Replace(text, i, end - i, "", false);
           if (!last) hold(end);

@@ -42,8 +42,14 @@ class XmlMender {
   // The text of the CDATA section whose mark says `number` (the instruction's data), in the order
   // the marks came; false for an instruction that is no mark of this mender's.
   bool TakeCData(std::string_view number, std::string& text);
-  // What the document ended in: only Text is the end of a complete document.
-  bool InMarkup() const { return state_ != State::Text; }
+  // No more CDATA text is wanted (the parser has stopped): what is set aside goes, and nothing more is.
+  void SetAsideNoMore() {
+    cdata_.clear();
+    setAside_ = false;
+  }
+  // Whether the root element has ended: a document cut off (by a broken server, a connection closed
+  // early) never gets there, whatever follows the root in one that did (a server's error message).
+  bool RootClosed() const { return rootClosed_; }
 
  private:
   enum class State { Text, Tag, Attribute, Comment, CData, Instruction, Doctype, DoctypeQuote };
@@ -59,6 +65,8 @@ class XmlMender {
   std::vector<std::string> open_;  // the elements open, innermost last
   std::string pending_;            // the name of the start tag being read
   bool closing_ = false;           // the tag being read is an end tag
+  bool closesRoot_ = false;        // and it closes the root element
+  bool rootClosed_ = false;
   char lastByte_ = 0;              // of the text covered so far
   char quote_ = '"';
   int doctypeDepth_ = 0;
@@ -70,6 +78,7 @@ class XmlMender {
   std::size_t mended_ = 0;
   std::deque<std::string> cdata_;  // sections set aside, the last one perhaps still being read
   std::size_t marked_ = 0, taken_ = 0;
+  bool setAside_ = true;
 };
 
 }  // namespace nd::feeds

@@ -326,7 +326,8 @@ TEST(FeedParser, AFeedCutOffIsAFailedFeedHoweverMuchOfItCouldBeRead) {
   const std::string whole =
       "<?xml version=\"1.0\"?>\n<rss><channel><title>C</title><item><title>first</title><description><![CDATA[<p>one</p>]]>"
       "</description></item>\n<item><title>second</title></item></channel></rss>";
-  for (const std::string& complete : {whole, whole + "\n<!-- generated in 0.2 s -->\n<?done?>\n", whole + "  "}) {
+  for (const std::string& complete : {whole, whole + "\n<!-- generated in 0.2 s -->\n<?done?>\n", whole + "  ",
+                                      whole + "\n<b>Warning</b>: mysql_close() in feed.php"}) {
     const ParseOutcome out = Parse(complete);
     ASSERT_TRUE(out.ok) << out.problem;
     EXPECT_EQ(out.feed.items.size(), 2u);
