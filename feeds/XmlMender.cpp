@@ -22,7 +22,8 @@ constexpr Stops StopsAt(std::string_view chars) {
 }
 
 constexpr Stops kTextStops = StopsAt("<&");
-constexpr Stops kTagStops = StopsAt("\"'>");
+constexpr Stops kTagStops = StopsAt("\"'>=");
+constexpr Stops kUnquotedStops = StopsAt(" \t\r\n>&<\"");
 constexpr Stops kDoctypeStops = StopsAt("\"'[]>");
 
 std::size_t Skip(std::string_view text, std::size_t at, const Stops& stops) {
@@ -265,11 +266,40 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
           if ((closing_ && closesRoot_) || (!closing_ && before == '/' && open_.empty())) rootClosed_ = true;
           closesRoot_ = false;
           pending_.clear();
+        } else if (text[i] == '=') {
+          state_ = State::ValueStart;
         } else {
           state_ = State::Attribute;
           quote_ = text[i];
         }
         ++i;
+        break;
+      case State::ValueStart:
+        // HTML pasted into a feed as it stands: an attribute's value without quotes gets them.
+        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+        if (i == n) break;
+        if (text[i] == '"' || text[i] == '\'') {
+          state_ = State::Attribute;
+          quote_ = text[i++];
+        } else if (text[i] == '>') {
+          state_ = State::Tag;
+        } else {
+          Replace(text, i, 0, "\"");
+          state_ = State::Unquoted;
+        }
+        break;
+      case State::Unquoted:
+        while (i < n && !kUnquotedStops[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == n) break;
+        if (text[i] == '&') {
+          reference();
+        } else if (text[i] == '<' || text[i] == '"') {
+          Replace(text, i, 1, text[i] == '<' ? "&lt;" : "&quot;", false);
+          ++i;
+        } else {
+          Replace(text, i, 0, "\"", false);
+          state_ = State::Tag;
+        }
         break;
       case State::Attribute:
         while (i < n && text[i] != quote_ && text[i] != '&' && text[i] != '<') ++i;

@@ -1,7 +1,7 @@
 // The faults that make so many real feeds not well-formed, mended before the XML parser sees the
 // text, so that such a feed gives the stories its mended copy would: an '&' that starts no reference
 // becomes "&amp;" (the most common fault of all: "Fish & chips", "?a=1&b=2"), a '<' that starts no
-// markup becomes "&lt;", a named reference that HTML knows and XML does not ("&eacute;") becomes the
+// markup becomes "&lt;", an attribute's value without quotes gets them, a named reference that HTML knows and XML does not ("&eacute;") becomes the
 // numeric one, a numeric reference to a character XML forbids is dropped, an element left open is
 // closed where the element around it ends ("<b>bold</title>") and an end tag that closes nothing is
 // dropped. Comments, CDATA
@@ -52,7 +52,7 @@ class XmlMender {
   bool RootClosed() const { return rootClosed_; }
 
  private:
-  enum class State { Text, Tag, Attribute, Comment, CData, Instruction, Doctype, DoctypeQuote };
+  enum class State { Text, Tag, ValueStart, Attribute, Unquoted, Comment, CData, Instruction, Doctype, DoctypeQuote };
   enum class Reference { Keep, Bare, Replaced, Numeric, NeedMore };
   enum class EndTagIs { Kept, Dropped, Cut };
 

@@ -291,6 +291,10 @@ TEST(FeedParser, AMalformedFeedGivesTheStoriesOfItsMendedCopy) {
       {"an element left open, an end tag that closes nothing",
        rss("<title>A <b>bold</title><description>x</i> &amp; y<br>z</description>"),
        rss("<title>A <b>bold</b></title><description>x &amp; y<br>z</br></description>")},
+      {"HTML as it stands: values without quotes",
+       rss("<description>see <a href=http://x/?a=1&b=2 title = \"t\" rel=x\"y>this</a> <img src=p.png/> now</description>"),
+       rss("<description>see <a href=\"http://x/?a=1&amp;b=2\" title = \"t\" rel=\"x&quot;y\">this</a> <img src=\"p.png/\"> now"
+           "</img></description>")},
       {"a fault only the recovering parse reads past", rss("<title a=\"1\" a=\"2\">T &amp; U</title><description>x &lt;b&gt; y</description>"),
        rss("<title a=\"1\">T &amp; U</title><description>x &lt;b&gt; y</description>")},
       {"comments, CDATA and instructions are left alone",
