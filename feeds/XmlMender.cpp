@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kMaxReference = 40;
 // Element names longer than this are not followed (nor will any feed's be).
 constexpr std::size_t kMaxName = 256;
+// How far the '>' of an end tag that closes nothing is looked for.
+constexpr std::size_t kMaxEndTag = 4 * kMaxName;
 
 using Stops = std::array<bool, 256>;
 
@@ -116,9 +118,15 @@ XmlMender::EndTagIs XmlMender::EndTag(std::string_view text, std::size_t at, std
     Replace(text, at, 0, closes);
     return EndTagIs::Kept;
   }
-  const auto end = text.find('>', at);
-  if (end == std::string_view::npos && !last && text.size() - at < 4 * kMaxName) return EndTagIs::Cut;
-  Replace(text, at, end == std::string_view::npos ? text.size() - at : end + 1 - at, "");
+  // Decided by what follows within a bounded reach, however the text is cut into pieces.
+  const std::size_t reach = std::min(text.size(), at + kMaxEndTag);
+  const auto end = text.substr(0, reach).find('>', at);
+  if (end == std::string_view::npos && !last && reach == text.size()) return EndTagIs::Cut;
+  if (end == std::string_view::npos) {
+    Replace(text, at, 1, "&lt;");  // no end tag after all
+  } else {
+    Replace(text, at, end + 1 - at, "");
+  }
   return EndTagIs::Dropped;
 }
 
