@@ -228,7 +228,7 @@ class Handler {
   }
 
   ParsedFeed Take() {
-    // A document cut off inside an item (read by the recovering parse) still gives that item.
+    // An item the recovering parse left open (its end tag lost in a fault) still counts.
     if (inItem_ && !stopped_) {
       if (capture_.field != Field::None) EndCapture();
       items_.push_back(std::move(item_));
