@@ -4,8 +4,9 @@
   bench/feeds_bench.py feedparse [items]   a generated RSS 2.0 file feed of 6,000 items (about 6 MB)
                                            with HTML descriptions: the tool's whole run (fetch,
                                            parse, HTML to text, transliteration, wrapping, writing)
-                                           against sfeed (parsing only) and python3-feedparser on
-                                           the same file, as ratios; the tool's peak resident size
+                                           against sfeed (parsing only), as the median ratio of 15
+                                           alternating pairs with its spread, and against
+                                           python3-feedparser; CPU time and peak resident size
   bench/feeds_bench.py twentyfeeds         twenty feeds on 127.0.0.2 to 127.0.0.21, each answering
                                            after 1 s: the run's total time
   bench/feeds_bench.py worstcases [MB]     for every text step (character references, HTML to text,
@@ -50,17 +51,21 @@ def generated_feed(path, items):
 
 
 def timed(command, **kwargs):
-    """Wall time and peak resident size (KB) of one run of a command."""
+    """Wall time, peak resident size (KB) and CPU time (user, system) of one run of a command."""
     start = time.monotonic()
     process = subprocess.Popen(command, **kwargs)
     _, status, usage = os.wait4(process.pid, 0)
     elapsed = time.monotonic() - start
     if status != 0:
         raise RuntimeError("%s ended with status %d" % (command[0], status))
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_maxrss, usage.ru_utime, usage.ru_stime
 
 
-def feedparse(items=6000, rounds=5):
+def spread(values):
+    return "%.2f-%.2f" % (min(values), max(values))
+
+
+def feedparse(items=6000, pairs=15):
     work = tempfile.mkdtemp(prefix="newsdawn-feeds-bench-")
     try:
         path = os.path.join(work, "feed.xml")
@@ -70,34 +75,47 @@ def feedparse(items=6000, rounds=5):
         os.mkdir(folder)
         with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
             f.write("[feeds]\nheadline = file://%s\n" % path)
-        tool_times, peaks = [], []
-        for _ in range(rounds):
-            state = os.path.join(folder, "newsdawn-feeds.state")
+        state = os.path.join(folder, "newsdawn-feeds.state")
+
+        def tool():
             if os.path.exists(state):
                 os.unlink(state)
-            elapsed, peak = timed([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
-            tool_times.append(elapsed)
-            peaks.append(peak)
-        sfeed_times = []
-        for _ in range(rounds):
+            return timed([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
+
+        def sfeed():
             with open(path, "rb") as feed:
-                elapsed, _ = timed(["sfeed"], stdin=feed, stdout=subprocess.DEVNULL)
-            sfeed_times.append(elapsed)
+                return timed(["sfeed"], stdin=feed, stdout=subprocess.DEVNULL)
+
+        # Alternating pairs, so that a machine whose speed drifts (other work, a halted processor
+        # waking) weighs on both alike; the figure is the median of the per-pair ratios.
+        tool(), sfeed()
+        ratios, tools, sfeeds, peaks, cpu = [], [], [], [], []
+        for _ in range(pairs):
+            t, peak, user, system = tool()
+            s = sfeed()[0]
+            ratios.append(s / t)
+            tools.append(t)
+            sfeeds.append(s)
+            peaks.append(peak)
+            cpu.append((user, system))
         script = ("import sys, time, feedparser\nstart = time.monotonic()\nd = feedparser.parse(sys.argv[1])\n"
                   "print(time.monotonic() - start, len(d.entries))\n")
         out = subprocess.run(["/usr/bin/python3", "-W", "ignore", "-c", script, path], capture_output=True, text=True,
                              check=True).stdout.split()
         feedparser_time, entries = float(out[0]), int(out[1])
-        tool, sfeed = statistics.median(tool_times), statistics.median(sfeed_times)
-        print("feedparse: %d items, %.1f MB file feed; newsdawn-feeds whole run %.3f s (median of %d), "
-              "sfeed %.3f s, feedparser %.2f s (%d entries)" % (items, size / 1e6, tool, rounds, sfeed, feedparser_time, entries))
-        print("feedparse: speed against sfeed %.2fx (goal >= 0.5x), against feedparser %.0fx (goal >= 20x); "
-              "peak resident size %.1f MB (goal < 32 MB)" % (sfeed / tool, feedparser_time / tool, max(peaks) / 1024.0))
+        median_tool = statistics.median(tools)
+        print("feedparse: %d items, %.1f MB file feed; newsdawn-feeds whole run %.1f ms (median of %d, user %.1f ms, "
+              "system %.1f ms), sfeed %.1f ms, feedparser %.2f s (%d entries)"
+              % (items, size / 1e6, median_tool * 1e3, pairs, statistics.median(c[0] for c in cpu) * 1e3,
+                 statistics.median(c[1] for c in cpu) * 1e3, statistics.median(sfeeds) * 1e3, feedparser_time, entries))
+        print("feedparse: speed against sfeed %.2fx (median of %d alternating pairs, spread %s; goal >= 1.3x), "
+              "against feedparser %.0fx (goal >= 20x); peak resident size %.1f MB (goal < 32 MB)"
+              % (statistics.median(ratios), pairs, spread(ratios), feedparser_time / median_tool, max(peaks) / 1024.0))
         # The same kind of feed five times larger, with the size cap raised for it: memory stays put.
         generated_feed(path, items * 5)
         with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
             f.write("[feeds]\nmax_size = 64M\nheadline = file://%s\n" % path)
-        elapsed, peak = timed([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
+        elapsed, peak, _, _ = timed([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
         print("feedparse: %d items, %.1f MB: %.3f s, peak resident size %.1f MB"
               % (items * 5, os.path.getsize(path) / 1e6, elapsed, peak / 1024.0))
     finally:
@@ -116,7 +134,7 @@ def twentyfeeds():
             f.write("[feeds]\n")
             for n, server in enumerate(servers):
                 f.write("%s = %s\n" % (categories[n % len(categories)], server.url("/f/rss2.xml")))
-        elapsed, peak = timed([FEEDS, "-C", work], stdout=subprocess.DEVNULL)
+        elapsed, peak, _, _ = timed([FEEDS, "-C", work], stdout=subprocess.DEVNULL)
         print("twentyfeeds: 20 feeds on 127.0.0.2 to 127.0.0.21, each answering after 1 s: %.2f s in all "
               "(goal < 2 s); peak resident size %.1f MB" % (elapsed, peak / 1024.0))
     finally:

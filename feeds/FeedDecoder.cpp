@@ -4,6 +4,8 @@
 #include <unicode/ucnv_cb.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "shared/AsciiCase.h"
 #include "feeds/Utf8.h"
@@ -39,17 +41,38 @@ void ReplacementCallback(const void*, UConverterToUnicodeArgs* args, const char*
   ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
 }
 
-// Checked UTF-8 onto `out`: a sequence cut by the end of `bytes` waits in `pending` unless `flush`.
+// Whether any of eight bytes is not printable ASCII: at or above 0x80, or below 0x20.
+bool AnyOutsidePrintableAscii(std::uint64_t eight) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  constexpr std::uint64_t kBlank = 0x2020202020202020u;
+  return ((eight | ((eight - kBlank) & ~eight)) & kHigh) != 0;
+}
+
+// A character XML forbids (C0 controls but tab and line ends, U+FFFE, U+FFFF): one would stop the
+// parse, and no feed means one.
+bool ForbiddenInXml(char32_t cp) { return (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF; }
+
+// Checked UTF-8 onto `out`, characters XML forbids dropped: a sequence cut by the end of `bytes` waits
+// in `pending` unless `flush`. Printable ASCII, nearly all of a feed, is looked at eight bytes at a time.
 void CheckUtf8(std::string_view bytes, bool flush, std::string& out, std::string& pending) {
   out.reserve(out.size() + bytes.size());
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
   std::size_t i = 0;
-  while (i < bytes.size()) {
+  while (i < size) {
+    std::size_t end = i;
+    for (std::uint64_t eight; end + 8 <= size; end += 8) {
+      std::memcpy(&eight, data + end, 8);
+      if (AnyOutsidePrintableAscii(eight)) break;
+    }
+    while (end < size && static_cast<unsigned char>(data[end]) >= 0x20 && static_cast<unsigned char>(data[end]) < 0x80) ++end;
+    out.append(data + i, end - i);
+    i = end;
+    if (i == size) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      std::size_t end = i + 1;
-      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-      out.append(bytes.data() + i, end - i);
-      i = end;
+    if (b < 0x20) {
+      if (!ForbiddenInXml(b)) out.push_back(static_cast<char>(b));
+      ++i;
       continue;
     }
     const std::size_t length = Utf8Length(b);
@@ -67,6 +90,8 @@ void CheckUtf8(std::string_view bytes, bool flush, std::string& out, std::string
     if (cp == 0xFFFD && at == i + 1) {
       // One replacement for the lead byte and the continuation bytes that followed it.
       for (std::size_t k = 1; k < length && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k) ++at;
+      AppendUtf8(out, 0xFFFD);
+    } else if (ForbiddenInXml(cp)) {
       AppendUtf8(out, 0xFFFD);
     } else {
       out.append(bytes.substr(i, at - i));
@@ -207,7 +232,7 @@ void FeedDecoder::Convert(std::string_view bytes, bool flush, std::string& out) 
           highSurrogate_ = unit;  // its pair may come with the next buffer
           continue;
         }
-        AppendUtf8(out, unit);
+        if (!ForbiddenInXml(unit)) AppendUtf8(out, unit);
       }
       if (status != U_BUFFER_OVERFLOW_ERROR) break;
     }

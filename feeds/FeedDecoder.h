@@ -1,7 +1,8 @@
 // A feed's bytes as UTF-8 for the XML parser. The encoding comes from a byte-order mark, else the
 // HTTP charset, else the XML declaration, else UTF-8. ISO-8859-1 (and US-ASCII) are read as
 // windows-1252, as every browser does, since feeds that say Latin-1 mean it. Bytes that are not valid
-// in the encoding become U+FFFD, so a broken byte never stops a feed.
+// in the encoding become U+FFFD, and control characters XML forbids are dropped, so a broken byte
+// never stops a feed.
 #pragma once
 
 #include <memory>

@@ -14,11 +14,14 @@
 #include <memory>
 #include <optional>
 
+#include "shared/AsciiCase.h"
 #include "shared/UniqueFd.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedDecoder.h"
 #include "feeds/StoryMerge.h"
+#include "feeds/UrlReference.h"
 #include "feeds/Utf8.h"
+#include "feeds/XmlMender.h"
 
 namespace nd::feeds {
 
@@ -31,6 +34,7 @@ constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
 constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
 constexpr std::string_view kContent = "http://purl.org/rss/1.0/modules/content/";
 constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -39,7 +43,7 @@ enum class Format { Unknown, Rss, Rdf, Atom };
 std::string_view View(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
 
 // What an element of an item feeds, in order of preference where several say the same.
-enum class Field { None, Title, Link, Guid, Date, Content };
+enum class Field { None, Title, Link, Guid, Date, Content, Author };
 
 // Lower numbers win: pubDate over published over dc:date ...; content:encoded over content over
 // description over summary.
@@ -48,7 +52,8 @@ struct Captured {
   int rank = 0;
   TextKind kind = TextKind::Html;
   bool xhtml = false;   // child elements are the text's markup
-  bool channel = false; // the feed's own title, not an item's
+  bool channel = false; // the feed's own title or link, not an item's
+  bool base64 = false;   // decoded at its end, and kept only if it is text
   int depth = 0;        // of the element captured
   std::string text;
 };
@@ -72,14 +77,60 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+// Base64 (blanks and line ends allowed) decoded, if it is that and what it holds is UTF-8 text: a
+// feed's picture or file has no place in a news file.
+std::optional<std::string> Base64Text(std::string_view encoded) {
+  std::string out;
+  out.reserve(encoded.size() / 4 * 3);
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : encoded) {
+    int value;
+    if (c >= 'A' && c <= 'Z') {
+      value = c - 'A';
+    } else if (c >= 'a' && c <= 'z') {
+      value = c - 'a' + 26;
+    } else if (c >= '0' && c <= '9') {
+      value = c - '0' + 52;
+    } else if (c == '+' || c == '-') {
+      value = 62;
+    } else if (c == '/' || c == '_') {
+      value = 63;
+    } else if (c == '=') {
+      break;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      continue;
+    } else {
+      return std::nullopt;
+    }
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    if (++count == 4) {
+      out.push_back(static_cast<char>(bits >> 16));
+      out.push_back(static_cast<char>(bits >> 8));
+      out.push_back(static_cast<char>(bits));
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 1) return std::nullopt;
+  if (count >= 2) out.push_back(static_cast<char>(bits >> (count == 2 ? 4 : 10)));
+  if (count == 3) out.push_back(static_cast<char>(bits >> 2));
+  for (std::size_t at = 0; at < out.size();) {
+    const auto b = static_cast<unsigned char>(out[at]);
+    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || NextCodePoint(out, at) == 0xFFFD) return std::nullopt;
+  }
+  return out;
+}
+
 class Handler {
  public:
-  explicit Handler(std::size_t keep) : keep_(keep) {}
+  Handler(std::size_t keep, std::string address) : keep_(keep), address_(std::move(address)) {}
 
-  void Start(std::string_view local, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
+  void Start(std::string_view local, std::string_view prefix, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
     ++depth_;
     if (depth_ > kMaxDepth) return Stop("elements nested deeper than " + std::to_string(kMaxDepth));
-    if (depth_ == 1) return Root(local, uri);
+    if (capture_.field == Field::None) NoteBase(nbAttributes, attributes);
+    if (depth_ == 1) return Root(local, prefix, uri);
     if (format_ == Format::Unknown) return;
     if (capture_.field != Field::None) {
       // Markup inside a text: kept as HTML so that the text step can read its structure.
@@ -100,12 +151,20 @@ class Handler {
       item_ = FeedItem{};
       item_.order = order_++;
       titleRank_ = dateRank_ = contentRank_ = linkRank_ = 100;
-      if (format_ == Format::Rdf) item_.guid = Attribute(nbAttributes, attributes, "about");
+      if (format_ == Format::Rdf) item_.guid = Attribute(nbAttributes, attributes, "about", kRdf);
       return;
     }
     if (inItem_ && depth_ == itemLevel + 1) return ItemField(local, uri, core, nbAttributes, attributes);
     if (!inItem_ && inChannel && core && local == "title" && feed_.title.empty()) {
       BeginCapture(Field::Title, 0, nbAttributes, attributes, true);
+    }
+    if (!inItem_ && inChannel && core && local == "link" && channelLink_.empty()) {
+      if (format_ == Format::Atom) {
+        const std::string rel = Attribute(nbAttributes, attributes, "rel");
+        if (rel.empty() || rel == "alternate") channelLink_ = ResolveReference(Base(), Attribute(nbAttributes, attributes, "href"));
+      } else {
+        BeginCapture(Field::Link, 0, nbAttributes, attributes, true);
+      }
     }
   }
 
@@ -128,6 +187,7 @@ class Handler {
       if (items_.size() >= 2 * keep_ + 64) KeepNewest(items_, keep_);
     }
     if (depth_ == channelDepth_) channelDepth_ = 0;
+    if (!bases_.empty() && bases_.back().depth == depth_) bases_.pop_back();
     --depth_;
   }
 
@@ -141,6 +201,12 @@ class Handler {
     } else {
       capture_.text.append(text);
     }
+  }
+
+  // A CDATA section's text, which the mender set aside and left a mark for.
+  void Instruction(std::string_view target, std::string_view data) {
+    if (target != kCDataTarget || !mender_ || !mender_->TakeCData(data, cdata_)) return;
+    Text(cdata_);
   }
 
   // A reference to an entity the document does not declare; HTML's names are what old RSS means.
@@ -162,11 +228,16 @@ class Handler {
   }
 
   ParsedFeed Take() {
-    // A document cut off inside an item (read by the recovering parse) still gives that item.
+    // An item the recovering parse left open (its end tag lost in a fault) still counts.
     if (inItem_ && !stopped_) {
       if (capture_.field != Field::None) EndCapture();
       items_.push_back(std::move(item_));
       inItem_ = false;
+    }
+    // A link no xml:base applied to is relative to the channel's own link, else to the feed's address.
+    const std::string& base = HasScheme(channelLink_) ? channelLink_ : address_;
+    for (FeedItem& item : items_) {
+      if (!item.link.empty() && !HasScheme(item.link)) item.link = ResolveReference(base, item.link);
     }
     KeepNewest(items_, keep_);
     feed_.items = std::move(items_);
@@ -185,34 +256,64 @@ class Handler {
   const std::string& error() const { return error_; }
   const std::string& fatal() const { return fatal_; }
   const std::string& rootName() const { return root_; }
+  const std::string& rootTag() const { return rootTag_; }
   void SetContext(xmlParserCtxtPtr ctxt) { ctxt_ = ctxt; }
+  void SetMender(XmlMender* mender) { mender_ = mender; }
 
  private:
-  void Root(std::string_view local, std::string_view uri) {
+  void Root(std::string_view local, std::string_view prefix, std::string_view uri) {
     root_ = std::string(local);
+    rootTag_ = prefix.empty() ? root_ : std::string(prefix) + ":" + root_;
     if (local == "rss") format_ = Format::Rss;
     if (local == "RDF" && uri == kRdf) format_ = Format::Rdf;
     if (local == "feed" && (uri == kAtom10 || uri == kAtom03 || uri.empty())) format_ = Format::Atom;
     if (format_ == Format::Unknown) Stop("not a feed (its root element is <" + root_ + ">)");
   }
 
-  static std::string Attribute(int nbAttributes, const xmlChar** attributes, std::string_view name) {
+  static std::string Attribute(int nbAttributes, const xmlChar** attributes, std::string_view name,
+                               std::string_view uri = {}) {
     for (int i = 0; i < nbAttributes; ++i) {
       const xmlChar** a = attributes + 5 * i;
-      if (View(a[0]) == name) return std::string(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+      if (View(a[0]) == name && View(a[2]) == uri) {
+        return std::string(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+      }
     }
     return {};
   }
 
+  // The base an element's links are relative to: its own or its nearest ancestor's xml:base, each
+  // resolved against the one outside it; the feed's address outside them all.
+  const std::string& Base() const { return bases_.empty() ? address_ : bases_.back().url; }
+
+  void NoteBase(int nbAttributes, const xmlChar** attributes) {
+    if (nbAttributes == 0) return;
+    for (int i = 0; i < nbAttributes; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      if (View(a[0]) == "base" && View(a[2]) == kXmlNamespace) {
+        const std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+        bases_.push_back({depth_, ResolveReference(Base(), value)});
+        return;
+      }
+    }
+  }
+
+  // An item's link as the element gave it: resolved here when an xml:base applies, else at the end
+  // (against the channel's link, which may come after the items).
+  std::string ItemLink(std::string_view link) const {
+    return bases_.empty() ? Trimmed(link) : ResolveReference(bases_.back().url, link);
+  }
+
   void ItemField(std::string_view local, std::string_view uri, bool core, int nbAttributes, const xmlChar** attributes) {
     if (core && local == "title") return BeginCapture(Field::Title, 0, nbAttributes, attributes, false);
+    if (uri == kDublinCore && local == "title") return BeginCapture(Field::Title, 1, nbAttributes, attributes, false);
+    if (uri == kDublinCore && local == "creator") return BeginCapture(Field::Author, 0, nbAttributes, attributes, false);
     if (core && local == "link") {
       if (format_ == Format::Atom || uri == kAtom10) {
         const std::string rel = Attribute(nbAttributes, attributes, "rel");
         const std::string href = Attribute(nbAttributes, attributes, "href");
         const int rank = rel.empty() || rel == "alternate" ? 0 : 50;
         if (!href.empty() && rank < linkRank_ && (rank == 0 || item_.link.empty())) {
-          item_.link = href;
+          item_.link = ItemLink(href);
           linkRank_ = rank;
         }
         return;
@@ -233,7 +334,7 @@ class Handler {
 
   void BeginCapture(Field field, int rank, int nbAttributes, const xmlChar** attributes, bool channel) {
     int& best = field == Field::Title ? titleRank_ : field == Field::Date ? dateRank_ : field == Field::Content ? contentRank_ : otherRank_;
-    if (!channel && field != Field::Link && field != Field::Guid && rank >= best) return;
+    if (!channel && field != Field::Link && field != Field::Guid && field != Field::Author && rank >= best) return;
     if (field == Field::Content && !Attribute(nbAttributes, attributes, "src").empty()) return;  // out-of-line content
     capture_ = Captured{};
     capture_.field = field;
@@ -243,9 +344,16 @@ class Handler {
     capture_.kind = TextKind::Html;
     if (format_ == Format::Atom && (field == Field::Title || field == Field::Content)) {
       // Atom says what its text is: text (the default), html or xhtml; Atom 0.3 gives a MIME type.
-      const std::string type = Attribute(nbAttributes, attributes, "type");
+      // A type that is neither (an image, say) is base64 by RFC 4287 4.1.3.3, as Atom 0.3's
+      // mode="base64" says outright.
+      const std::string type = LowerCased(Attribute(nbAttributes, attributes, "type"));
       const std::string mode = Attribute(nbAttributes, attributes, "mode");
-      if (type == "xhtml" || type == "application/xhtml+xml" || mode == "xml") {
+      const bool xmlType = type.ends_with("+xml") || type.ends_with("/xml");
+      const bool textType = type.empty() || type == "text" || type == "html" || type == "xhtml" || type.starts_with("text/");
+      capture_.base64 = mode == "base64" || (format_ == Format::Atom && !textType && !xmlType);
+      if (mode == "base64") {
+        capture_.kind = type == "text/html" ? TextKind::Html : TextKind::Plain;
+      } else if (type == "xhtml" || xmlType || mode == "xml") {
         capture_.xhtml = true;
       } else if (type == "html" || type == "text/html" || mode == "escaped") {
         capture_.kind = TextKind::Html;
@@ -258,6 +366,15 @@ class Handler {
   void EndCapture() {
     Captured done = std::move(capture_);
     capture_ = Captured{};
+    if (done.base64) {
+      std::optional<std::string> decoded = Base64Text(done.text);
+      if (!decoded) return;  // binary, or no base64: nothing to show
+      done.text = std::move(*decoded);
+    }
+    if (done.channel && done.field == Field::Link) {
+      channelLink_ = ResolveReference(Base(), done.text);
+      return;
+    }
     if (done.channel) {
       feed_.title = std::move(done.text);
       feed_.titleKind = done.kind;
@@ -270,7 +387,7 @@ class Handler {
         titleRank_ = done.rank;
         break;
       case Field::Link: {
-        std::string link = Trimmed(done.text);
+        std::string link = ItemLink(done.text);
         if (!link.empty() && linkRank_ > 0) {
           item_.link = std::move(link);
           linkRank_ = 0;
@@ -292,6 +409,9 @@ class Handler {
         item_.contentKind = done.kind;
         contentRank_ = done.rank;
         break;
+      case Field::Author:
+        if (item_.author.empty()) item_.author = Trimmed(done.text);
+        break;
       case Field::None:
         break;
     }
@@ -303,10 +423,21 @@ class Handler {
     return std::string(s);
   }
 
+  struct XmlBase {
+    int depth;
+    std::string url;
+  };
+
   std::size_t keep_;
+  std::string address_;
+  XmlMender* mender_ = nullptr;
+  std::string cdata_;
+  std::vector<XmlBase> bases_;
+  std::string channelLink_;
   xmlParserCtxtPtr ctxt_ = nullptr;
   Format format_ = Format::Unknown;
   std::string root_;
+  std::string rootTag_;  // as written, with its prefix: "rdf:RDF"
   int depth_ = 0;
   int channelDepth_ = 0;
   bool inItem_ = false;
@@ -325,15 +456,16 @@ class Handler {
 // the document's entity declarations for "expat compatibility" and expand them behind our back.
 Handler& Of(void* ctx) { return *static_cast<Handler*>(ctx); }
 
-void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int nbAttributes, int,
-             const xmlChar** attributes) {
-  Of(ctx).Start(View(local), View(uri), nbAttributes, attributes);
+void OnStart(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int, const xmlChar**, int nbAttributes,
+             int, const xmlChar** attributes) {
+  Of(ctx).Start(View(local), View(prefix), View(uri), nbAttributes, attributes);
 }
 void OnEnd(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*) { Of(ctx).End(View(local)); }
 void OnText(void* ctx, const xmlChar* text, int length) {
   Of(ctx).Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
 }
 void OnReference(void* ctx, const xmlChar* name) { Of(ctx).Reference(View(name)); }
+void OnInstruction(void* ctx, const xmlChar* target, const xmlChar* data) { Of(ctx).Instruction(View(target), View(data)); }
 
 // Only XML's own five entities exist: a document's declarations are never expanded, so neither
 // entity bombs nor external entities can do anything.
@@ -363,8 +495,9 @@ struct ContextDeleter {
 // One parse of a feed, strict or recovering, fed piece by piece as the bytes come.
 class Pass {
  public:
-  Pass(const std::string& httpCharset, std::size_t keep, bool recover)
-      : handler_(keep), decoder_(httpCharset), recover_(recover) {
+  Pass(const std::string& httpCharset, std::size_t keep, const std::string& address, bool recover)
+      : handler_(keep, address), decoder_(httpCharset), mender_(recover), recover_(recover) {
+    handler_.SetMender(&mender_);
     std::memset(&sax_, 0, sizeof sax_);
     sax_.initialized = XML_SAX2_MAGIC;
     sax_.startElementNs = OnStart;
@@ -372,6 +505,7 @@ class Pass {
     sax_.characters = OnText;
     sax_.cdataBlock = OnText;
     sax_.reference = OnReference;
+    sax_.processingInstruction = OnInstruction;
     sax_.getEntity = OnGetEntity;
     sax_.entityDecl = OnEntityDecl;
     sax_.internalSubset = OnInternalSubset;
@@ -380,35 +514,44 @@ class Pass {
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
 
-  // False once the pass can read no further.
+  // False once the feed is refused (not a feed, past a limit). After a fault the parser cannot read
+  // past, the text is still decoded and mended to its end, to see whether the document is whole.
   bool Add(std::string_view bytes) {
-    for (std::size_t at = 0; going_ && at < bytes.size(); at += kChunk) {
+    for (std::size_t at = 0; handler_.fatal().empty() && at < bytes.size(); at += kChunk) {
       decoder_.Decode(bytes.substr(at, kChunk), utf8_);
-      going_ = Push(false) && !(ctxt_ && ctxt_->disableSAX);  // no parser yet while the start is sniffed
+      Push(false);
     }
-    return going_;
+    return handler_.fatal().empty();
   }
 
   void Finish() {
-    if (going_) {
+    if (handler_.fatal().empty()) {
       decoder_.Finish(utf8_);
       Push(true);
     }
   }
 
-  bool WellFormed() const { return ctxt_ && ctxt_->wellFormed && handler_.error().empty() && going_; }
+  bool WellFormed() const { return ctxt_ && ctxt_->wellFormed && handler_.error().empty() && parsing_; }
   const std::string& Error() const { return handler_.error(); }
   const std::string& Fatal() const { return handler_.fatal(); }
   Format FeedFormat() const { return handler_.format(); }
+  const std::string& RootTag() const { return handler_.rootTag(); }
   const std::string& Encoding() const { return decoder_.Encoding(); }
   ParsedFeed TakeFeed() { return handler_.Take(); }
+  std::size_t Mended() const { return mender_.Mended(); }
+
+  // Whether the document got to the end of its root element.
+  bool Complete() const { return mender_.RootClosed(); }
 
  private:
-  bool Push(bool last) {
+  void Push(bool last) {
     if (!ctxt_) {
-      if (utf8_.empty() && !last) return true;
+      if (utf8_.empty() && !last) return;  // no parser yet while the start is sniffed
       ctxt_.reset(xmlCreatePushParserCtxt(&sax_, &handler_, nullptr, 0, nullptr));
-      if (!ctxt_) return false;
+      if (!ctxt_) {
+        parsing_ = false;
+        return;
+      }
       handler_.SetContext(ctxt_.get());
       xmlCtxtUseOptions(ctxt_.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
                                          (recover_ ? XML_PARSE_RECOVER : 0));
@@ -416,18 +559,23 @@ class Pass {
       // The text is UTF-8 now, whatever the declaration says.
       xmlSwitchEncoding(ctxt_.get(), XML_CHAR_ENCODING_UTF8);
     }
-    const int status = xmlParseChunk(ctxt_.get(), utf8_.data(), static_cast<int>(utf8_.size()), last ? 1 : 0);
-    utf8_.clear();
-    return status == 0 || recover_;
+    const std::string_view ready = mender_.Mend(utf8_, last);
+    if (parsing_) {
+      const int status = xmlParseChunk(ctxt_.get(), ready.data(), static_cast<int>(ready.size()), last ? 1 : 0);
+      parsing_ = (status == 0 || recover_) && !ctxt_->disableSAX;
+      if (!parsing_) mender_.SetAsideNoMore();  // no parser will ask for it
+    }
+    utf8_.erase(0, mender_.Consumed());  // what the mender holds back until the next piece
   }
 
   Handler handler_;
   xmlSAXHandler sax_;
   FeedDecoder decoder_;
+  XmlMender mender_;
   std::string utf8_;
   std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt_;
   bool recover_;
-  bool going_ = true;
+  bool parsing_ = true;  // the parser reads on
 };
 
 // The raw bytes of a feed, kept for a recovering parse should the strict one fail: in memory up to
@@ -435,7 +583,16 @@ class Pass {
 // feed's size.
 class Spool {
  public:
+  // The bytes are a file's that `file` reads again: nothing is kept but their count.
+  void ReadAgainFrom(UniqueFd file) {
+    if (memory_.empty() && !file_.Valid()) source_ = std::move(file);
+  }
+
   void Add(std::string_view bytes) {
+    if (source_.Valid()) {
+      sourceBytes_ += bytes.size();
+      return;
+    }
     if (!file_.Valid() && memory_.size() + bytes.size() > kSpoolInMemory && !inMemoryOnly_) MoveToFile();
     if (!file_.Valid()) {
       memory_.append(bytes);
@@ -456,23 +613,29 @@ class Spool {
   template <typename Take>
   bool Replay(Take&& take) {
     if (failed_) return false;
-    if (!file_.Valid()) {
-      for (std::size_t at = 0; at < memory_.size(); at += kChunk) {
-        if (!take(std::string_view(memory_).substr(at, kChunk))) break;
-      }
-      return true;
+    if (source_.Valid()) return ReplayFile(source_, sourceBytes_, take);
+    if (file_.Valid()) return ReplayFile(file_, static_cast<std::size_t>(-1), take);
+    for (std::size_t at = 0; at < memory_.size(); at += kChunk) {
+      if (!take(std::string_view(memory_).substr(at, kChunk))) break;
     }
-    std::string piece(kChunk, '\0');
-    for (off_t at = 0;;) {
-      const ssize_t n = pread(file_.Get(), piece.data(), piece.size(), at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return true;
-      at += n;
-    }
+    return true;
   }
 
  private:
+  // At most `limit` bytes from the start of `fd`: no more than the first reading saw.
+  template <typename Take>
+  static bool ReplayFile(const UniqueFd& fd, std::size_t limit, Take&& take) {
+    std::string piece(kChunk, '\0');
+    for (std::size_t at = 0; at < limit;) {
+      const ssize_t n = pread(fd.Get(), piece.data(), std::min(piece.size(), limit - at), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return true;
+      at += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   static constexpr std::size_t kSpoolInMemory = 1024 * 1024;
 
   void MoveToFile() {
@@ -491,6 +654,8 @@ class Spool {
 
   std::string memory_;
   UniqueFd file_;
+  UniqueFd source_;  // the feed's own file
+  std::size_t sourceBytes_ = 0;
   bool inMemoryOnly_ = false;
   bool failed_ = false;
 };
@@ -498,17 +663,19 @@ class Spool {
 }  // namespace
 
 struct FeedStream::State {
-  State(std::string charset, std::size_t k) : httpCharset(std::move(charset)), keep(k), strict(httpCharset, keep, false) {}
+  State(std::string charset, std::size_t k, std::string url)
+      : httpCharset(std::move(charset)), keep(k), address(std::move(url)), strict(httpCharset, keep, address, false) {}
   std::string httpCharset;
   std::size_t keep;
+  std::string address;
   Pass strict;
   Spool spool;
   bool content = false;  // anything but blanks so far
 };
 
-FeedStream::FeedStream(std::string httpCharset, std::size_t keep) {
+FeedStream::FeedStream(std::string httpCharset, std::size_t keep, std::string address) {
   InitFeedParsing();
-  state_ = std::make_unique<State>(std::move(httpCharset), keep);
+  state_ = std::make_unique<State>(std::move(httpCharset), keep, std::move(address));
 }
 
 FeedStream::~FeedStream() = default;
@@ -521,6 +688,8 @@ bool FeedStream::Add(std::string_view bytes) {
   return s.strict.Fatal().empty();
 }
 
+void FeedStream::ReadAgainFrom(UniqueFd file) { state_->spool.ReadAgainFrom(std::move(file)); }
+
 ParseOutcome FeedStream::Finish() {
   State& s = *state_;
   ParseOutcome out;
@@ -530,6 +699,7 @@ ParseOutcome FeedStream::Finish() {
     out.problem = s.strict.Fatal();  // a limit or not a feed: the recovering parse would meet it again
     return out;
   }
+  out.mended = s.strict.Mended();
   if (s.strict.WellFormed() && s.strict.FeedFormat() != Format::Unknown) {
     out.ok = true;
     out.feed = s.strict.TakeFeed();
@@ -540,7 +710,12 @@ ParseOutcome FeedStream::Finish() {
     return out;
   }
   const std::string strictError = s.strict.Error().empty() ? "malformed XML" : s.strict.Error();
-  Pass recovered(s.httpCharset, s.keep, true);
+  if (s.strict.FeedFormat() != Format::Unknown && !s.strict.Complete()) {
+    // However much of it could be read, a part is missing: the last good stories are worth more.
+    out.problem = "cut off: it ends before its closing </" + s.strict.RootTag() + ">";
+    return out;
+  }
+  Pass recovered(s.httpCharset, s.keep, s.address, true);
   if (!s.spool.Replay([&](std::string_view piece) { return recovered.Add(piece); })) {
     out.problem = strictError + "; its bytes could not be kept for a second reading";
     return out;
@@ -570,8 +745,8 @@ void InitFeedParsing() {
   (void)once;
 }
 
-ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep) {
-  FeedStream stream(httpCharset, keep);
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep, const std::string& address) {
+  FeedStream stream(httpCharset, keep, address);
   for (std::size_t at = 0; at < body.size(); at += kChunk) {
     if (!stream.Add(body.substr(at, kChunk))) break;
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "feeds/FeedItem.h"
+#include "shared/UniqueFd.h"
 
 namespace nd::feeds {
 
@@ -26,22 +27,27 @@ struct ParseOutcome {
   bool recovered = false;  // not well-formed: read by the recovering parse
   std::string problem;     // why it failed, or what the strict parse stopped at
   std::string encoding;
+  std::size_t mended = 0;  // faults mended before the parse (a bare '&', ...)
   ParsedFeed feed;
 };
 
 // A feed read as its bytes come: the strict parse runs along, and the bytes are kept aside (in a
-// temporary file once they grow) for the recovering parse, which runs only if the strict one fails.
+// temporary file once they grow, not at all for a file feed, which is read again) for the recovering
+// parse, which runs only if the strict one fails.
 class FeedStream {
  public:
   // `keep` is how many items are worth keeping (newest first, duplicates dropped); `httpCharset` the
-  // answer's charset, or empty.
-  FeedStream(std::string httpCharset, std::size_t keep);
+  // answer's charset, or empty; `address` the feed's own, which relative links are resolved against
+  // when neither an xml:base nor the channel's link says otherwise.
+  FeedStream(std::string httpCharset, std::size_t keep, std::string address = {});
   ~FeedStream();
   FeedStream(const FeedStream&) = delete;
   FeedStream& operator=(const FeedStream&) = delete;
 
   // The next bytes; false once the feed is refused (not a feed, past a limit) and no more are wanted.
   bool Add(std::string_view bytes);
+  // Before the first Add: the bytes are a file's, which `file` reads again for a recovering parse.
+  void ReadAgainFrom(UniqueFd file);
   ParseOutcome Finish();
 
  private:
@@ -49,9 +55,8 @@ class FeedStream {
   std::unique_ptr<State> state_;
 };
 
-// Parses a whole feed body. `keep` is how many items are worth keeping (newest first, duplicates
-// dropped); `httpCharset` the answer's charset, or empty.
-ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep);
+// Parses a whole feed body, as FeedStream does.
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep, const std::string& address = {});
 
 // Sets libxml2 up once for the whole program: the refusing entity loader, no messages of its own.
 void InitFeedParsing();

@@ -1,13 +1,18 @@
 #include "feeds/Fetcher.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 
+#include "feeds/CurlLibrary.h"
 #include "shared/AsciiCase.h"
 #include "shared/Version.h"
 
@@ -16,6 +21,8 @@ namespace nd::feeds {
 namespace {
 
 constexpr long kMaxRedirects = 5;
+// A file feed is read in pieces this large: few system calls, little memory.
+constexpr std::size_t kFilePiece = 256 * 1024;
 // Header values end up in the state file and in later requests: a sane length, printable only.
 constexpr std::size_t kMaxHeaderValue = 1024;
 
@@ -177,11 +184,90 @@ std::string HostKey(const std::string& url) {
   return LowerCased(host);
 }
 
+// The path a file:/// address names, its %XX escapes decoded; empty if it holds a NUL.
+std::string FilePath(std::string_view url) {
+  std::string path;
+  std::string_view rest = url.substr(std::string_view("file://").size());
+  auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+      path.push_back(static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2])));
+      i += 2;
+    } else {
+      path.push_back(rest[i]);
+    }
+  }
+  return path.find('\0') == std::string::npos ? path : std::string();
+}
+
+std::string_view KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
+// A file: feed, read straight from the file. Anything but a regular file is refused before a byte is
+// read: a FIFO would block the whole run for ever, a device could be endless. The descriptor is
+// opened without blocking for that reason too (opening a FIFO waits for a writer).
+void ReadFile(std::size_t index, const FetchRequest& request, const FetchLimits& limits, const SinkMaker& makeSink,
+              const FetchDone& done) {
+  const auto started = std::chrono::steady_clock::now();
+  FetchResult result;
+  std::unique_ptr<BodySink> sink;
+  auto finish = [&] {
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (result.status == FetchStatus::Failed && !result.refused) sink.reset();
+    done(index, std::move(result), std::move(sink));
+  };
+  const std::string path = FilePath(request.url);
+  UniqueFd fd(path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat st {};
+  if (!fd.Valid() || fstat(fd.Get(), &st) != 0) {
+    result.reason = std::string("cannot be read (") + std::strerror(path.empty() ? EINVAL : errno) + ")";
+    return finish();
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.reason = "not a regular file (" + std::string(KindOfFile(st.st_mode)) + "): refused";
+    return finish();
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > limits.maxBytes) {
+    result.reason = "larger than " + Megabytes(limits.maxBytes);
+    return finish();
+  }
+  sink = makeSink(index, "");
+  sink->ReadAgainFrom(UniqueFd(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0)));
+  std::string piece(kFilePiece, '\0');
+  for (;;) {
+    const ssize_t n = read(fd.Get(), piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.reason = std::string("cannot be read (") + std::strerror(errno) + ")";
+      return finish();
+    }
+    if (n == 0) break;
+    if (result.bytes + static_cast<std::size_t>(n) > limits.maxBytes) {  // grown since it was looked at
+      result.reason = "larger than " + Megabytes(limits.maxBytes);
+      return finish();
+    }
+    result.bytes += static_cast<std::size_t>(n);
+    if (!sink->Add(std::string_view(piece.data(), static_cast<std::size_t>(n)))) {
+      result.refused = true;
+      result.reason = "refused by its reader";
+      return finish();
+    }
+  }
+  result.status = FetchStatus::Ok;
+  finish();
+}
+
 }  // namespace
 
 std::string UserAgent() {
+  const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
   return "newsdawn-feeds/" + std::string(kReleaseVersion) + " (news files for the NEWSDAWN door; " +
-         curl_version_info(CURLVERSION_NOW)->version + " libcurl)";
+         (curl ? curl->version : "no") + " libcurl)";
 }
 
 std::string ShownAddress(const std::string& url) {
@@ -197,11 +283,20 @@ std::string ShownAddress(const std::string& url) {
 
 void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& makeSink,
               const FetchDone& done) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised || requests.empty()) {
-    for (std::size_t i = 0; i < requests.size(); ++i) {
+  std::vector<std::size_t> network;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (StartsWithNoCase(requests[i].url, "file://")) {
+      ReadFile(i, requests[i], limits, makeSink, done);
+    } else {
+      network.push_back(i);
+    }
+  }
+  if (network.empty()) return;
+  static const bool initialised = CurlLoadProblem().empty() && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised) {
+    for (std::size_t i : network) {
       FetchResult failed;
-      failed.reason = "libcurl did not start";
+      failed.reason = CurlLoadProblem().empty() ? "libcurl did not start" : CurlLoadProblem();
       done(i, std::move(failed), nullptr);
     }
     return;
@@ -211,7 +306,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
   const std::string agent = UserAgent();
   std::vector<std::unique_ptr<Transfer>> transfers;
-  for (std::size_t i = 0; i < requests.size(); ++i) {
+  for (std::size_t i : network) {
     auto t = std::make_unique<Transfer>();
     t->index = i;
     t->makeSink = &makeSink;
@@ -219,7 +314,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     t->easy.reset(curl_easy_init());
     CURL* e = t->easy.get();
     curl_easy_setopt(e, CURLOPT_URL, requests[i].url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -251,13 +346,11 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   std::map<std::string, long> active;
   std::vector<std::string> hosts;
   std::deque<std::size_t> waiting;
-  for (std::size_t i = 0; i < transfers.size(); ++i) {
-    hosts.push_back(HostKey(requests[i].url));
-    waiting.push_back(i);
-  }
+  for (const FetchRequest& request : requests) hosts.push_back(HostKey(request.url));  // by the request's index
+  for (std::size_t k = 0; k < transfers.size(); ++k) waiting.push_back(k);
   auto startWhatMay = [&] {
     for (auto it = waiting.begin(); it != waiting.end();) {
-      const std::string& host = hosts[*it];
+      const std::string& host = hosts[transfers[*it]->index];
       if (!host.empty() && active[host] >= limits.hostConnections) {
         ++it;
         continue;

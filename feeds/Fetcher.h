@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/UniqueFd.h"
+
 namespace nd::feeds {
 
 struct FetchRequest {
@@ -49,6 +51,9 @@ class BodySink {
   virtual ~BodySink() = default;
   // False stops the transfer.
   virtual bool Add(std::string_view bytes) = 0;
+  // Called before any Add when the body is a regular file that `file` (a descriptor of its own) can
+  // read again from its start: nothing of it needs keeping.
+  virtual void ReadAgainFrom(UniqueFd file) { (void)file; }
 };
 
 // Makes the sink of a request's body when its successful answer starts, given the answer's charset.
@@ -58,7 +63,8 @@ using SinkMaker = std::function<std::unique_ptr<BodySink>(std::size_t index, con
 using FetchDone = std::function<void(std::size_t index, FetchResult&&, std::unique_ptr<BodySink>)>;
 
 // Fetches every request at once. Redirects are followed at most 5 times and only to http and https;
-// a feed address itself may also be a file: address.
+// a feed address itself may also be a file: address, which is read here without libcurl and must
+// name a regular file.
 void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& sink,
               const FetchDone& done);
 

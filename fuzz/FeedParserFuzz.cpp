@@ -1,8 +1,10 @@
 // The feed parser on arbitrary bytes, and every item it keeps through the whole text step.
 //
 // Byte 0 picks the HTTP charset (none, UTF-8, ISO-8859-1, windows-1252, UTF-16, KOI8-R, Shift_JIS, an
-// unknown name), byte 1 how many items to keep (1 to 32); the rest is the feed body. Besides faults:
-// no more items than asked for, and every story keeps the news-file rules.
+// unknown name), byte 1 how many items to keep (1 to 32, low five bits) and the size of the pieces the
+// body comes in a second time (1 to 15 bytes, high three bits); the rest is the feed body. Besides
+// faults: no more items than asked for, the pieces give what the whole body gives (the decoder and the
+// mender hold back what a piece cuts), and every story keeps the news-file rules.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view body(reinterpret_cast<const char*>(data) + 2, size - 2);
   const nd::feeds::ParseOutcome out = nd::feeds::ParseFeed(body, charset, keep);
   if (out.feed.items.size() > keep) nd::fuzz::Broken("more items than asked for");
+  const std::size_t piece = 1 + 2 * (data[1] >> 5);
+  nd::feeds::FeedStream stream(charset, keep);
+  for (std::size_t at = 0; at < body.size() && stream.Add(body.substr(at, piece)); at += piece) {
+  }
+  const nd::feeds::ParseOutcome pieces = stream.Finish();
+  if (pieces.ok != out.ok || pieces.recovered != out.recovered || pieces.feed.title != out.feed.title ||
+      pieces.feed.items.size() != out.feed.items.size()) {
+    nd::fuzz::Broken("pieces read otherwise than the whole body");
+  }
+  for (std::size_t i = 0; i < out.feed.items.size(); ++i) {
+    const nd::feeds::FeedItem& a = out.feed.items[i];
+    const nd::feeds::FeedItem& b = pieces.feed.items[i];
+    if (a.title != b.title || a.link != b.link || a.guid != b.guid || a.content != b.content || a.date != b.date) {
+      nd::fuzz::Broken("an item read otherwise in pieces");
+    }
+  }
   std::vector<std::vector<std::string>> stories;
   for (const nd::feeds::FeedItem& item : out.feed.items) {
     nd::feeds::Story story;

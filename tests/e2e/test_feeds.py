@@ -104,13 +104,15 @@ class FeedTool(unittest.TestCase):
             ("html.xml", "6", ['  Fish & chips - "fresh" EUR4 <not a tag>',  # the smiley left out "  - cod", "  - haddock",
                                "  1. batter", "  2. fry", "  x = 1", "        y = 2", "  Colour: [31mred",
                                "Lists & entities", "  Once more & again", "  Second"]),
+            # xml:base on entries and links, nested; two entries sharing a link stay two stories.
+            ("atom-base.xml", "7", ["Same home page", "Same home page again", "http://example.com/test/test.html"]),
         ]
         settings = "[feeds]\n" + "".join("%s = %s\n" % (cat, self.url("/f/" + name)) for name, cat, _ in cases)
         folder = make_folder(self, settings)
         result = run_tool(folder)
         self.assertEqual(result.returncode, 0, result.stderr)
         files = {"1": "headline.nws", "2": "advertis.nws", "3": "banking.nws", "4": "bonus.nws", "5": "energy.nws",
-                 "6": "health.nws"}
+                 "6": "health.nws", "7": "insure.nws"}
         for name, cat, words in cases:
             with self.subTest(feed=name):
                 stories = check_news_file(self, read(folder, files[cat]))
@@ -128,6 +130,64 @@ class FeedTool(unittest.TestCase):
                         title = html.unescape(re.sub("<[^>]+>", "", title))
                     self.assertIn(title, headlines)
                     self.assertTrue(any(entry.link in "".join(story) for story in stories), entry.link)
+
+    def test_a_malformed_feed_gives_the_stories_of_its_mended_copy(self):
+        import feedparser
+        import html
+        import re
+        import urllib.parse
+        folder = make_folder(self, "[feeds]\nnews = %s\nsports = %s\n" % (self.url("/f/bozo.xml"), self.url("/f/bozo-mended.xml")))
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")  # mended, not merely read past
+        self.assertIn(b"faults of its XML mended", result.stdout)
+        broken = read(folder, "news.nws")
+        self.assertEqual(broken, read(folder, "sports.nws"))
+        stories = check_news_file(self, broken)
+        # The oracle reads the mended copy; a relative link is the channel's link's.
+        parsed = feedparser.parse(os.path.join(FIXTURES, "bozo-mended.xml"))
+        self.assertFalse(parsed.bozo)
+        self.assertEqual(len(stories), len(parsed.entries))
+        for story, entry in zip(stories, parsed.entries):
+            self.assertEqual(story[0], html.unescape(re.sub("<[^>]+>", "", entry.title)))
+            self.assertEqual(story[-1], urllib.parse.urljoin(parsed.feed.link, entry.link))
+        self.assertEqual(stories[0][1], "Tom & Jerry Gazette - Tue 22 Dec 2026 10:00 UTC")
+        self.assertEqual(stories[0][2:4], ["  Prices rose 5 < 6 & more.", "  Fish & chips, caf\u00e9 - 1 < 2."])
+        self.assertEqual(stories[2][1], "Tom & Jerry Gazette - " + parsed.entries[2].author + " - Tue 22 Dec 2026 08:00 UTC")
+
+    def test_a_feed_cut_off_is_a_failure_and_keeps_the_last_good_stories(self):
+        whole = fixture("rss2.xml")
+        self.server.alternates["whole"] = whole
+        self.server.alternates["cut"] = whole[:whole.rindex(b"<item>") + 5]  # "<item": no channel title for a story
+        folder = make_folder(self, "[feeds]\nweather = %s\n" % self.url("/alternate/whole,cut,cut"))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        first = read(folder, "weather.nws")
+        for _ in range(2):  # and again from the kept stories
+            result = run_tool(folder)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"cut off: it ends before its closing </rss>; its last good stories are kept", result.stderr)
+            self.assertEqual(read(folder, "weather.nws"), first)
+
+    def test_file_feeds_a_fifo_or_device_is_refused_at_once(self):
+        fifo = os.path.join(scratch_root(), "fifo-%d" % os.getpid())
+        os.mkfifo(fifo)
+        self.addCleanup(os.unlink, fifo)
+        # A fault no mending makes well-formed: the recovering parse reads the file again.
+        broken = os.path.join(scratch_root(), "broken %d.xml" % os.getpid())
+        with open(broken, "wb") as f:
+            f.write(fixture("rdf.xml").replace(b"<title>", b'<title a="1" a="2">', 1))
+        self.addCleanup(os.unlink, broken)
+        folder = make_folder(self, "[feeds]\ntechnol = file://%s\ntelecom = file:///dev/zero\ntravel = file://%s\n"
+                             "trends = file://%s\n" % (fifo, os.path.join(FIXTURES, "rdf.xml"), broken.replace(" ", "%20")))
+        result = run_tool(folder, timeout=20)
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 3, lines)
+        self.assertIn("fifo-%d: not a regular file (a FIFO): refused" % os.getpid(), lines[0])
+        self.assertIn("/dev/zero: not a regular file (a device): refused", lines[1])
+        self.assertIn("not well-formed XML (line 4: Attribute a redefined); read what could be", lines[2])
+        self.assertIn(b"First RDF story", read(folder, "travel.nws"))
+        self.assertIn(b"First RDF story", read(folder, "trends.nws"))
 
     def test_two_feeds_in_one_category_share_a_story(self):
         folder = make_folder(self, "[feeds]\nnews = %s\n11 = %s\n" % (self.url("/f/shared-a.xml"), self.url("/f/shared-b.xml")))

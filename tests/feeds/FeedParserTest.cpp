@@ -83,6 +83,88 @@ TEST(FeedParser, EveryFormat) {
   }
 }
 
+TEST(FeedParser, RelativeLinksAsTheFormatsSay) {
+  constexpr const char* kAtom = "<feed xmlns=\"http://www.w3.org/2005/Atom\"";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* address;
+    const char* link;
+  };
+  const Case cases[] = {
+      {"xml:base on the entry", std::string(kAtom) + "><entry xml:base=\"http://example.com/test/\"><link href=\"test.html\"/></entry></feed>",
+       "", "http://example.com/test/test.html"},
+      {"nested bases combined", std::string(kAtom) + " xml:base=\"http://example.com/a/\"><entry xml:base=\"b/\">"
+       "<link xml:base=\"../c/\" href=\"d.html\"/></entry></feed>", "", "http://example.com/a/c/d.html"},
+      {"a relative base against the feed's address", std::string(kAtom) + " xml:base=\"/blog/\"><entry><link href=\"e1\"/></entry></feed>",
+       "http://h.example/feeds/atom.xml", "http://h.example/blog/e1"},
+      {"the feed's link after its entries", std::string(kAtom) + "><entry><link href=\"e\"/></entry><link rel=\"self\" href=\"/self\"/>"
+       "<link href=\"http://s.example/home/\"/></feed>", "http://f.example/atom", "http://s.example/home/e"},
+      {"RSS: the channel's link", "<rss><channel><link>http://site.example/blog/</link><item><link>post.html</link></item></channel></rss>",
+       "http://feeds.example/rss.xml", "http://site.example/blog/post.html"},
+      {"RSS: the feed's address", "<rss><channel><item><link>/p/1</link><title>t</title></item></channel></rss>",
+       "http://feeds.example/x/rss.xml", "http://feeds.example/p/1"},
+      {"RSS: xml:base over the channel's link", "<rss><channel><link>http://site.example/</link><item xml:base=\"http://other.example/dir/\">"
+       "<link>x</link></item></channel></rss>", "", "http://other.example/dir/x"},
+      {"RDF: the channel's link", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\">"
+       "<channel><link>http://r.example/news/</link></channel><item><link>../a</link><title>t</title></item></rdf:RDF>",
+       "", "http://r.example/a"},
+      {"absolute stays", std::string(kAtom) + " xml:base=\"http://b.example/\"><entry><link href=\"https://c.example/x\"/></entry></feed>",
+       "", "https://c.example/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseOutcome out = ParseFeed(c.body, "", 20, c.address);
+    ASSERT_TRUE(out.ok) << out.problem;
+    ASSERT_EQ(out.feed.items.size(), 1u);
+    EXPECT_EQ(out.feed.items[0].link, c.link);
+  }
+}
+
+TEST(FeedParser, WhatFeedsCarryBesidesTheCoreElements) {
+  constexpr const char* kDc = " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* title;
+    const char* author;
+    const char* content;
+    TextKind kind;
+  };
+  const Case cases[] = {
+      {"RSS 2.0 with only dc:title", std::string("<rss") + kDc + "><channel><item><dc:title>Only DC</dc:title></item></channel></rss>",
+       "Only DC", "", "", TextKind::Html},
+      {"RSS 2.0: title over dc:title, either order", std::string("<rss") + kDc + "><channel><item><dc:title>dc</dc:title><title>core</title>"
+       "<dc:creator> Jane Doe </dc:creator></item></channel></rss>", "core", "Jane Doe", "", TextKind::Html},
+      {"RDF", std::string("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\"") + kDc +
+       "><item rdf:about=\"u\"><dc:title>R</dc:title><dc:creator>Ann</dc:creator><dc:creator>Bob</dc:creator></item></rdf:RDF>",
+       "R", "Ann", "", TextKind::Html},
+      {"Atom 0.3 base64 HTML", "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry><title>T</title>"
+       "<content type=\"text/html\" mode=\"base64\">PHA+\naGk8L3A+</content></entry></feed>", "T", "", "<p>hi</p>", TextKind::Html},
+      {"Atom 0.3 base64 title", "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry>"
+       "<title mode=\"base64\">cGxhaW4gd29yZHM=</title></entry></feed>", "plain words", "", "", TextKind::Html},
+      {"Atom 1.0 picture", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>Pic</title>"
+       "<content type=\"image/png\">iVBORw0KGgo=</content></entry></feed>", "Pic", "", "", TextKind::Html},
+      {"Atom 1.0 text in another media type", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>J</title>"
+       "<content type=\"application/json\">cGxhaW4gd29yZHM=</content></entry></feed>", "J", "", "plain words", TextKind::Plain},
+      {"Atom 1.0 text/plain is not base64", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>P</title>"
+       "<content type=\"text/plain\">cGxhaW4=</content></entry></feed>", "P", "", "cGxhaW4=", TextKind::Plain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseOutcome out = Parse(c.body);
+    ASSERT_TRUE(out.ok) << out.problem;
+    ASSERT_EQ(out.feed.items.size(), 1u);
+    const FeedItem& item = out.feed.items[0];
+    EXPECT_EQ(item.title, c.title);
+    EXPECT_EQ(item.author, c.author);
+    EXPECT_EQ(item.content, c.content);
+    if (*c.content) {
+      EXPECT_EQ(item.contentKind, c.kind);
+    }
+  }
+}
+
 TEST(FeedParser, Encodings) {
   const std::string rss = "<rss><channel><item><title>X</title></item></channel></rss>";
   struct Case {
@@ -169,7 +251,7 @@ TEST(FeedParser, HostileDocuments) {
       {"not a feed", "<html><body>hi</body></html>", false, "not a feed (its root element is <html>)"},
       {"not XML", "just text", false, "unparseable"},
       {"empty", "", false, "empty answer"},
-      {"cut off", "<rss><channel><title>C</title><item><title>first</title></item><item><title>sec", true, ""},
+      {"cut off", "<rss><channel><title>C</title><item><title>first</title></item><item><title>sec", false, "cut off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,10 +263,89 @@ TEST(FeedParser, HostileDocuments) {
       EXPECT_LT(item.title.size(), 100u);
     }
   }
-  const ParseOutcome cut = Parse(cases[9].body);
-  EXPECT_TRUE(cut.recovered);
-  ASSERT_EQ(cut.feed.items.size(), 2u);
-  EXPECT_EQ(cut.feed.items[1].title, "sec");
+}
+
+// Each case is a feed with faults and the same feed mended by hand: read whole or a byte at a time,
+// the first gives the stories of the second.
+TEST(FeedParser, AMalformedFeedGivesTheStoriesOfItsMendedCopy) {
+  auto rss = [](std::string item) { return "<rss><channel><title>C &amp; D</title><item>" + item + "</item></channel></rss>"; };
+  struct Case {
+    const char* name;
+    std::string broken;
+    std::string mended;
+  };
+  const Case cases[] = {
+      {"bare ampersands, and the references after them",
+       rss("<title>AT&T buys Q&amp;A site</title><description>&lt;p&gt;Prices rose 5 &amp;lt; 6 &amp;amp; more.&lt;/p&gt; Fish & chips"
+           "</description>"),
+       rss("<title>AT&amp;T buys Q&amp;A site</title><description>&lt;p&gt;Prices rose 5 &amp;lt; 6 &amp;amp; more.&lt;/p&gt; Fish "
+           "&amp; chips</description>")},
+      {"in an attribute", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>T</title><link href=\"http://x/?a=1&b=2\"/></entry></feed>",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>T</title><link href=\"http://x/?a=1&amp;b=2\"/></entry></feed>"},
+      {"what only looks like a reference", rss("<title>a &; b &#; c &# d &#xZZ; e &copy f &</title>"),
+       rss("<title>a &amp;; b &amp;#; c &amp;# d &amp;#xZZ; e &amp;copy f &amp;</title>")},
+      {"HTML's names without its DTD", rss("<title>Caf&eacute; &mdash; &nbsp;&Eacute;</title>"),
+       rss("<title>Caf&#233; &#8212; &#160;&#201;</title>")},
+      {"a bare less-than", rss("<title>1 < 2 <= 3 <3 <</title>"), rss("<title>1 &lt; 2 &lt;= 3 &lt;3 &lt;</title>")},
+      {"characters XML forbids", rss("<title>a\x0b\x01" "b &#27;[31m &#x0;c\xef\xbf\xbe</title>"), rss("<title>ab [31m c\xef\xbf\xbd</title>")},
+      {"an element left open, an end tag that closes nothing",
+       rss("<title>A <b>bold</title><description>x</i> &amp; y<br>z</description>"),
+       rss("<title>A <b>bold</b></title><description>x &amp; y<br>z</br></description>")},
+      {"HTML as it stands: values without quotes",
+       rss("<description>see <a href=http://x/?a=1&b=2 title = \"t\" rel=x\"y>this</a> <img src=p.png/> now</description>"),
+       rss("<description>see <a href=\"http://x/?a=1&amp;b=2\" title = \"t\" rel=\"x&quot;y\">this</a> <img src=\"p.png/\"> now"
+           "</img></description>")},
+      {"a fault only the recovering parse reads past", rss("<title a=\"1\" a=\"2\">T &amp; U</title><description>x &lt;b&gt; y</description>"),
+       rss("<title a=\"1\">T &amp; U</title><description>x &lt;b&gt; y</description>")},
+      {"comments, CDATA and instructions are left alone",
+       rss("<!-- a & b < c --><?pi & < ?><title><![CDATA[x & y < z]]> & w</title>"),
+       rss("<!-- a & b < c --><?pi & < ?><title><![CDATA[x & y < z]]> &amp; w</title>")},
+      {"a document's own instruction of the name CDATA is set aside under",
+       rss("<title><?newsdawn-cdata 0?><![CDATA[a]]><?newsdawn-cdata 0?><?newsdawn-cdata 1?>b</title><description><![CDATA[c]]>"
+           "</description>"), rss("<title>ab</title><description>c</description>")},
+  };
+  auto same = [](const ParseOutcome& a, const ParseOutcome& b) {
+    EXPECT_EQ(a.feed.title, b.feed.title);
+    ASSERT_EQ(a.feed.items.size(), b.feed.items.size());
+    for (std::size_t i = 0; i < a.feed.items.size(); ++i) {
+      EXPECT_EQ(a.feed.items[i].title, b.feed.items[i].title);
+      EXPECT_EQ(a.feed.items[i].link, b.feed.items[i].link);
+      EXPECT_EQ(a.feed.items[i].content, b.feed.items[i].content);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseOutcome mended = Parse(c.mended);
+    ASSERT_TRUE(mended.ok && !mended.recovered && mended.mended == 0) << mended.problem;
+    const ParseOutcome whole = Parse(c.broken);
+    ASSERT_TRUE(whole.ok) << whole.problem;
+    same(whole, mended);
+    FeedStream stream("", 20);
+    for (char ch : c.broken) ASSERT_TRUE(stream.Add(std::string_view(&ch, 1)));
+    same(stream.Finish(), mended);
+  }
+}
+
+TEST(FeedParser, AFeedCutOffIsAFailedFeedHoweverMuchOfItCouldBeRead) {
+  const std::string whole =
+      "<?xml version=\"1.0\"?>\n<rss><channel><title>C</title><item><title>first</title><description><![CDATA[<p>one</p>]]>"
+      "</description></item>\n<item><title>second</title></item></channel></rss>";
+  for (const std::string& complete : {whole, whole + "\n<!-- generated in 0.2 s -->\n<?done?>\n", whole + "  ",
+                                      whole + "\n<b>Warning</b>: mysql_close() in feed.php"}) {
+    const ParseOutcome out = Parse(complete);
+    ASSERT_TRUE(out.ok) << out.problem;
+    EXPECT_EQ(out.feed.items.size(), 2u);
+  }
+  for (const char* cut : {"<item", "<title>sec", "<ti", "<![CDATA[<p>o", "</channel>", "</channel></rs", "</channel></rss"}) {
+    SCOPED_TRACE(cut);
+    const std::size_t at = whole.rfind(cut) + std::string_view(cut).size();
+    const ParseOutcome out = Parse(whole.substr(0, at));
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.problem, "cut off: it ends before its closing </rss>");
+  }
+  const ParseOutcome rdf = Parse("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\">"
+                                 "<item><title>t</title></item>");
+  EXPECT_EQ(rdf.problem, "cut off: it ends before its closing </rdf:RDF>");
 }
 
 TEST(FeedParser, ALargeMalformedFeedIsReadAgainFromItsSpool) {
@@ -194,7 +355,7 @@ TEST(FeedParser, ALargeMalformedFeedIsReadAgainFromItsSpool) {
     body += "<item><title>Story " + std::to_string(i) + "</title><description>" + std::string(500, 'w') +
             "</description></item>";
   }
-  body += "<item><title>Fish & chips</title></item></channel></rss>";  // a bare '&'
+  body += "<item><title a=\"1\" a=\"2\">Fish</title></item></channel></rss>";  // no mending makes it well-formed
   ASSERT_GT(body.size(), 1024u * 1024);
   FeedStream stream("", 3);
   for (std::size_t at = 0; at < body.size(); at += 1000) ASSERT_TRUE(stream.Add(std::string_view(body).substr(at, 1000)));
