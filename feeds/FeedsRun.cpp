@@ -1,10 +1,19 @@
+#include "feeds/FeedsRun.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "feeds/Categories.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedParser.h"
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedState.h"
-#include "feeds/FeedsRun.h"
 #include "feeds/Fetcher.h"
 #include "feeds/HtmlText.h"
 #include "feeds/NewsFileWriter.h"
@@ -14,13 +23,6 @@
 #include "feeds/UrlReference.h"
 #include "shared/AsciiCase.h"
 #include "shared/UniqueFd.h"
-#include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <optional>
-#include <string>
-#include <sys/file.h>
-#include <vector>
 
 namespace nd::feeds {
 
