@@ -197,6 +197,8 @@ struct Info {
   std::size_t ownChars = 0, ownCommas = 0;  // inline text not inside a block child
   bool blockChild = false;
   int paragraphs = 0, images = 0, listItems = 0, inputs = 0, embeds = 0, headings = 0;
+  std::size_t paragraphChars = 0;  // text of the paragraphs under it (what scoring counts)
+  int depth = 0;
   bool scored = false;
   double score = 0;
 };
@@ -228,6 +230,7 @@ class Extractor {
   void Clean(const std::vector<int>& roots, const Pass& pass);
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
+  int JoinParts(int top) const;
   std::string Html(const std::vector<int>& roots) const;
   int IndexOf(const xmlNode* n) const {
     return n && n->type == XML_ELEMENT_NODE && n->_private ? static_cast<int>(reinterpret_cast<std::intptr_t>(n->_private)) - 1 : -1;
@@ -358,6 +361,7 @@ void Extractor::Index() {
     e.node = n;
     e.parent = parent;
     e.name = NameOf(n);
+    e.depth = parent < 0 ? 0 : elements_[static_cast<std::size_t>(parent)].depth + 1;
     const std::string names = LowerCased(std::string(Attribute(n, "class")) + " " + std::string(Attribute(n, "id")));
     e.hints = HintsOf(names);
     const std::string_view rel = Attribute(n, "rel");
@@ -430,7 +434,7 @@ void Extractor::ReadStructuredData(const Info& script) {
 // Counts every element's text bottom up, leaving out what this pass drops.
 void Extractor::Measure(const Pass& pass) {
   for (Info& e : elements_) {
-    e.chars = e.linkChars = e.commas = e.ownChars = e.ownCommas = 0;
+    e.chars = e.linkChars = e.commas = e.ownChars = e.ownCommas = e.paragraphChars = 0;
     e.blockChild = false;
     e.paragraphs = e.images = e.listItems = e.inputs = e.embeds = e.headings = 0;
     e.scored = false;
@@ -460,6 +464,7 @@ void Extractor::Measure(const Pass& pass) {
     if (e.name == "input" || e.name == "select" || e.name == "textarea" || e.name == "button") ++e.inputs;
     if (e.name == "embed" || e.name == "object" || e.name == "iframe" || e.name == "video") ++e.embeds;
     if (Heading(e.name)) ++e.headings;
+    if (ParagraphLike(e.name) && e.ownChars >= 25) e.paragraphChars += e.ownChars;
     if (e.parent < 0) continue;
     Info& p = elements_[static_cast<std::size_t>(e.parent)];
     // Images, inputs and embeds count even when this pass drops them: they tell what a box is.
@@ -472,6 +477,7 @@ void Extractor::Measure(const Pass& pass) {
     p.paragraphs += e.paragraphs;
     p.listItems += e.listItems;
     p.headings += e.headings;
+    p.paragraphChars += e.paragraphChars;
     if (Inline(e.name)) {
       p.ownChars += e.ownChars;
       p.ownCommas += e.ownCommas;
@@ -564,6 +570,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
       }
     }
   }
+  top = JoinParts(top);
   Info* t = &elements_[static_cast<std::size_t>(top)];
   if (!t->scored) Initialise(*t, pass);
   // A parent that scores better than the chosen block holds more of the story.
@@ -618,6 +625,47 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   return out;
 }
 
+// A story the page cuts into parts between pictures and quotes, each part in a box of the same
+// kind ("div.post-content" again and again), scattered where a score does not reach them all: the
+// article is the one box that holds them all, when that box is mostly those parts.
+int Extractor::JoinParts(int top) const {
+  const Info& t = elements_[static_cast<std::size_t>(top)];
+  const std::string_view kind = Attribute(t.node, "class");
+  if (kind.empty()) return top;
+  std::vector<int> parts;
+  std::size_t partChars = 0;
+  for (std::size_t k = 0; k < elements_.size(); ++k) {
+    const Info& e = elements_[k];
+    if (e.dropped || e.name != t.name || e.paragraphChars < 100 || Attribute(e.node, "class") != kind) continue;
+    // Parts are not nested in one another.
+    if (!parts.empty()) {
+      int a = static_cast<int>(k);
+      while (a >= 0 && a != parts.back()) a = elements_[static_cast<std::size_t>(a)].parent;
+      if (a >= 0) continue;
+    }
+    parts.push_back(static_cast<int>(k));
+    partChars += e.paragraphChars;
+  }
+  if (parts.size() < 2) return top;
+  int common = parts[0];
+  for (int p : parts) {
+    int a = common, b = p;
+    while (elements_[static_cast<std::size_t>(a)].depth > elements_[static_cast<std::size_t>(b)].depth) a = elements_[static_cast<std::size_t>(a)].parent;
+    while (elements_[static_cast<std::size_t>(b)].depth > elements_[static_cast<std::size_t>(a)].depth) b = elements_[static_cast<std::size_t>(b)].parent;
+    while (a != b) {
+      a = elements_[static_cast<std::size_t>(a)].parent;
+      b = elements_[static_cast<std::size_t>(b)].parent;
+    }
+    common = a;
+  }
+  const Info& c = elements_[static_cast<std::size_t>(common)];
+  if (common == top || c.name == "html" || static_cast<double>(c.paragraphChars) > 1.5 * static_cast<double>(partChars) ||
+      LinkDensity(c) > 0.35) {
+    return top;
+  }
+  return common;
+}
+
 bool Extractor::IsTitle(const Info& heading) const {
   if (titleKeys_.empty() || heading.chars > 400) return false;
   const std::string key = Key(NodeText(heading.node, 2000));
@@ -635,8 +683,9 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
   const double density = LinkDensity(e);
   const int paragraphs = e.paragraphs;
   const int items = e.listItems - 100;
-  // A list of links is a list of other stories; a story's own lists are mostly words.
-  if (list) return density > 0.5 && e.chars < 2000;
+  // A story's own lists may be all links (a blog's list of changes): lists of other stories are
+  // known by their names, above.
+  if (list) return false;
   // A table of data (a header row, or many rows and columns of text) is the story's.
   if (e.name == "table" && e.chars > 200 && density < 0.2) return false;
   if (e.images > 1 && paragraphs * 2 < e.images && e.name != "figure") return true;
@@ -661,7 +710,7 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
     const bool isRoot = std::find(roots.begin(), roots.end(), k) != roots.end();
     if (!isRoot) {
       if (Heading(e.name)) {
-        cut = e.name == "h1" || (pass.weighClasses && ClassWeight(e, pass) < 0) || LinkDensity(e) > 0.33 || IsTitle(e);
+        cut = e.name == "h1" || (pass.weighClasses && ClassWeight(e, pass) < 0) || IsTitle(e);
       } else if (e.hints.byline && e.chars < 200 && !e.hints.positive) {
         cut = true;
       } else if (e.hints.caption && e.chars < 400) {
@@ -834,10 +883,32 @@ std::string ParserInput(std::string_view html) {
   return out;
 }
 
+// Text that is valid UTF-8 and uses it: a page in a legacy encoding all but never is.
+bool PlainlyUtf8(std::string_view bytes) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t from = i;
+    if (NextCodePoint(bytes, i) == 0xFFFD && i == from + 1) return false;
+    multibyte = true;
+  }
+  return multibyte;
+}
+
 }  // namespace
 
 std::string PageToUtf8(std::string_view bytes, const std::string& httpCharset, std::string* encoding) {
-  FeedDecoder decoder(httpCharset.empty() ? MetaCharset(bytes) : httpCharset);
+  std::string charset = httpCharset;
+  if (charset.empty()) {
+    charset = MetaCharset(bytes);
+    // A page saved from a browser is written out as UTF-8 but keeps the <meta> of the encoding it
+    // was served in.
+    if (!charset.empty() && PlainlyUtf8(bytes)) charset = "utf-8";
+  }
+  FeedDecoder decoder(charset);
   std::string out;
   decoder.Decode(bytes, out);
   decoder.Finish(out);
