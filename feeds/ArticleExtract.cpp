@@ -677,9 +677,10 @@ bool Extractor::IsTitle(const Info& heading) const {
 
 bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
   const int weight = ClassWeight(e, pass);
-  if (weight + (e.scored ? e.score : 0) < 0) return true;
-  if (e.commas >= 10) return false;
   const bool list = e.name == "ul" || e.name == "ol";
+  // A list's score starts below nothing (most lists are menus): its names decide.
+  if (weight < 0 || (!list && weight + (e.scored ? e.score : 0) < 0)) return true;
+  if (e.commas >= 10) return false;
   const double density = LinkDensity(e);
   const int paragraphs = e.paragraphs;
   const int items = e.listItems - 100;
