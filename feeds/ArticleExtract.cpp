@@ -231,7 +231,8 @@ class Extractor {
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
-  std::string Html(const std::vector<int>& roots) const;
+  // `linkChars` gets how much of the text is in links.
+  std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {
     return n && n->type == XML_ELEMENT_NODE && n->_private ? static_cast<int>(reinterpret_cast<std::intptr_t>(n->_private)) - 1 : -1;
   }
@@ -701,14 +702,14 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
 
 // Marks what inside the article is not the story.
 void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
-  std::vector<int> stack(roots.rbegin(), roots.rend());
+  std::vector<std::pair<int, bool>> stack;  // an element, and whether it is one of the roots
+  for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.emplace_back(*r, true);
   while (!stack.empty()) {
-    const int k = stack.back();
+    const auto [k, isRoot] = stack.back();
     stack.pop_back();
     Info& e = elements_[static_cast<std::size_t>(k)];
     if (e.dropped) continue;
     bool cut = false;
-    const bool isRoot = std::find(roots.begin(), roots.end(), k) != roots.end();
     if (!isRoot) {
       if (Heading(e.name)) {
         cut = e.name == "h1" || (pass.weighClasses && ClassWeight(e, pass) < 0) || IsTitle(e);
@@ -730,7 +731,7 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
       continue;
     }
     for (const xmlNode* c = e.node->children; c; c = c->next) {
-      if (const int i = IndexOf(c); i >= 0) stack.push_back(i);
+      if (const int i = IndexOf(c); i >= 0) stack.emplace_back(i, false);
     }
   }
 }
@@ -744,12 +745,14 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 // The article as simple HTML for the HTML-to-text step: blocks it knows, text escaped once.
-std::string Extractor::Html(const std::vector<int>& roots) const {
+std::string Extractor::Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const {
   std::string out;
+  chars = linkChars = 0;
   struct Step {
     const xmlNode* node;
     bool closing;
   };
+  int links = 0;  // links open around the current text
   for (int r : roots) {
     std::vector<Step> stack{{elements_[static_cast<std::size_t>(r)].node, false}};
     while (!stack.empty()) {
@@ -757,7 +760,12 @@ std::string Extractor::Html(const std::vector<int>& roots) const {
       stack.pop_back();
       const xmlNode* n = step.node;
       if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-        if (n->content) AppendEscaped(out, reinterpret_cast<const char*>(n->content));
+        if (!n->content) continue;
+        const std::string_view text = reinterpret_cast<const char*>(n->content);
+        AppendEscaped(out, text);
+        const std::size_t count = CountText(text).chars;
+        chars += count;
+        if (links > 0) linkChars += count;
         continue;
       }
       const int k = IndexOf(n);
@@ -767,8 +775,10 @@ std::string Extractor::Html(const std::vector<int>& roots) const {
       const std::string_view tag = KeptAsTag(e.name) ? e.name : Inline(e.name) ? std::string_view() : std::string_view("div");
       if (step.closing) {
         if (!tag.empty() && tag != "br" && tag != "hr") out.append("</").append(tag).append(">");
+        if (e.name == "a") --links;
         continue;
       }
+      if (e.name == "a") ++links;
       if (!tag.empty()) out.append("<").append(tag).append(">");
       if (tag == "br" || tag == "hr") continue;
       stack.push_back({n, true});
@@ -826,8 +836,9 @@ Article Extractor::Run() {
   std::size_t bestChars = 0;
   // Each pass trusts the page's look less: the first drops boxes by their names before scoring,
   // the second keeps them, the third ignores class names, the fourth keeps every box of the chosen
-  // container. A story shorter than a few sentences is tried again.
-  constexpr std::size_t kEnough = 500;
+  // container. A story shorter than a few sentences is tried again, and a later pass is taken only
+  // when it finds much more: the boxes it keeps are comments and sign-up forms as often as not.
+  constexpr std::size_t kEnough = 250;
   const std::array<Pass, 4> passes = {Pass{true, true, true}, Pass{false, true, true}, Pass{false, false, true},
                                       Pass{false, false, false}};
   for (const Pass& pass : passes) {
@@ -836,9 +847,12 @@ Article Extractor::Run() {
     const std::vector<int> roots = Choose(pass);
     if (roots.empty()) break;
     Clean(roots, pass);
-    std::vector<Paragraph> text = Tidy(HtmlToParagraphs(Html(roots)));
+    std::size_t htmlChars = 0, linkChars = 0;
+    std::vector<Paragraph> text = Tidy(HtmlToParagraphs(Html(roots, htmlChars, linkChars)));
+    // Mostly links is a list of other pages (an index, a menu), not a story.
+    if (linkChars * 2 > htmlChars) text.clear();
     const std::size_t chars = Chars(text);
-    if (chars > bestChars) {
+    if (chars > bestChars * 2) {
       best = std::move(text);
       bestChars = chars;
     }
