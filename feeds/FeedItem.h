@@ -13,8 +13,9 @@ enum class TextKind { Plain, Html };
 struct FeedItem {
   std::string title;
   TextKind titleKind = TextKind::Html;
-  std::string link;
+  std::string link;  // absolute where the feed said what it is relative to
   std::string guid;
+  std::string author;  // plain text
   std::optional<std::int64_t> date;
   std::string content;
   TextKind contentKind = TextKind::Html;

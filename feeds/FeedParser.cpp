@@ -14,10 +14,12 @@
 #include <memory>
 #include <optional>
 
+#include "shared/AsciiCase.h"
 #include "shared/UniqueFd.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedDecoder.h"
 #include "feeds/StoryMerge.h"
+#include "feeds/UrlReference.h"
 #include "feeds/Utf8.h"
 
 namespace nd::feeds {
@@ -31,6 +33,7 @@ constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
 constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
 constexpr std::string_view kContent = "http://purl.org/rss/1.0/modules/content/";
 constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -39,7 +42,7 @@ enum class Format { Unknown, Rss, Rdf, Atom };
 std::string_view View(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
 
 // What an element of an item feeds, in order of preference where several say the same.
-enum class Field { None, Title, Link, Guid, Date, Content };
+enum class Field { None, Title, Link, Guid, Date, Content, Author };
 
 // Lower numbers win: pubDate over published over dc:date ...; content:encoded over content over
 // description over summary.
@@ -48,7 +51,8 @@ struct Captured {
   int rank = 0;
   TextKind kind = TextKind::Html;
   bool xhtml = false;   // child elements are the text's markup
-  bool channel = false; // the feed's own title, not an item's
+  bool channel = false; // the feed's own title or link, not an item's
+  bool base64 = false;   // decoded at its end, and kept only if it is text
   int depth = 0;        // of the element captured
   std::string text;
 };
@@ -72,14 +76,60 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+// Base64 (blanks and line ends allowed) decoded, if it is that and what it holds is UTF-8 text: a
+// feed's picture or file has no place in a news file.
+std::optional<std::string> Base64Text(std::string_view encoded) {
+  std::string out;
+  out.reserve(encoded.size() / 4 * 3);
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : encoded) {
+    int value;
+    if (c >= 'A' && c <= 'Z') {
+      value = c - 'A';
+    } else if (c >= 'a' && c <= 'z') {
+      value = c - 'a' + 26;
+    } else if (c >= '0' && c <= '9') {
+      value = c - '0' + 52;
+    } else if (c == '+' || c == '-') {
+      value = 62;
+    } else if (c == '/' || c == '_') {
+      value = 63;
+    } else if (c == '=') {
+      break;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      continue;
+    } else {
+      return std::nullopt;
+    }
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    if (++count == 4) {
+      out.push_back(static_cast<char>(bits >> 16));
+      out.push_back(static_cast<char>(bits >> 8));
+      out.push_back(static_cast<char>(bits));
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 1) return std::nullopt;
+  if (count >= 2) out.push_back(static_cast<char>(bits >> (count == 2 ? 4 : 10)));
+  if (count == 3) out.push_back(static_cast<char>(bits >> 2));
+  for (std::size_t at = 0; at < out.size();) {
+    const auto b = static_cast<unsigned char>(out[at]);
+    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || NextCodePoint(out, at) == 0xFFFD) return std::nullopt;
+  }
+  return out;
+}
+
 class Handler {
  public:
-  explicit Handler(std::size_t keep) : keep_(keep) {}
+  Handler(std::size_t keep, std::string address) : keep_(keep), address_(std::move(address)) {}
 
-  void Start(std::string_view local, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
+  void Start(std::string_view local, std::string_view prefix, std::string_view uri, int nbAttributes, const xmlChar** attributes) {
     ++depth_;
     if (depth_ > kMaxDepth) return Stop("elements nested deeper than " + std::to_string(kMaxDepth));
-    if (depth_ == 1) return Root(local, uri);
+    if (capture_.field == Field::None) NoteBase(nbAttributes, attributes);
+    if (depth_ == 1) return Root(local, prefix, uri);
     if (format_ == Format::Unknown) return;
     if (capture_.field != Field::None) {
       // Markup inside a text: kept as HTML so that the text step can read its structure.
@@ -100,12 +150,20 @@ class Handler {
       item_ = FeedItem{};
       item_.order = order_++;
       titleRank_ = dateRank_ = contentRank_ = linkRank_ = 100;
-      if (format_ == Format::Rdf) item_.guid = Attribute(nbAttributes, attributes, "about");
+      if (format_ == Format::Rdf) item_.guid = Attribute(nbAttributes, attributes, "about", kRdf);
       return;
     }
     if (inItem_ && depth_ == itemLevel + 1) return ItemField(local, uri, core, nbAttributes, attributes);
     if (!inItem_ && inChannel && core && local == "title" && feed_.title.empty()) {
       BeginCapture(Field::Title, 0, nbAttributes, attributes, true);
+    }
+    if (!inItem_ && inChannel && core && local == "link" && channelLink_.empty()) {
+      if (format_ == Format::Atom) {
+        const std::string rel = Attribute(nbAttributes, attributes, "rel");
+        if (rel.empty() || rel == "alternate") channelLink_ = ResolveReference(Base(), Attribute(nbAttributes, attributes, "href"));
+      } else {
+        BeginCapture(Field::Link, 0, nbAttributes, attributes, true);
+      }
     }
   }
 
@@ -128,6 +186,7 @@ class Handler {
       if (items_.size() >= 2 * keep_ + 64) KeepNewest(items_, keep_);
     }
     if (depth_ == channelDepth_) channelDepth_ = 0;
+    if (!bases_.empty() && bases_.back().depth == depth_) bases_.pop_back();
     --depth_;
   }
 
@@ -168,6 +227,11 @@ class Handler {
       items_.push_back(std::move(item_));
       inItem_ = false;
     }
+    // A link no xml:base applied to is relative to the channel's own link, else to the feed's address.
+    const std::string& base = HasScheme(channelLink_) ? channelLink_ : address_;
+    for (FeedItem& item : items_) {
+      if (!item.link.empty() && !HasScheme(item.link)) item.link = ResolveReference(base, item.link);
+    }
     KeepNewest(items_, keep_);
     feed_.items = std::move(items_);
     return std::move(feed_);
@@ -185,34 +249,63 @@ class Handler {
   const std::string& error() const { return error_; }
   const std::string& fatal() const { return fatal_; }
   const std::string& rootName() const { return root_; }
+  const std::string& rootTag() const { return rootTag_; }
   void SetContext(xmlParserCtxtPtr ctxt) { ctxt_ = ctxt; }
 
  private:
-  void Root(std::string_view local, std::string_view uri) {
+  void Root(std::string_view local, std::string_view prefix, std::string_view uri) {
     root_ = std::string(local);
+    rootTag_ = prefix.empty() ? root_ : std::string(prefix) + ":" + root_;
     if (local == "rss") format_ = Format::Rss;
     if (local == "RDF" && uri == kRdf) format_ = Format::Rdf;
     if (local == "feed" && (uri == kAtom10 || uri == kAtom03 || uri.empty())) format_ = Format::Atom;
     if (format_ == Format::Unknown) Stop("not a feed (its root element is <" + root_ + ">)");
   }
 
-  static std::string Attribute(int nbAttributes, const xmlChar** attributes, std::string_view name) {
+  static std::string Attribute(int nbAttributes, const xmlChar** attributes, std::string_view name,
+                               std::string_view uri = {}) {
     for (int i = 0; i < nbAttributes; ++i) {
       const xmlChar** a = attributes + 5 * i;
-      if (View(a[0]) == name) return std::string(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+      if (View(a[0]) == name && View(a[2]) == uri) {
+        return std::string(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+      }
     }
     return {};
   }
 
+  // The base an element's links are relative to: its own or its nearest ancestor's xml:base, each
+  // resolved against the one outside it; the feed's address outside them all.
+  const std::string& Base() const { return bases_.empty() ? address_ : bases_.back().url; }
+
+  void NoteBase(int nbAttributes, const xmlChar** attributes) {
+    if (nbAttributes == 0) return;
+    for (int i = 0; i < nbAttributes; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      if (View(a[0]) == "base" && View(a[2]) == kXmlNamespace) {
+        const std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+        bases_.push_back({depth_, ResolveReference(Base(), value)});
+        return;
+      }
+    }
+  }
+
+  // An item's link as the element gave it: resolved here when an xml:base applies, else at the end
+  // (against the channel's link, which may come after the items).
+  std::string ItemLink(std::string_view link) const {
+    return bases_.empty() ? Trimmed(link) : ResolveReference(bases_.back().url, link);
+  }
+
   void ItemField(std::string_view local, std::string_view uri, bool core, int nbAttributes, const xmlChar** attributes) {
     if (core && local == "title") return BeginCapture(Field::Title, 0, nbAttributes, attributes, false);
+    if (uri == kDublinCore && local == "title") return BeginCapture(Field::Title, 1, nbAttributes, attributes, false);
+    if (uri == kDublinCore && local == "creator") return BeginCapture(Field::Author, 0, nbAttributes, attributes, false);
     if (core && local == "link") {
       if (format_ == Format::Atom || uri == kAtom10) {
         const std::string rel = Attribute(nbAttributes, attributes, "rel");
         const std::string href = Attribute(nbAttributes, attributes, "href");
         const int rank = rel.empty() || rel == "alternate" ? 0 : 50;
         if (!href.empty() && rank < linkRank_ && (rank == 0 || item_.link.empty())) {
-          item_.link = href;
+          item_.link = ItemLink(href);
           linkRank_ = rank;
         }
         return;
@@ -233,7 +326,7 @@ class Handler {
 
   void BeginCapture(Field field, int rank, int nbAttributes, const xmlChar** attributes, bool channel) {
     int& best = field == Field::Title ? titleRank_ : field == Field::Date ? dateRank_ : field == Field::Content ? contentRank_ : otherRank_;
-    if (!channel && field != Field::Link && field != Field::Guid && rank >= best) return;
+    if (!channel && field != Field::Link && field != Field::Guid && field != Field::Author && rank >= best) return;
     if (field == Field::Content && !Attribute(nbAttributes, attributes, "src").empty()) return;  // out-of-line content
     capture_ = Captured{};
     capture_.field = field;
@@ -243,9 +336,16 @@ class Handler {
     capture_.kind = TextKind::Html;
     if (format_ == Format::Atom && (field == Field::Title || field == Field::Content)) {
       // Atom says what its text is: text (the default), html or xhtml; Atom 0.3 gives a MIME type.
-      const std::string type = Attribute(nbAttributes, attributes, "type");
+      // A type that is neither (an image, say) is base64 by RFC 4287 4.1.3.3, as Atom 0.3's
+      // mode="base64" says outright.
+      const std::string type = LowerCased(Attribute(nbAttributes, attributes, "type"));
       const std::string mode = Attribute(nbAttributes, attributes, "mode");
-      if (type == "xhtml" || type == "application/xhtml+xml" || mode == "xml") {
+      const bool xmlType = type.ends_with("+xml") || type.ends_with("/xml");
+      const bool textType = type.empty() || type == "text" || type == "html" || type == "xhtml" || type.starts_with("text/");
+      capture_.base64 = mode == "base64" || (format_ == Format::Atom && !textType && !xmlType);
+      if (mode == "base64") {
+        capture_.kind = type == "text/html" ? TextKind::Html : TextKind::Plain;
+      } else if (type == "xhtml" || xmlType || mode == "xml") {
         capture_.xhtml = true;
       } else if (type == "html" || type == "text/html" || mode == "escaped") {
         capture_.kind = TextKind::Html;
@@ -258,6 +358,15 @@ class Handler {
   void EndCapture() {
     Captured done = std::move(capture_);
     capture_ = Captured{};
+    if (done.base64) {
+      std::optional<std::string> decoded = Base64Text(done.text);
+      if (!decoded) return;  // binary, or no base64: nothing to show
+      done.text = std::move(*decoded);
+    }
+    if (done.channel && done.field == Field::Link) {
+      channelLink_ = ResolveReference(Base(), done.text);
+      return;
+    }
     if (done.channel) {
       feed_.title = std::move(done.text);
       feed_.titleKind = done.kind;
@@ -270,7 +379,7 @@ class Handler {
         titleRank_ = done.rank;
         break;
       case Field::Link: {
-        std::string link = Trimmed(done.text);
+        std::string link = ItemLink(done.text);
         if (!link.empty() && linkRank_ > 0) {
           item_.link = std::move(link);
           linkRank_ = 0;
@@ -292,6 +401,9 @@ class Handler {
         item_.contentKind = done.kind;
         contentRank_ = done.rank;
         break;
+      case Field::Author:
+        if (item_.author.empty()) item_.author = Trimmed(done.text);
+        break;
       case Field::None:
         break;
     }
@@ -303,10 +415,19 @@ class Handler {
     return std::string(s);
   }
 
+  struct XmlBase {
+    int depth;
+    std::string url;
+  };
+
   std::size_t keep_;
+  std::string address_;
+  std::vector<XmlBase> bases_;
+  std::string channelLink_;
   xmlParserCtxtPtr ctxt_ = nullptr;
   Format format_ = Format::Unknown;
   std::string root_;
+  std::string rootTag_;  // as written, with its prefix: "rdf:RDF"
   int depth_ = 0;
   int channelDepth_ = 0;
   bool inItem_ = false;
@@ -325,9 +446,9 @@ class Handler {
 // the document's entity declarations for "expat compatibility" and expand them behind our back.
 Handler& Of(void* ctx) { return *static_cast<Handler*>(ctx); }
 
-void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int nbAttributes, int,
-             const xmlChar** attributes) {
-  Of(ctx).Start(View(local), View(uri), nbAttributes, attributes);
+void OnStart(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int, const xmlChar**, int nbAttributes,
+             int, const xmlChar** attributes) {
+  Of(ctx).Start(View(local), View(prefix), View(uri), nbAttributes, attributes);
 }
 void OnEnd(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*) { Of(ctx).End(View(local)); }
 void OnText(void* ctx, const xmlChar* text, int length) {
@@ -363,8 +484,8 @@ struct ContextDeleter {
 // One parse of a feed, strict or recovering, fed piece by piece as the bytes come.
 class Pass {
  public:
-  Pass(const std::string& httpCharset, std::size_t keep, bool recover)
-      : handler_(keep), decoder_(httpCharset), recover_(recover) {
+  Pass(const std::string& httpCharset, std::size_t keep, const std::string& address, bool recover)
+      : handler_(keep, address), decoder_(httpCharset), recover_(recover) {
     std::memset(&sax_, 0, sizeof sax_);
     sax_.initialized = XML_SAX2_MAGIC;
     sax_.startElementNs = OnStart;
@@ -498,17 +619,19 @@ class Spool {
 }  // namespace
 
 struct FeedStream::State {
-  State(std::string charset, std::size_t k) : httpCharset(std::move(charset)), keep(k), strict(httpCharset, keep, false) {}
+  State(std::string charset, std::size_t k, std::string url)
+      : httpCharset(std::move(charset)), keep(k), address(std::move(url)), strict(httpCharset, keep, address, false) {}
   std::string httpCharset;
   std::size_t keep;
+  std::string address;
   Pass strict;
   Spool spool;
   bool content = false;  // anything but blanks so far
 };
 
-FeedStream::FeedStream(std::string httpCharset, std::size_t keep) {
+FeedStream::FeedStream(std::string httpCharset, std::size_t keep, std::string address) {
   InitFeedParsing();
-  state_ = std::make_unique<State>(std::move(httpCharset), keep);
+  state_ = std::make_unique<State>(std::move(httpCharset), keep, std::move(address));
 }
 
 FeedStream::~FeedStream() = default;
@@ -540,7 +663,7 @@ ParseOutcome FeedStream::Finish() {
     return out;
   }
   const std::string strictError = s.strict.Error().empty() ? "malformed XML" : s.strict.Error();
-  Pass recovered(s.httpCharset, s.keep, true);
+  Pass recovered(s.httpCharset, s.keep, s.address, true);
   if (!s.spool.Replay([&](std::string_view piece) { return recovered.Add(piece); })) {
     out.problem = strictError + "; its bytes could not be kept for a second reading";
     return out;
@@ -570,8 +693,8 @@ void InitFeedParsing() {
   (void)once;
 }
 
-ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep) {
-  FeedStream stream(httpCharset, keep);
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep, const std::string& address) {
+  FeedStream stream(httpCharset, keep, address);
   for (std::size_t at = 0; at < body.size(); at += kChunk) {
     if (!stream.Add(body.substr(at, kChunk))) break;
   }

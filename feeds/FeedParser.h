@@ -34,8 +34,9 @@ struct ParseOutcome {
 class FeedStream {
  public:
   // `keep` is how many items are worth keeping (newest first, duplicates dropped); `httpCharset` the
-  // answer's charset, or empty.
-  FeedStream(std::string httpCharset, std::size_t keep);
+  // answer's charset, or empty; `address` the feed's own, which relative links are resolved against
+  // when neither an xml:base nor the channel's link says otherwise.
+  FeedStream(std::string httpCharset, std::size_t keep, std::string address = {});
   ~FeedStream();
   FeedStream(const FeedStream&) = delete;
   FeedStream& operator=(const FeedStream&) = delete;
@@ -49,9 +50,8 @@ class FeedStream {
   std::unique_ptr<State> state_;
 };
 
-// Parses a whole feed body. `keep` is how many items are worth keeping (newest first, duplicates
-// dropped); `httpCharset` the answer's charset, or empty.
-ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep);
+// Parses a whole feed body, as FeedStream does.
+ParseOutcome ParseFeed(std::string_view body, const std::string& httpCharset, std::size_t keep, const std::string& address = {});
 
 // Sets libxml2 up once for the whole program: the refusing entity loader, no messages of its own.
 void InitFeedParsing();

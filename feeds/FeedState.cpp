@@ -67,6 +67,7 @@ std::string StateText(const FeedStates& states) {
       out += std::string("item\t") + KindLetter(item.titleKind) + '\t' + Escaped(item.title) + '\n';
       if (!item.link.empty()) out += "link\t" + Escaped(item.link) + '\n';
       if (!item.guid.empty()) out += "guid\t" + Escaped(item.guid) + '\n';
+      if (!item.author.empty()) out += "author\t" + Escaped(item.author) + '\n';
       if (item.date) out += "date\t" + std::to_string(*item.date) + '\n';
       out += "order\t" + std::to_string(item.order) + '\n';
       if (!item.content.empty()) out += std::string("text\t") + KindLetter(item.contentKind) + '\t' + Escaped(item.content) + '\n';
@@ -136,6 +137,8 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
       memory.feed.items.back().link = Unescaped(value);
     } else if (key == "guid") {
       memory.feed.items.back().guid = Unescaped(value);
+    } else if (key == "author") {
+      memory.feed.items.back().author = Unescaped(value);
     } else if (key == "date") {
       std::int64_t date = 0;
       if (!Number(value, date)) return bad();

@@ -20,6 +20,7 @@
 #include "feeds/NewsFileWriter.h"
 #include "feeds/StoryMerge.h"
 #include "feeds/StoryText.h"
+#include "feeds/UrlReference.h"
 
 namespace nd::feeds {
 
@@ -64,17 +65,11 @@ std::string HostOf(const std::string& url) {
   return host.empty() ? "local file" : host;
 }
 
-// A story's link as a caller may read it: absolute http or https only; a link relative to the feed's
-// own address is made absolute; anything else (javascript:, data:, ...) is left out.
+// A story's link as a caller may read it: absolute http or https only (a link the feed left relative
+// is taken as relative to the feed's address); anything else (javascript:, data:, ...) is left out.
 std::string UsableLink(const std::string& link, const std::string& feedUrl) {
-  auto web = [](std::string_view s) { return StartsWithNoCase(s, "http://") || StartsWithNoCase(s, "https://"); };
-  if (web(link)) return link;
-  if (!web(feedUrl)) return {};
-  const auto scheme = feedUrl.find("://");
-  if (link.starts_with("//")) return feedUrl.substr(0, scheme + 1) + link;
-  const auto pathStart = feedUrl.find('/', scheme + 3);
-  const std::string origin = feedUrl.substr(0, pathStart);
-  if (link.starts_with("/")) return origin + link;
+  std::string usable = ResolveReference(feedUrl, link);
+  if (StartsWithNoCase(usable, "http://") || StartsWithNoCase(usable, "https://")) return usable;
   return {};
 }
 
@@ -92,7 +87,7 @@ std::string Headline(const FeedItem& item) {
 
 // A feed's body goes to its parser as it arrives.
 struct FeedSink : BodySink {
-  FeedSink(const std::string& charset, std::size_t keep) : stream(charset, keep) {}
+  FeedSink(const std::string& charset, std::size_t keep, const std::string& address) : stream(charset, keep, address) {}
   bool Add(std::string_view bytes) override { return stream.Add(bytes); }
   FeedStream stream;
 };
@@ -201,7 +196,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::size_t feedFailures = 0;
   const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections};
   auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
-    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)));
+    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)), runs[i].source->url);
   };
   FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
     FeedRun& run = runs[i];
@@ -279,6 +274,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       story.headline = Headline(item);
       story.source = feed.titleKind == TextKind::Plain ? PlainToLine(feed.title) : HtmlToLine(feed.title);
       if (story.source.empty()) story.source = HostOf(run.source->url);
+      story.author = PlainToLine(item.author);
       story.date = item.date;
       story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
       story.link = UsableLink(item.link, run.source->url);

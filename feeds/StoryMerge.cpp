@@ -6,8 +6,8 @@ namespace nd::feeds {
 
 bool SameStory(const FeedItem& a, const FeedItem& b) {
   if (!a.guid.empty() && !b.guid.empty()) return a.guid == b.guid;
-  if (!a.link.empty() && !b.link.empty()) return a.link == b.link;
-  return !a.title.empty() && a.title == b.title;
+  // Many feeds link every entry to their home page: a shared link alone says nothing.
+  return a.link == b.link && a.title == b.title && !(a.link.empty() && a.title.empty());
 }
 
 void KeepNewest(std::vector<FeedItem>& items, std::size_t limit) {

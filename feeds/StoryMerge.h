@@ -9,8 +9,8 @@
 
 namespace nd::feeds {
 
-// Whether two items are the same story: by guid when both have one, else by link when both have
-// one, else by title. Never by date.
+// Whether two items are the same story: by guid when both have one, else only when both the link
+// and the title are the same. Never by date.
 bool SameStory(const FeedItem& a, const FeedItem& b);
 
 // Sorts, drops duplicates (the first in that order stays) and keeps at most `limit` items.

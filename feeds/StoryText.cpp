@@ -83,6 +83,7 @@ std::vector<std::string> StoryLines(const Story& story) {
   std::vector<std::string> lines;
   WrapInto(lines, ToCp437(story.headline), 0);
   std::string byline = story.source;
+  if (!story.author.empty()) byline += (byline.empty() ? "" : " - ") + story.author;
   if (story.date) byline += (byline.empty() ? "" : " - ") + FormatStoryDate(*story.date);
   WrapInto(lines, ToCp437(byline), 0);
   for (const Paragraph& paragraph : story.text) {

@@ -20,6 +20,7 @@ inline constexpr std::size_t kLineWidth = 79;
 struct Story {
   std::string headline;  // UTF-8, one line
   std::string source;    // UTF-8: the feed's name
+  std::string author;    // UTF-8, or empty
   std::optional<std::int64_t> date;
   std::vector<Paragraph> text;
   std::string link;

@@ -83,6 +83,88 @@ TEST(FeedParser, EveryFormat) {
   }
 }
 
+TEST(FeedParser, RelativeLinksAsTheFormatsSay) {
+  constexpr const char* kAtom = "<feed xmlns=\"http://www.w3.org/2005/Atom\"";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* address;
+    const char* link;
+  };
+  const Case cases[] = {
+      {"xml:base on the entry", std::string(kAtom) + "><entry xml:base=\"http://example.com/test/\"><link href=\"test.html\"/></entry></feed>",
+       "", "http://example.com/test/test.html"},
+      {"nested bases combined", std::string(kAtom) + " xml:base=\"http://example.com/a/\"><entry xml:base=\"b/\">"
+       "<link xml:base=\"../c/\" href=\"d.html\"/></entry></feed>", "", "http://example.com/a/c/d.html"},
+      {"a relative base against the feed's address", std::string(kAtom) + " xml:base=\"/blog/\"><entry><link href=\"e1\"/></entry></feed>",
+       "http://h.example/feeds/atom.xml", "http://h.example/blog/e1"},
+      {"the feed's link after its entries", std::string(kAtom) + "><entry><link href=\"e\"/></entry><link rel=\"self\" href=\"/self\"/>"
+       "<link href=\"http://s.example/home/\"/></feed>", "http://f.example/atom", "http://s.example/home/e"},
+      {"RSS: the channel's link", "<rss><channel><link>http://site.example/blog/</link><item><link>post.html</link></item></channel></rss>",
+       "http://feeds.example/rss.xml", "http://site.example/blog/post.html"},
+      {"RSS: the feed's address", "<rss><channel><item><link>/p/1</link><title>t</title></item></channel></rss>",
+       "http://feeds.example/x/rss.xml", "http://feeds.example/p/1"},
+      {"RSS: xml:base over the channel's link", "<rss><channel><link>http://site.example/</link><item xml:base=\"http://other.example/dir/\">"
+       "<link>x</link></item></channel></rss>", "", "http://other.example/dir/x"},
+      {"RDF: the channel's link", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\">"
+       "<channel><link>http://r.example/news/</link></channel><item><link>../a</link><title>t</title></item></rdf:RDF>",
+       "", "http://r.example/a"},
+      {"absolute stays", std::string(kAtom) + " xml:base=\"http://b.example/\"><entry><link href=\"https://c.example/x\"/></entry></feed>",
+       "", "https://c.example/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseOutcome out = ParseFeed(c.body, "", 20, c.address);
+    ASSERT_TRUE(out.ok) << out.problem;
+    ASSERT_EQ(out.feed.items.size(), 1u);
+    EXPECT_EQ(out.feed.items[0].link, c.link);
+  }
+}
+
+TEST(FeedParser, WhatFeedsCarryBesidesTheCoreElements) {
+  constexpr const char* kDc = " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* title;
+    const char* author;
+    const char* content;
+    TextKind kind;
+  };
+  const Case cases[] = {
+      {"RSS 2.0 with only dc:title", std::string("<rss") + kDc + "><channel><item><dc:title>Only DC</dc:title></item></channel></rss>",
+       "Only DC", "", "", TextKind::Html},
+      {"RSS 2.0: title over dc:title, either order", std::string("<rss") + kDc + "><channel><item><dc:title>dc</dc:title><title>core</title>"
+       "<dc:creator> Jane Doe </dc:creator></item></channel></rss>", "core", "Jane Doe", "", TextKind::Html},
+      {"RDF", std::string("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\"") + kDc +
+       "><item rdf:about=\"u\"><dc:title>R</dc:title><dc:creator>Ann</dc:creator><dc:creator>Bob</dc:creator></item></rdf:RDF>",
+       "R", "Ann", "", TextKind::Html},
+      {"Atom 0.3 base64 HTML", "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry><title>T</title>"
+       "<content type=\"text/html\" mode=\"base64\">PHA+\naGk8L3A+</content></entry></feed>", "T", "", "<p>hi</p>", TextKind::Html},
+      {"Atom 0.3 base64 title", "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry>"
+       "<title mode=\"base64\">cGxhaW4gd29yZHM=</title></entry></feed>", "plain words", "", "", TextKind::Html},
+      {"Atom 1.0 picture", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>Pic</title>"
+       "<content type=\"image/png\">iVBORw0KGgo=</content></entry></feed>", "Pic", "", "", TextKind::Html},
+      {"Atom 1.0 text in another media type", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>J</title>"
+       "<content type=\"application/json\">cGxhaW4gd29yZHM=</content></entry></feed>", "J", "", "plain words", TextKind::Plain},
+      {"Atom 1.0 text/plain is not base64", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>P</title>"
+       "<content type=\"text/plain\">cGxhaW4=</content></entry></feed>", "P", "", "cGxhaW4=", TextKind::Plain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseOutcome out = Parse(c.body);
+    ASSERT_TRUE(out.ok) << out.problem;
+    ASSERT_EQ(out.feed.items.size(), 1u);
+    const FeedItem& item = out.feed.items[0];
+    EXPECT_EQ(item.title, c.title);
+    EXPECT_EQ(item.author, c.author);
+    EXPECT_EQ(item.content, c.content);
+    if (*c.content) {
+      EXPECT_EQ(item.contentKind, c.kind);
+    }
+  }
+}
+
 TEST(FeedParser, Encodings) {
   const std::string rss = "<rss><channel><item><title>X</title></item></channel></rss>";
   struct Case {

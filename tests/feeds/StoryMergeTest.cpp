@@ -31,7 +31,7 @@ TEST(StoryMerge, NewestFirstUndatedAfterInFeedOrder) {
   EXPECT_EQ(Titles(items), "new,mid");
 }
 
-TEST(StoryMerge, DuplicatesByGuidElseLinkElseTitleNeverByDate) {
+TEST(StoryMerge, DuplicatesByGuidElseLinkAndTitleNeverByDate) {
   struct Case {
     FeedItem a, b;
     bool same;
@@ -39,9 +39,10 @@ TEST(StoryMerge, DuplicatesByGuidElseLinkElseTitleNeverByDate) {
   const Case cases[] = {
       {Item("x", 1, "g1", "l1"), Item("y", 2, "g1", "l2"), true},
       {Item("x", 1, "g1", "l1"), Item("x", 1, "g2", "l1"), false},  // both have guids: they decide
-      {Item("x", 1, "", "l1"), Item("y", 2, "g2", "l1"), true},     // else the links
+      {Item("x", 1, "", "l1"), Item("x", 2, "g2", "l1"), true},     // else the link and the title
+      {Item("x", 1, "", "l1"), Item("y", 2, "g2", "l1"), false},    // a home page every entry links to
       {Item("x", 1, "", "l1"), Item("x", 1, "", "l2"), false},
-      {Item("t", 1), Item("t", 2), true},                           // else the titles
+      {Item("t", 1), Item("t", 2), true},                           // neither has a link
       {Item("t", 1), Item("u", 1), false},                          // never the date
       {Item("", 1), Item("", 1), false},
   };
@@ -49,6 +50,11 @@ TEST(StoryMerge, DuplicatesByGuidElseLinkElseTitleNeverByDate) {
   std::vector<FeedItem> items = {Item("first", 5, "g"), Item("copy", 9, "g"), Item("other", 1, "h")};
   KeepNewest(items, 10);
   EXPECT_EQ(Titles(items), "copy,other");
+  // Fourteen entries that all link to the site's home page stay fourteen stories.
+  std::vector<FeedItem> home;
+  for (int i = 0; i < 14; ++i) home.push_back(Item("entry " + std::to_string(i), 100 - i, "", "http://site.example/"));
+  KeepNewest(home, 20);
+  EXPECT_EQ(home.size(), 14u);
 }
 
 }  // namespace
