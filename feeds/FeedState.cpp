@@ -14,7 +14,9 @@ constexpr std::string_view kHeader = "newsdawn-feeds state 1";
 // The state is the tool's own small file; anything much larger is not.
 constexpr std::uintmax_t kMaxStateSize = 256u * 1024 * 1024;
 
-std::string Escaped(std::string_view text) {
+}  // namespace
+
+std::string EscapedValue(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -29,7 +31,7 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-std::string Unescaped(std::string_view text) {
+std::string UnescapedValue(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -42,6 +44,11 @@ std::string Unescaped(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+std::string Escaped(std::string_view text) { return EscapedValue(text); }
+std::string Unescaped(std::string_view text) { return UnescapedValue(text); }
 
 char KindLetter(TextKind kind) { return kind == TextKind::Plain ? 'p' : 'h'; }
 TextKind KindOf(std::string_view letter) { return letter == "p" ? TextKind::Plain : TextKind::Html; }

@@ -24,6 +24,10 @@ struct FeedMemory {
 using FeedStates = std::map<std::string, FeedMemory>;  // by feed address
 
 std::string StateText(const FeedStates& states);
+
+// A value as one line of the tool's files (backslash, line ends and tabs escaped), and back.
+std::string EscapedValue(std::string_view text);
+std::string UnescapedValue(std::string_view text);
 // A damaged file gives what could be read before the damage; `damaged` says so.
 FeedStates ParseState(std::string_view text, bool* damaged = nullptr);
 
