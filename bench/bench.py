@@ -18,6 +18,7 @@
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
+  bench/bench.py article                article extraction's quality and speed (bench/article_bench.py)
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -702,3 +703,8 @@ if __name__ == "__main__":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench
         feeds_bench.main("feeds" if what == "all" else what, arg)
+    if what in ("article", "all"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import article_bench
+        article_bench.quality(False)
+        article_bench.speed()

@@ -737,10 +737,12 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '&') out.append("&amp;");
-    else if (c == '<') out.append("&lt;");
-    else out.push_back(c);
+  for (;;) {
+    const auto special = text.find_first_of("&<");
+    out.append(text.substr(0, special));
+    if (special == std::string_view::npos) return;
+    out.append(text[special] == '&' ? "&amp;" : "&lt;");
+    text.remove_prefix(special + 1);
   }
 }
 
@@ -800,6 +802,15 @@ std::vector<Paragraph> Tidy(std::vector<Paragraph> paragraphs) {
     bool visible = false;
     for (std::size_t i = 0; i < p.text.size();) {
       const std::size_t from = i;
+      // Printable ASCII goes as it is.
+      while (i < p.text.size() && p.text[i] >= 0x20 && p.text[i] < 0x7F) ++i;
+      if (i > from) {
+        text.append(p.text, from, i - from);
+        visible = visible || std::any_of(p.text.begin() + static_cast<std::ptrdiff_t>(from),
+                                         p.text.begin() + static_cast<std::ptrdiff_t>(i),
+                                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        continue;
+      }
       const char32_t cp = NextCodePoint(p.text, i);
       if (cp == '\n' || cp == ' ') {
         text.push_back(static_cast<char>(cp));
@@ -883,8 +894,10 @@ std::string ParserInput(std::string_view html) {
   for (std::size_t i = 0; i < html.size();) {
     const auto b = static_cast<unsigned char>(html[i]);
     if (b != 0 && b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
+      std::size_t end = i + 1;
+      while (end < html.size() && html[end] != 0 && static_cast<unsigned char>(html[end]) < 0x80) ++end;
+      out.append(html, i, end - i);
+      i = end;
       continue;
     }
     const std::size_t from = i;

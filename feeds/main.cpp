@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -42,18 +42,28 @@ constexpr const char* kUsage =
     "2 a usage or settings error. With --article: 0 an article was found, 1 none (or the page\n"
     "cannot be read), 2 a usage error.\n";
 
+// The stream's bytes, up to one past `limit`: enough to tell that it is too large.
+std::string ReadUpTo(std::istream& in, std::size_t limit) {
+  std::string out;
+  std::array<char, 65536> buffer;
+  while (out.size() <= limit && (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)) {
+    out.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  return out;
+}
+
 // --article: the page's bytes in, the article's paragraphs out, one empty line between two.
 int PrintArticle(const std::string& file, const std::string& base) {
   std::string bytes;
   if (file == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    bytes = ReadUpTo(std::cin, nd::feeds::kMaxPageBytes);
   } else {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
       std::cerr << "newsdawn-feeds: " << file << ": cannot be read\n";
       return 1;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes = ReadUpTo(in, nd::feeds::kMaxPageBytes);
     if (in.bad()) {
       std::cerr << "newsdawn-feeds: " << file << ": cannot be read\n";
       return 1;
