@@ -8,10 +8,11 @@ quality: word-level precision, recall and F1 of each page's extracted text again
 text (words: runs of letters and digits, lower-cased, counted as a bag), the mean over pages and
 the figures over all words, and every page where nothing was extracted. -v prints every page.
 
-speed: the same pages through the tool and through Debian's python3-readability (libxml2 too, by
-lxml) in the same run; the tool's start-up is left out (a run on a one-paragraph page is taken off
-each run's time), as is Python's (the pages are timed inside one interpreter). Also the tool's peak
-resident size on the largest page. Figures only: nothing here asserts a time.
+speed: the same pages through the tool's extraction and through Debian's python3-readability (libxml2
+too, by lxml) in the same run, each timed inside one process so that start-up is left out: the
+tool's by bench/article_timing.cpp, built against the static libraries beside NEWSDAWN_FEEDS, the
+library's inside one interpreter; the best of 5 rounds per page. Also the tool's own start-up and its
+peak resident size on the largest page. Figures only: nothing here asserts a time.
 """
 
 import collections
@@ -140,30 +141,46 @@ def timed(command):
     return time.perf_counter() - start, usage.ru_maxrss
 
 
+def timing_tool():
+    """bench/article_timing.cpp linked with the feed tool's libraries of the build NEWSDAWN_FEEDS is in."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(FEEDS)))
+    binary = os.path.join(build, "bench-tools", "article_timing")
+    source = os.path.join(ROOT, "bench", "article_timing.cpp")
+    libraries = [os.path.join(build, "feeds", "libfeeds_core.a"), os.path.join(build, "libnewsdawn_shared.a")]
+    newest = max(os.path.getmtime(p) for p in [source] + libraries)
+    if not os.path.exists(binary) or os.path.getmtime(binary) < newest:
+        os.makedirs(os.path.dirname(binary), exist_ok=True)
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "libcurl", "libxml-2.0", "icu-uc", "icu-i18n"],
+                               stdout=subprocess.PIPE, check=True).stdout.decode().split()
+        subprocess.run(["c++", "-std=c++20", "-O2", "-I", ROOT, "-o", binary, source] + libraries + flags, check=True)
+    return binary
+
+
 def speed(rounds=5):
     names = pages()
     paths = [os.path.join(PAGES, n, "source.html") for n in names]
+    done = subprocess.run([timing_tool(), str(rounds)] + paths, stdout=subprocess.PIPE, check=True)
+    ours = [float(line) for line in done.stdout.decode().split()]
+    done = subprocess.run(["/usr/bin/python3", "-c", READABILITY, str(rounds)] + paths, stdout=subprocess.PIPE, check=True)
+    theirs = [float(line) for line in done.stdout.decode().split()]
     with tempfile.NamedTemporaryFile("w", suffix=".html", delete=False) as tiny:
         tiny.write("<html><body><article><p>" + "A sentence of a story, with a comma. " * 8 + "</p></article></body></html>")
     try:
-        startup = min(timed([FEEDS, "--article", tiny.name])[0] for _ in range(rounds * 4))
+        startup = statistics.median(timed([FEEDS, "--article", tiny.name])[0] for _ in range(20))
     finally:
         os.unlink(tiny.name)
-    ours = []
-    for path in paths:
-        ours.append(max(min(timed([FEEDS, "--article", path])[0] for _ in range(rounds)) - startup, 0.0))
-    done = subprocess.run(["/usr/bin/python3", "-c", READABILITY, str(rounds)] + paths, stdout=subprocess.PIPE, check=True)
-    theirs = [float(line) for line in done.stdout.decode().split()]
     largest = max(paths, key=os.path.getsize)
     peak = max(timed([FEEDS, "--article", largest])[1] for _ in range(3))
     megabytes = sum(os.path.getsize(p) for p in paths) / 1e6
-    print("article speed on %d pages (%.1f MB), best of %d, start-up (%.1f ms) left out:" % (len(paths), megabytes, rounds, startup * 1000))
-    print("  newsdawn-feeds --article: %.1f ms in all, %.1f MB/s" % (sum(ours) * 1000, megabytes / sum(ours)))
-    print("  python3-readability:      %.1f ms in all, %.1f MB/s" % (sum(theirs) * 1000, megabytes / sum(theirs)))
-    print("  ratio: %.1fx faster in all; per page median %.1fx, slowest page %.1fx"
-          % (sum(theirs) / sum(ours), statistics.median(t / max(o, 1e-6) for o, t in zip(ours, theirs)),
-             min(t / max(o, 1e-6) for o, t in zip(ours, theirs))))
-    print("  peak resident size on the largest page (%s, %.1f MB): %.1f MB"
+    ratios = [t / o for o, t in zip(ours, theirs)]
+    print("article speed on %d pages (%.1f MB), best of %d each, inside one process (start-up left out):"
+          % (len(paths), megabytes, rounds))
+    print("  newsdawn-feeds' extraction: %.1f ms in all, %.1f MB/s" % (sum(ours) * 1000, megabytes / sum(ours)))
+    print("  python3-readability:        %.1f ms in all, %.1f MB/s" % (sum(theirs) * 1000, megabytes / sum(theirs)))
+    print("  ratio: %.1fx faster in all; per page median %.1fx, least %.1fx (%s)"
+          % (sum(theirs) / sum(ours), statistics.median(ratios), min(ratios), names[ratios.index(min(ratios))]))
+    print("  newsdawn-feeds --article start-up and a one-paragraph page, median of 20: %.1f ms" % (startup * 1000))
+    print("  peak resident size of --article on the largest page (%s, %.1f MB): %.1f MB"
           % (os.path.basename(os.path.dirname(largest)), os.path.getsize(largest) / 1e6, peak / 1024))
 
 
