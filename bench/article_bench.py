@@ -2,7 +2,7 @@
 """Article extraction: quality and speed of `newsdawn-feeds --article` on the pages of
 tests/fixtures/articles (real sites' pages with the text a reader view is expected to give).
 
-  bench/article_bench.py [quality|speed|all] [-v]
+  bench/article_bench.py [quality|speed|worst|all] [-v]
 
 quality: word-level precision, recall and F1 of each page's extracted text against its expected
 text (words: runs of letters and digits, lower-cased, counted as a bag), the mean over pages and
@@ -13,12 +13,18 @@ too, by lxml) in the same run, each timed inside one process so that start-up is
 tool's by bench/article_timing.cpp, built against the static libraries beside NEWSDAWN_FEEDS, the
 library's inside one interpreter; the best of 5 rounds per page. Also the tool's own start-up and its
 peak resident size on the largest page. Figures only: nothing here asserts a time.
+
+worst: pages built to be the extraction's worst cases (nesting as deep as the parser takes, one box
+with a great many children, boxes of one class again and again, headings, structured data, links),
+each timed next to a plain article page of the same size, at two sizes: linear steps keep the
+ratios flat as the size grows.
 """
 
 import collections
 import html.parser
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -184,6 +190,46 @@ def speed(rounds=5):
           % (os.path.basename(os.path.dirname(largest)), os.path.getsize(largest) / 1e6, peak / 1024))
 
 
+def plain_page(size):
+    paragraph = "<p>A plain paragraph of a story, with a comma or two, and a <a href=/x>link</a> in it.</p>\n"
+    return "<html><head><title>Plain</title></head><body><article>" + paragraph * (size // len(paragraph)) + \
+        "</article></body></html>"
+
+
+WORST = {
+    "deep nesting": lambda n: "<html><body>" + ("<div class=content><p>words, words" * (n // 36)) + "</body></html>",
+    "one box, many children": lambda n: "<html><body><div>" + "<span>w, </span>" * (n // 16) + "</div></body></html>",
+    "like boxes": lambda n: "<html><body>" + "<div class=part><p>Some words of the story, and more.</p></div>" * (n // 62)
+                            + "</body></html>",
+    "headings": lambda n: "<html><head><title>A title of the page here</title></head><body><article>"
+                          + "<h2>A title of the page here</h2><p>x, y</p>" * (n // 47) + "</article></body></html>",
+    "structured data": lambda n: "<html><head><script type=application/ld+json>"
+                                 + '{"articleBody": "\\u00e9\\n", "headline": "x", ' * (n // 48)
+                                 + "</script></head><body></body></html>",
+    "links and lists": lambda n: "<html><body><ul>" + "<li><a href=/a>a link, here</a></li>" * (n // 38) + "</ul></body></html>",
+}
+
+
+def worst(rounds=5):
+    tool = timing_tool()
+    work = tempfile.mkdtemp(prefix="newsdawn-article-worst-")
+    try:
+        for size in (256 * 1024, 2 * 1024 * 1024):
+            def timed_page(text, name):
+                path = os.path.join(work, name)
+                with open(path, "w") as f:
+                    f.write(text)
+                done = subprocess.run([tool, str(rounds), path], stdout=subprocess.PIPE)
+                return float(done.stdout.decode().split()[0])
+            plain = timed_page(plain_page(size), "plain.html")
+            print("article worst cases at %d KB: the plain page %.1f ms" % (size // 1024, plain * 1000))
+            for name, make in WORST.items():
+                seconds = timed_page(make(size), "worst.html")
+                print("  %-24s %.1f ms, %.2fx the plain page" % (name, seconds * 1000, seconds / plain))
+    finally:
+        shutil.rmtree(work, True)
+
+
 def main():
     args = [a for a in sys.argv[1:] if a != "-v"]
     verbose = "-v" in sys.argv[1:]
@@ -192,6 +238,8 @@ def main():
         quality(verbose)
     if what in ("speed", "all"):
         speed()
+    if what in ("worst", "all"):
+        worst()
 
 
 if __name__ == "__main__":

@@ -335,18 +335,24 @@ std::optional<std::string> JsonString(std::string_view text, std::size_t& at) {
   return std::nullopt;
 }
 
-// The string value of the first "key": "..." at or after `from` in JSON text, or nothing.
-std::optional<std::string> JsonValue(std::string_view json, std::string_view key, std::size_t from = 0) {
+// The string values of every "key": "..." in JSON text, in order, to `take` (false stops). A string
+// that does not end stops the search too: any later one would run to the same end, and the
+// search stays linear.
+template <typename Take>
+void JsonValues(std::string_view json, std::string_view key, Take take) {
   const std::string quoted = "\"" + std::string(key) + "\"";
-  for (auto at = json.find(quoted, from); at != std::string_view::npos; at = json.find(quoted, at + quoted.size())) {
+  for (auto at = json.find(quoted); at != std::string_view::npos; at = json.find(quoted, at)) {
     std::size_t i = at + quoted.size();
+    at = i;
     while (i < json.size() && IsAsciiSpace(json[i])) ++i;
     if (i >= json.size() || json[i] != ':') continue;
     ++i;
     while (i < json.size() && IsAsciiSpace(json[i])) ++i;
-    if (i < json.size() && json[i] == '"') return JsonString(json, i);
+    if (i >= json.size() || json[i] != '"') continue;
+    auto value = JsonString(json, i);
+    if (!value || !take(std::move(*value))) return;
+    at = i;
   }
-  return std::nullopt;
 }
 
 void Extractor::Index() {
@@ -419,16 +425,15 @@ void Extractor::ReadStructuredData(const Info& script) {
   const std::string json = NodeText(script.node, kMaxPageBytes);
   // Only an article's body: the types of structured data that have one are all articles, reviews
   // and reports; "text" of other types (a comment, a FAQ answer) is no story.
-  for (std::size_t from = 0;;) {
-    const auto at = json.find("\"articleBody\"", from);
-    if (at == std::string::npos) break;
-    if (auto body = JsonValue(json, "articleBody", at); body && body->size() > structuredBody_.size()) {
-      structuredBody_ = std::move(*body);
-    }
-    from = at + 13;
-  }
+  JsonValues(json, "articleBody", [&](std::string body) {
+    if (body.size() > structuredBody_.size()) structuredBody_ = std::move(body);
+    return true;
+  });
   if (structuredTitle_.empty()) {
-    if (auto headline = JsonValue(json, "headline")) structuredTitle_ = DecodeCharacterReferences(*headline);
+    JsonValues(json, "headline", [&](std::string headline) {
+      structuredTitle_ = DecodeCharacterReferences(headline);
+      return false;
+    });
   }
 }
 
