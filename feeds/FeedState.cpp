@@ -162,13 +162,13 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
   return states;
 }
 
-FeedStates LoadState(const std::filesystem::path& folder, bool* damaged) {
+std::string ReadToolFile(const std::filesystem::path& folder, const char* name, std::uintmax_t maxSize, bool* damaged) {
   if (damaged) *damaged = false;
-  const std::filesystem::path path = folder / kStateFileName;
+  const std::filesystem::path path = folder / name;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return {};
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxStateSize) {
+  if (ec || size > maxSize) {
     if (damaged) *damaged = true;
     return {};
   }
@@ -176,7 +176,15 @@ FeedStates LoadState(const std::filesystem::path& folder, bool* damaged) {
   std::string text(static_cast<std::size_t>(size), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  return ParseState(text, damaged);
+  return text;
+}
+
+FeedStates LoadState(const std::filesystem::path& folder, bool* damaged) {
+  bool unreadable = false;
+  const std::string text = ReadToolFile(folder, kStateFileName, kMaxStateSize, &unreadable);
+  FeedStates states = ParseState(text, damaged);
+  if (damaged) *damaged = *damaged || unreadable;
+  return states;
 }
 
 }  // namespace nd::feeds

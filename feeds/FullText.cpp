@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -110,20 +109,11 @@ ArticleCache ParseArticleCache(std::string_view text, bool* damaged) {
 }
 
 ArticleCache LoadArticleCache(const std::filesystem::path& folder, bool* damaged) {
-  if (damaged) *damaged = false;
-  const std::filesystem::path path = folder / kArticleCacheName;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return {};
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxCacheSize) {
-    if (damaged) *damaged = true;
-    return {};
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return ParseArticleCache(text, damaged);
+  bool unreadable = false;
+  const std::string text = ReadToolFile(folder, kArticleCacheName, kMaxCacheSize, &unreadable);
+  ArticleCache cache = ParseArticleCache(text, damaged);
+  if (damaged) *damaged = *damaged || unreadable;
+  return cache;
 }
 
 bool OnlyASummary(const std::vector<Paragraph>& text) {
