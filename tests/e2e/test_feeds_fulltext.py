@@ -6,9 +6,10 @@ import collections
 import os
 import re
 import shutil
+import subprocess
 import unittest
 
-from feed_server import SOURCE, FeedServer, check_news_file
+from feed_server import FEEDS, SOURCE, FeedServer, check_news_file
 from test_feeds import make_folder, read, run_tool
 
 RULES = os.path.join(SOURCE, "tests", "fixtures", "article_rules")
@@ -49,7 +50,7 @@ def feed(server):
         ("Night trains return", "/page/comments-related.html", SUMMARY),
         ("Ars story", "/corpus/ars-1", "Short."),
         ("Gone page", "/status/404", "Summary of the gone page."),
-        ("Slow page", "/slow/3", "Summary of the slow page."),
+        ("Slow page", "/slow/4", "Summary of the slow page."),
         ("Huge page", "/bigpage", "Summary of the huge page."),
         ("Sneaky page", "/redirect-file", "Summary of the sneaky page."),
         ("Index page", "/page/no-article.html", "Summary of the index page."),
@@ -84,7 +85,7 @@ class FullText(unittest.TestCase):
 
     def test_articles_replace_summaries_once_and_failures_keep_them(self):
         feed_url = self.server.url("/alternate/pages")
-        folder = make_folder(self, "[feeds]\ntimeout = 1\nheadline = %s\nnews = %s\nheadline.fulltext = on\n" % (feed_url, feed_url))
+        folder = make_folder(self, "[feeds]\ntimeout = 2\nheadline = %s\nnews = %s\nheadline.fulltext = on\n" % (feed_url, feed_url))
         result = run_tool(folder, "-v")
         self.assertEqual(result.returncode, 0, result.stderr)
         out = result.stdout.decode()
@@ -125,12 +126,12 @@ class FullText(unittest.TestCase):
         before = len(self.page_requests())
         again = run_tool(folder, "-v")
         self.assertEqual(again.returncode, 0, again.stderr)
-        self.assertEqual(self.page_requests()[before:], ["/slow/3"])
+        self.assertEqual(self.page_requests()[before:], ["/slow/4"])
         self.assertEqual(story_texts(read(folder, "headline.nws"), self), stories)
         self.assertIn("articles: 0 fetched, 3 from the cache, 1 failed", again.stdout.decode())
 
         # A long article is cut at a paragraph's end to the lines the sysop allows, then the link.
-        short = make_folder(self, "[feeds]\ntimeout = 1\nheadline = %s\nfulltext = on\nfulltext_lines = 12\n" % feed_url)
+        short = make_folder(self, "[feeds]\ntimeout = 2\nheadline = %s\nfulltext = on\nfulltext_lines = 12\n" % feed_url)
         shutil.copy(os.path.join(folder, "newsdawn-feeds.articles"), short)
         self.assertEqual(run_tool(short).returncode, 0)
         for lines in check_news_file(self, read(short, "headline.nws")):
@@ -141,6 +142,32 @@ class FullText(unittest.TestCase):
                 break
         else:
             self.fail("no Ars story")
+
+
+class ArticleCommand(unittest.TestCase):
+    def article(self, *args, stdin=None):
+        done = subprocess.run([FEEDS, *args], input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def test_prints_the_article_from_a_file_or_standard_input(self):
+        page = os.path.join(RULES, "article-element.html")
+        status, out, err = self.article("--article", page, "--base", "https://example.org/cafe")
+        self.assertEqual((status, err), (0, ""))
+        paragraphs = out.split("\n\n")
+        self.assertTrue(out.endswith("spring.\n"), out[-40:])
+        self.assertEqual(paragraphs[1], "A long dispute")
+        self.assertEqual(paragraphs[4:6], ["- Twelve caf\u00e9s closed", "- Rents up 40 per cent"])
+        with open(page, "rb") as f:
+            self.assertEqual(self.article("--article", "-", stdin=f.read()), (0, out, ""))
+
+    def test_no_article_and_usage_errors(self):
+        status, out, err = self.article("--article", os.path.join(RULES, "no-article.html"))
+        self.assertEqual((status, out), (1, ""))
+        self.assertIn("no article found", err)
+        self.assertEqual(self.article("--article", "/nonexistent/page.html")[0], 1)
+        self.assertEqual(self.article("--article", "-", stdin=b"<html>" + b"x" * (17 << 20))[0], 1)
+        self.assertEqual(self.article("--base", "https://example.org/")[0], 2)
+        self.assertEqual(self.article("--article")[0], 2)
 
 
 if __name__ == "__main__":
