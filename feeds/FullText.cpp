@@ -17,8 +17,9 @@ namespace {
 
 constexpr std::string_view kHeader = "newsdawn-feeds articles 1";
 constexpr std::uintmax_t kMaxCacheSize = 256u * 1024 * 1024;
-// An article is kept up to this much text (cut at a paragraph's end): more than any news file takes.
-constexpr std::size_t kMaxCachedText = 64u * 1024;
+// An article is kept up to this much text, cut at a paragraph's end: about 400 lines of a news file,
+// twice what a story takes by default; 2,000 of them stay under 64 MB.
+constexpr std::size_t kMaxCachedText = 32u * 1024;
 constexpr std::size_t kShortSummaryWords = 80;
 
 // A page's body, whole, for the extraction (pages are small and capped).
