@@ -42,6 +42,12 @@ std::vector<Paragraph> Bounded(std::vector<Paragraph> text) {
       break;
     }
   }
+  // A first paragraph larger than that alone is cut at a character's start.
+  if (!text.empty() && text[0].text.size() > kMaxCachedText) {
+    std::size_t cut = kMaxCachedText;
+    while (cut > 0 && (static_cast<unsigned char>(text[0].text[cut]) & 0xC0) == 0x80) --cut;
+    text[0].text.resize(cut);
+  }
   return text;
 }
 
