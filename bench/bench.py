@@ -22,6 +22,7 @@
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py worstcases [megabytes] the feed tool's text steps on texts built to be their worst
                                         case, each next to a plain feed of the same size
+  bench/bench.py article                article extraction's quality and speed (bench/article_bench.py)
   bench/bench.py all                    every one of them with its default size
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
@@ -709,3 +710,8 @@ if __name__ == "__main__":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench
         feeds_bench.main("feeds" if what == "all" else what, arg)
+    if what in ("article", "all"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import article_bench
+        article_bench.quality(False)
+        article_bench.speed()

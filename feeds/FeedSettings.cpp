@@ -83,6 +83,8 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
   }
   std::optional<int> allStories;
   std::array<std::optional<int>, 19> ownStories{};
+  std::optional<bool> allFullText;
+  std::array<std::optional<bool>, 19> ownFullText{};
   for (const auto& entry : file.Section("feeds")) {
     const std::string& key = entry.key;
     auto bad = [&](const std::string& what) { error(entry.line, "bad value \"" + entry.value + "\" for " + key + ": " + what); };
@@ -107,6 +109,27 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
         allStories = static_cast<int>(*n);
       } else {
         ownStories[*FindCategory(std::string_view(key).substr(0, key.size() - 8))] = static_cast<int>(*n);
+      }
+    } else if (key == "fulltext" || (key.ends_with(".fulltext") && FindCategory(std::string_view(key).substr(0, key.size() - 9)))) {
+      const auto on = settings::ParseSwitch(entry.value);
+      if (!on) {
+        bad("on or off");
+      } else if (key == "fulltext") {
+        allFullText = *on;
+      } else {
+        ownFullText[*FindCategory(std::string_view(key).substr(0, key.size() - 9))] = *on;
+      }
+    } else if (key == "fulltext_lines") {
+      if (const auto value = WholeNumber(entry.value, 5, 10000)) {
+        config.fullTextLines = static_cast<int>(*value);
+      } else {
+        bad("a whole number from 5 to 10000");
+      }
+    } else if (key == "fulltext_max") {
+      if (const auto value = WholeNumber(entry.value, 0, kMaxStories)) {
+        config.fullTextMax = static_cast<int>(*value);
+      } else {
+        bad("a whole number from 0 to " + std::to_string(kMaxStories));
       }
     } else if (key == "connect_timeout" || key == "timeout") {
       const auto value = Seconds(entry.value);
@@ -135,11 +158,13 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       }
     } else {
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
-                        "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections or time_zone");
+                        "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections, "
+                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines or fulltext_max");
     }
   }
   for (std::size_t c = 0; c < config.stories.size(); ++c) {
     config.stories[c] = ownStories[c].value_or(allStories.value_or(kDefaultStories));
+    config.fullText[c] = ownFullText[c].value_or(allFullText.value_or(false));
   }
   if (out.errors.empty() && config.feeds.empty()) error(0, "no feeds listed in [feeds]");
   return out;

@@ -11,6 +11,10 @@
 //   max_size = 8M                              ; decoded bytes a feed may have (K and M suffixes)
 //   host_connections = 2                       ; feeds fetched at once from one host
 //   time_zone = Europe/Paris                   ; the stories' dates in it (default: TZ, else the system's)
+//   fulltext = off                             ; fetch each short story's page for its whole text
+//   technol.fulltext = on                      ; one category's
+//   fulltext_lines = 200                       ; the most lines one story's whole text takes
+//   fulltext_max = 30                          ; pages fetched per category per run
 #pragma once
 
 #include <array>
@@ -26,6 +30,8 @@ namespace nd::feeds {
 
 inline constexpr int kDefaultStories = 20;
 inline constexpr int kMaxStories = 500;
+inline constexpr int kDefaultFullTextLines = 200;
+inline constexpr int kDefaultFullTextMax = 30;
 
 struct FeedSource {
   std::string url;
@@ -41,6 +47,9 @@ struct FeedsConfig {
   std::size_t maxBytes = 8u * 1024 * 1024;
   long hostConnections = 2;
   std::string timeZone;  // empty: TZ's, else the system's
+  std::array<bool, 19> fullText{};              // per category: fetch the article behind short stories
+  int fullTextLines = kDefaultFullTextLines;
+  int fullTextMax = kDefaultFullTextMax;
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.

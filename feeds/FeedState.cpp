@@ -14,7 +14,9 @@ constexpr std::string_view kHeader = "newsdawn-feeds state 1";
 // The state is the tool's own small file; anything much larger is not.
 constexpr std::uintmax_t kMaxStateSize = 256u * 1024 * 1024;
 
-std::string Escaped(std::string_view text) {
+}  // namespace
+
+std::string EscapedValue(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -29,7 +31,7 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-std::string Unescaped(std::string_view text) {
+std::string UnescapedValue(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -42,6 +44,11 @@ std::string Unescaped(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+std::string Escaped(std::string_view text) { return EscapedValue(text); }
+std::string Unescaped(std::string_view text) { return UnescapedValue(text); }
 
 char KindLetter(TextKind kind) { return kind == TextKind::Plain ? 'p' : 'h'; }
 TextKind KindOf(std::string_view letter) { return letter == "p" ? TextKind::Plain : TextKind::Html; }
@@ -155,13 +162,13 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
   return states;
 }
 
-FeedStates LoadState(const std::filesystem::path& folder, bool* damaged) {
+std::string ReadToolFile(const std::filesystem::path& folder, const char* name, std::uintmax_t maxSize, bool* damaged) {
   if (damaged) *damaged = false;
-  const std::filesystem::path path = folder / kStateFileName;
+  const std::filesystem::path path = folder / name;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return {};
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxStateSize) {
+  if (ec || size > maxSize) {
     if (damaged) *damaged = true;
     return {};
   }
@@ -169,7 +176,15 @@ FeedStates LoadState(const std::filesystem::path& folder, bool* damaged) {
   std::string text(static_cast<std::size_t>(size), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  return ParseState(text, damaged);
+  return text;
+}
+
+FeedStates LoadState(const std::filesystem::path& folder, bool* damaged) {
+  bool unreadable = false;
+  const std::string text = ReadToolFile(folder, kStateFileName, kMaxStateSize, &unreadable);
+  FeedStates states = ParseState(text, damaged);
+  if (damaged) *damaged = *damaged || unreadable;
+  return states;
 }
 
 }  // namespace nd::feeds

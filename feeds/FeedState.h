@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "feeds/FeedItem.h"
 
@@ -24,6 +26,14 @@ struct FeedMemory {
 using FeedStates = std::map<std::string, FeedMemory>;  // by feed address
 
 std::string StateText(const FeedStates& states);
+
+// One of the tool's own files in the folder, whole: empty when there is none; `damaged` is set
+// when it cannot be read or is past `maxSize` (nothing of it is read then).
+std::string ReadToolFile(const std::filesystem::path& folder, const char* name, std::uintmax_t maxSize, bool* damaged);
+
+// A value as one line of the tool's files (backslash, line ends and tabs escaped), and back.
+std::string EscapedValue(std::string_view text);
+std::string UnescapedValue(std::string_view text);
 // A damaged file gives what could be read before the damage; `damaged` says so.
 FeedStates ParseState(std::string_view text, bool* damaged = nullptr);
 

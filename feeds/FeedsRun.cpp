@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedState.h"
 #include "feeds/Fetcher.h"
+#include "feeds/FullText.h"
 #include "feeds/HtmlText.h"
 #include "feeds/NewsFileWriter.h"
 #include "feeds/StoryMerge.h"
@@ -50,7 +52,7 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
     const std::string_view base = std::string_view(name).substr(1, name.size() - 8);
-    bool ours = SameNoCase(base, kStateFileName);
+    bool ours = SameNoCase(base, kStateFileName) || SameNoCase(base, kArticleCacheName);
     for (const auto& category : kNewsCategories) ours = ours || SameNoCase(base, category.fileName);
     if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
   }
@@ -73,6 +75,16 @@ std::string UsableLink(const std::string& link, const std::string& feedUrl) {
   std::string usable = ResolveReference(feedUrl, link);
   if (StartsWithNoCase(usable, "http://") || StartsWithNoCase(usable, "https://")) return usable;
   return {};
+}
+
+// A page the tool may fetch for a story's article: http or https, printable ASCII only.
+bool PageAddress(const std::string& link) {
+  return !link.empty() && link.size() <= 2048 &&
+         std::all_of(link.begin(), link.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
+std::vector<Paragraph> FeedText(const FeedItem& item) {
+  return item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
 }
 
 std::string Headline(const FeedItem& item) {
@@ -251,7 +263,14 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     report.FeedDone();
   });
 
-  std::size_t written = 0;
+  // Each category's stories, newest first, before any becomes text: the pages of those whose
+  // category has full text on are fetched first, all at once.
+  struct Kept {
+    std::size_t category;
+    std::vector<FeedItem> items;
+    std::vector<const FeedRun*> sources;
+  };
+  std::vector<Kept> kept;
   for (std::size_t c = 0; c < kNewsCategories.size(); ++c) {
     if (!config.HasFeeds(c)) continue;  // left alone
     const std::string fileName(kNewsCategories[c].fileName);
@@ -274,6 +293,29 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       continue;
     }
     KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
+    kept.push_back({c, std::move(items), std::move(sources)});
+  }
+
+  const bool fullText = std::find(config.fullText.begin(), config.fullText.end(), true) != config.fullText.end();
+  bool cacheDamaged = false;
+  ArticleRound articles(fullText ? LoadArticleCache(options.folder, &cacheDamaged) : ArticleCache{},
+                        static_cast<std::size_t>(config.fullTextMax), static_cast<std::int64_t>(std::time(nullptr)));
+  if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
+  for (const Kept& k : kept) {
+    if (!config.fullText[k.category]) continue;
+    for (const FeedItem& item : k.items) {
+      const std::string link = UsableLink(item.link, k.sources[item.order >> 32]->source->url);
+      if (PageAddress(link)) articles.Want(k.category, link, FeedText(item));
+    }
+  }
+  articles.Fetch(limits, [&](const std::string& line) { report.Detail(line); });
+
+  std::size_t written = 0;
+  for (const Kept& k : kept) {
+    const std::size_t c = k.category;
+    const std::string fileName(kNewsCategories[c].fileName);
+    const std::vector<FeedItem>& items = k.items;
+    const std::vector<const FeedRun*>& sources = k.sources;
     std::vector<std::vector<std::string>> stories;
     for (const FeedItem& item : items) {
       const FeedRun& run = *sources[item.order >> 32];
@@ -284,8 +326,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       if (story.source.empty()) story.source = HostOf(run.source->url);
       story.author = PlainToLine(item.author);
       story.date = item.date;
-      story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
+      story.text = FeedText(item);
       story.link = UsableLink(item.link, run.source->url);
+      if (const auto* article = config.fullText[c] ? articles.Text(story.link, story.text) : nullptr) {
+        if (auto cut = CutToLines(*article, static_cast<std::size_t>(config.fullTextLines)); !cut.empty()) story.text = std::move(cut);
+      }
       stories.push_back(StoryLines(story));
     }
     if (stories.empty()) stories.push_back({std::string(kNoStories)});
@@ -317,6 +362,12 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (const std::string problem = ReplaceFile(options.folder, kStateFileName, StateText(next)); !problem.empty()) {
       report.Failure(std::string(kStateFileName) + ": " + problem);
     }
+    // The cache only saves fetching: a cache that cannot be written costs pages, not stories.
+    if (articles.Any()) {
+      if (const std::string problem = ReplaceFile(options.folder, kArticleCacheName, ArticleCacheText(articles.Cache())); !problem.empty()) {
+        report.Warning(std::string(kArticleCacheName) + ": " + problem);
+      }
+    }
   }
   report.Finish();
   if (options.verbose || options.progress) {
@@ -324,7 +375,12 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     (options.verbose ? out : err) << config.feeds.size() << (config.feeds.size() == 1 ? " feed: " : " feeds: ")
                                   << config.feeds.size() - failedFeeds << " read, "
                                   << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
-                                  << (options.dryRun ? " would be" : "") << " written\n";
+                                  << (options.dryRun ? " would be" : "") << " written";
+    if (articles.Any()) {
+      (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
+                                    << " from the cache, " << articles.failed << " failed";
+    }
+    (options.verbose ? out : err) << '\n';
   }
   return report.failures() > 0 ? kSomeFailed : kAllRead;
 }

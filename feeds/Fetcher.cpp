@@ -137,6 +137,7 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
     } else {
       r.status = FetchStatus::Failed;
       r.reason = "HTTP " + std::to_string(http);
+      r.lasting = http >= 400 && http < 500 && http != 408 && http != 429;
     }
   } else {
     r.status = FetchStatus::Failed;
@@ -146,6 +147,7 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
         r.reason = t.tooBig || code == CURLE_FILESIZE_EXCEEDED ? "larger than " + Megabytes(limits.maxBytes)
                    : r.refused                                 ? "refused by its reader"
                                                                : "write error";
+        r.lasting = t.tooBig || code == CURLE_FILESIZE_EXCEEDED;
         break;
       case CURLE_OPERATION_TIMEDOUT:
         r.reason = "timed out (" + std::string(t.error[0] ? t.error : "no answer") + ")";
@@ -158,9 +160,11 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
         break;
       case CURLE_TOO_MANY_REDIRECTS:
         r.reason = "more than " + std::to_string(kMaxRedirects) + " redirects";
+        r.lasting = true;
         break;
       case CURLE_UNSUPPORTED_PROTOCOL:
         r.reason = "redirected to an address that is not http or https";
+        r.lasting = true;
         break;
       default:
         r.reason = t.error[0] ? t.error : curl_easy_strerror(code);

@@ -36,6 +36,7 @@ struct FetchResult {
   std::string etag;
   std::string lastModified;
   std::string reason;    // why it failed, in a few words
+  bool lasting = false;  // a failure asking again will not mend (4xx, too large, a refused redirect)
   double seconds = 0;
 };
 

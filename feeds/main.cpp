@@ -5,10 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "feeds/ArticleExtract.h"
 #include "feeds/FeedsRun.h"
 #include "shared/Version.h"
 
@@ -16,6 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: newsdawn-feeds [-C DIR] [-n] [-v]\n"
+    "       newsdawn-feeds --article FILE [--base URL]\n"
     "Fetches the RSS and Atom feeds listed under [feeds] in the door folder's newsdawn.ini and writes\n"
     "the news file (headline.nws ... weather.nws) of every category that has feeds; categories without\n"
     "feeds are left alone.\n"
@@ -23,6 +28,8 @@ constexpr const char* kUsage =
     "  -C DIR         work in DIR, the door's folder, instead of the current directory\n"
     "  -n             fetch and show what would be written, but write nothing\n"
     "  -v             tell about every feed and file\n"
+    "  --article FILE print the article a saved web page holds (FILE - for standard input) as the\n"
+    "                 news file would take it, and end; --base URL gives the page's address\n"
     "  -h, --help     show this help and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
@@ -30,19 +37,74 @@ constexpr const char* kUsage =
     ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address), stories = N\n"
     "(default 20), CATEGORY.stories = N, connect_timeout = SECONDS (default 10), timeout = SECONDS\n"
     "(default 30), max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2),\n"
-    "time_zone = ZONE (the dates' zone, such as Europe/Paris; default TZ's, else the system's).\n"
-    "Each feed's ETag, Last-Modified and last good stories are kept in newsdawn-feeds.state there.\n"
+    "time_zone = ZONE (the dates' zone, such as Europe/Paris; default TZ's, else the system's),\n"
+    "fulltext = on|off (default off: fetch the page of each short story for its whole text),\n"
+    "CATEGORY.fulltext = on|off, fulltext_lines = N (default 200), fulltext_max = N (default 30).\n"
+    "Each feed's ETag, Last-Modified and last good stories are kept in newsdawn-feeds.state there,\n"
+    "the articles of full-text stories in newsdawn-feeds.articles.\n"
     "On a terminal it shows its progress; otherwise it prints only failures, one line each.\n"
     "\n"
     "Exit status: 0 every feed was read, 1 some failed (the rest are still written),\n"
-    "2 a usage or settings error.\n";
+    "2 a usage or settings error. With --article: 0 an article was found, 1 none (or the page\n"
+    "cannot be read), 2 a usage error.\n";
+
+// The stream's bytes, up to one past `limit`: enough to tell that it is too large.
+std::string ReadUpTo(std::istream& in, std::size_t limit) {
+  std::string out;
+  std::array<char, 65536> buffer;
+  while (out.size() <= limit && (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)) {
+    out.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  return out;
+}
+
+// --article: the page's bytes in, the article's paragraphs out, one empty line between two.
+int PrintArticle(const std::string& file, const std::string& base) {
+  std::string bytes;
+  if (file == "-") {
+    bytes = ReadUpTo(std::cin, nd::feeds::kMaxPageBytes);
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "newsdawn-feeds: " << file << ": cannot be read\n";
+      return 1;
+    }
+    bytes = ReadUpTo(in, nd::feeds::kMaxPageBytes);
+    if (in.bad()) {
+      std::cerr << "newsdawn-feeds: " << file << ": cannot be read\n";
+      return 1;
+    }
+  }
+  if (bytes.size() > nd::feeds::kMaxPageBytes) {
+    std::cerr << "newsdawn-feeds: " << file << ": larger than " << nd::feeds::kMaxPageBytes / (1024 * 1024) << " MB\n";
+    return 1;
+  }
+  const nd::feeds::Article article = nd::feeds::ExtractArticle(nd::feeds::PageToUtf8(bytes, {}), base);
+  if (article.paragraphs.empty()) {
+    std::cerr << "newsdawn-feeds: " << (file == "-" ? std::string("standard input") : file) << ": no article found\n";
+    return 1;
+  }
+  std::string text;
+  for (const auto& p : article.paragraphs) {
+    if (!text.empty()) text.append("\n");
+    text.append(p.text).append("\n");
+  }
+  std::cout << text;
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   nd::feeds::RunOptions options;
-  static const option longOptions[] = {
-      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+  std::optional<std::string> article;
+  std::string base;
+  static const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                       {"version", no_argument, nullptr, 'V'},
+                                       {"article", required_argument, nullptr, 'A'},
+                                       {"base", required_argument, nullptr, 'B'},
+                                       {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (;;) {
     const int c = getopt_long(argc, argv, "+C:nvhV", longOptions, nullptr);
@@ -57,6 +119,12 @@ int main(int argc, char** argv) {
       case 'v':
         options.verbose = true;
         break;
+      case 'A':
+        article = optarg;
+        break;
+      case 'B':
+        base = optarg;
+        break;
       case 'h':
         std::cout << kUsage;
         return 0;
@@ -66,6 +134,8 @@ int main(int argc, char** argv) {
       default:
         if (optopt == 'C') {
           std::cerr << "newsdawn-feeds: -C needs a folder\n";
+        } else if (optopt == 'A' || optopt == 'B') {
+          std::cerr << "newsdawn-feeds: " << argv[optind - 1] << " needs " << (optopt == 'A' ? "a file" : "an address") << '\n';
         } else {
           std::cerr << "newsdawn-feeds: unknown option " << (optopt ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) << '\n';
         }
@@ -76,6 +146,14 @@ int main(int argc, char** argv) {
   if (optind < argc) {
     std::cerr << "newsdawn-feeds: unexpected argument \"" << argv[optind] << "\"\nTry newsdawn-feeds --help\n";
     return nd::feeds::kUsageError;
+  }
+  if (!base.empty() && !article) {
+    std::cerr << "newsdawn-feeds: --base goes with --article\nTry newsdawn-feeds --help\n";
+    return nd::feeds::kUsageError;
+  }
+  if (article) {
+    signal(SIGPIPE, SIG_IGN);
+    return PrintArticle(*article, base);
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(options.folder, ec)) {

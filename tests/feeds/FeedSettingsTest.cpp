@@ -50,6 +50,21 @@ TEST(FeedSettings, Defaults) {
   EXPECT_EQ(out.config.timeZone, "");  // TZ's, else the system's
 }
 
+TEST(FeedSettings, FullTextForAllOrOneCategory) {
+  const auto off = Read("[feeds]\nheadline = http://example.org/\n");
+  EXPECT_EQ(off.config.fullText, (std::array<bool, 19>{}));
+  EXPECT_EQ(off.config.fullTextLines, 200);
+  EXPECT_EQ(off.config.fullTextMax, 30);
+  const auto out = Read("[feeds]\nheadline = http://example.org/\nfulltext = on\nweather.fulltext = off\n"
+                        "fulltext_lines = 50\nfulltext_max = 0\n");
+  ASSERT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_TRUE(out.config.fullText[0]);
+  EXPECT_FALSE(out.config.fullText[18]);
+  EXPECT_EQ(out.config.fullTextLines, 50);
+  EXPECT_EQ(out.config.fullTextMax, 0);
+  EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n15.fulltext = yes\n").config.fullText[14]);
+}
+
 TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
   struct Case {
     const char* text;
@@ -73,6 +88,10 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nhost_connections = 0\n", "newsdawn.ini:2: bad value"},
       {"[feeds]\ntime_zone = Mars/Olympus\n", "newsdawn.ini:2: bad value \"Mars/Olympus\" for time_zone"},
       {"[feeds]\ntime_zone = ../../etc/passwd\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nfulltext = maybe\n", "newsdawn.ini:2: bad value \"maybe\" for fulltext: on or off"},
+      {"[feeds]\nnosuch.fulltext = on\n", "newsdawn.ini:2: unknown key \"nosuch.fulltext\""},
+      {"[feeds]\nfulltext_lines = 1\n", "newsdawn.ini:2: bad value \"1\" for fulltext_lines"},
+      {"[feeds]\nfulltext_max = -1\n", "newsdawn.ini:2: bad value"},
       {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
   };
   for (const Case& c : cases) {

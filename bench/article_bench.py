@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""Article extraction: quality and speed of `newsdawn-feeds --article` on the pages of
+tests/fixtures/articles (real sites' pages with the text a reader view is expected to give).
+
+  bench/article_bench.py [quality|speed|worst|all] [-v]
+
+quality: word-level precision, recall and F1 of each page's extracted text against its expected
+text (words: runs of letters and digits, lower-cased, counted as a bag), the mean over pages and
+the figures over all words, and every page where nothing was extracted. -v prints every page.
+
+speed: the same pages through the tool's extraction and through Debian's python3-readability (libxml2
+too, by lxml) in the same run, each timed inside one process so that start-up is left out: the
+tool's by bench/article_timing.cpp, built against the static libraries beside NEWSDAWN_FEEDS, the
+library's inside one interpreter; the best of 5 rounds per page. Also the tool's own start-up and its
+peak resident size on the largest page. Figures only: nothing here asserts a time.
+
+worst: pages built to be the extraction's worst cases (nesting as deep as the parser takes, one box
+with a great many children, boxes of one class again and again, headings, structured data, links),
+each timed next to a plain article page of the same size, at two sizes: linear steps keep the
+ratios flat as the size grows.
+"""
+
+import collections
+import html.parser
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+FEEDS = os.environ.get("NEWSDAWN_FEEDS", os.path.join(ROOT, "build", "bin", "newsdawn-feeds"))
+PAGES = os.path.join(ROOT, "tests", "fixtures", "articles")
+
+WORD = re.compile(r"\w+", re.UNICODE)
+
+
+class TextOf(html.parser.HTMLParser):
+    """The text of the expected HTML, blocks kept apart so that no two words run together."""
+
+    BLOCKS = {"p", "div", "br", "li", "ul", "ol", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre",
+              "table", "tr", "td", "th", "section", "article", "figure", "figcaption", "dt", "dd", "hr"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.parts = []
+        self.skip = 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("script", "style"):
+            self.skip += 1
+        if tag in self.BLOCKS:
+            self.parts.append("\n")
+
+    def handle_endtag(self, tag):
+        if tag in ("script", "style") and self.skip:
+            self.skip -= 1
+        if tag in self.BLOCKS:
+            self.parts.append("\n")
+
+    def handle_data(self, data):
+        if not self.skip:
+            self.parts.append(data)
+
+
+def html_text(markup):
+    parser = TextOf()
+    parser.feed(markup)
+    parser.close()
+    return "".join(parser.parts)
+
+
+def words(text):
+    return collections.Counter(w.lower() for w in WORD.findall(text))
+
+
+def score(got, want):
+    common = sum((got & want).values())
+    p = common / sum(got.values()) if got else 0.0
+    r = common / sum(want.values()) if want else 0.0
+    f = 2 * p * r / (p + r) if p + r else 0.0
+    return common, p, r, f
+
+
+def pages():
+    return sorted(d for d in os.listdir(PAGES) if os.path.isfile(os.path.join(PAGES, d, "source.html")))
+
+
+def extract(path):
+    done = subprocess.run([FEEDS, "--article", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return done.returncode, done.stdout.decode("utf-8")
+
+
+def quality(verbose):
+    rows = []
+    total = collections.Counter()
+    for name in pages():
+        status, text = extract(os.path.join(PAGES, name, "source.html"))
+        with open(os.path.join(PAGES, name, "expected.html"), encoding="utf-8") as f:
+            want = words(html_text(f.read()))
+        got = words(text)
+        common, p, r, f1 = score(got, want)
+        rows.append((name, status, p, r, f1))
+        total["common"] += common
+        total["got"] += sum(got.values())
+        total["want"] += sum(want.values())
+        if verbose:
+            print("  %-22s %s  P %.3f  R %.3f  F1 %.3f  (%d of %d words)"
+                  % (name, "ok   " if status == 0 else "EMPTY", p, r, f1, sum(got.values()), sum(want.values())))
+    mp = statistics.mean(r[2] for r in rows)
+    mr = statistics.mean(r[3] for r in rows)
+    mf = statistics.mean(r[4] for r in rows)
+    tp = total["common"] / total["got"] if total["got"] else 0
+    tr = total["common"] / total["want"]
+    tf = 2 * tp * tr / (tp + tr) if tp + tr else 0
+    empty = [r[0] for r in rows if r[1] != 0]
+    print("article quality on %d pages: mean per page P %.3f R %.3f F1 %.3f; over all words P %.3f R %.3f F1 %.3f"
+          % (len(rows), mp, mr, mf, tp, tr, tf))
+    print("  pages with F1 under 0.8: %s" % (", ".join("%s %.2f" % (r[0], r[4]) for r in rows if r[4] < 0.8) or "none"))
+    print("  pages with no article extracted: %s" % (", ".join(empty) or "none"))
+
+
+READABILITY = r"""
+import sys, time
+from readability import Document
+paths = sys.argv[2:]
+rounds = int(sys.argv[1])
+texts = [open(p, 'rb').read() for p in paths]
+for p, t in zip(paths, texts):
+    best = None
+    for _ in range(rounds):
+        start = time.perf_counter()
+        Document(t).summary()
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    print(best)
+"""
+
+
+def timed(command):
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    return time.perf_counter() - start, usage.ru_maxrss
+
+
+def timing_tool():
+    """bench/article_timing.cpp linked with the feed tool's libraries of the build NEWSDAWN_FEEDS is in."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(FEEDS)))
+    binary = os.path.join(build, "bench-tools", "article_timing")
+    source = os.path.join(ROOT, "bench", "article_timing.cpp")
+    libraries = [os.path.join(build, "feeds", "libfeeds_core.a"), os.path.join(build, "libnewsdawn_shared.a")]
+    newest = max(os.path.getmtime(p) for p in [source] + libraries)
+    if not os.path.exists(binary) or os.path.getmtime(binary) < newest:
+        os.makedirs(os.path.dirname(binary), exist_ok=True)
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "libcurl", "libxml-2.0", "icu-uc", "icu-i18n"],
+                               stdout=subprocess.PIPE, check=True).stdout.decode().split()
+        subprocess.run(["c++", "-std=c++20", "-O2", "-I", ROOT, "-o", binary, source] + libraries + flags, check=True)
+    return binary
+
+
+def speed(rounds=5):
+    names = pages()
+    paths = [os.path.join(PAGES, n, "source.html") for n in names]
+    done = subprocess.run([timing_tool(), str(rounds)] + paths, stdout=subprocess.PIPE, check=True)
+    ours = [float(line) for line in done.stdout.decode().split()]
+    done = subprocess.run(["/usr/bin/python3", "-c", READABILITY, str(rounds)] + paths, stdout=subprocess.PIPE, check=True)
+    theirs = [float(line) for line in done.stdout.decode().split()]
+    with tempfile.NamedTemporaryFile("w", suffix=".html", delete=False) as tiny:
+        tiny.write("<html><body><article><p>" + "A sentence of a story, with a comma. " * 8 + "</p></article></body></html>")
+    try:
+        startup = statistics.median(timed([FEEDS, "--article", tiny.name])[0] for _ in range(20))
+    finally:
+        os.unlink(tiny.name)
+    largest = max(paths, key=os.path.getsize)
+    peak = max(timed([FEEDS, "--article", largest])[1] for _ in range(3))
+    megabytes = sum(os.path.getsize(p) for p in paths) / 1e6
+    ratios = [t / o for o, t in zip(ours, theirs)]
+    print("article speed on %d pages (%.1f MB), best of %d each, inside one process (start-up left out):"
+          % (len(paths), megabytes, rounds))
+    print("  newsdawn-feeds' extraction: %.1f ms in all, %.1f MB/s" % (sum(ours) * 1000, megabytes / sum(ours)))
+    print("  python3-readability:        %.1f ms in all, %.1f MB/s" % (sum(theirs) * 1000, megabytes / sum(theirs)))
+    print("  ratio: %.1fx faster in all; per page median %.1fx, least %.1fx (%s)"
+          % (sum(theirs) / sum(ours), statistics.median(ratios), min(ratios), names[ratios.index(min(ratios))]))
+    print("  newsdawn-feeds --article start-up and a one-paragraph page, median of 20: %.1f ms" % (startup * 1000))
+    print("  peak resident size of --article on the largest page (%s, %.1f MB): %.1f MB"
+          % (os.path.basename(os.path.dirname(largest)), os.path.getsize(largest) / 1e6, peak / 1024))
+
+
+def plain_page(size):
+    paragraph = "<p>A plain paragraph of a story, with a comma or two, and a <a href=/x>link</a> in it.</p>\n"
+    return "<html><head><title>Plain</title></head><body><article>" + paragraph * (size // len(paragraph)) + \
+        "</article></body></html>"
+
+
+WORST = {
+    "deep nesting": lambda n: "<html><body>" + ("<div class=content><p>words, words" * (n // 36)) + "</body></html>",
+    "one box, many children": lambda n: "<html><body><div>" + "<span>w, </span>" * (n // 16) + "</div></body></html>",
+    "like boxes": lambda n: "<html><body>" + "<div class=part><p>Some words of the story, and more.</p></div>" * (n // 62)
+                            + "</body></html>",
+    "headings": lambda n: "<html><head><title>A title of the page here</title></head><body><article>"
+                          + "<h2>A title of the page here</h2><p>x, y</p>" * (n // 47) + "</article></body></html>",
+    "structured data": lambda n: "<html><head><script type=application/ld+json>"
+                                 + '{"articleBody": "\\u00e9\\n", "headline": "x", ' * (n // 48)
+                                 + "</script></head><body></body></html>",
+    "links and lists": lambda n: "<html><body><ul>" + "<li><a href=/a>a link, here</a></li>" * (n // 38) + "</ul></body></html>",
+}
+
+
+def worst(rounds=5):
+    tool = timing_tool()
+    work = tempfile.mkdtemp(prefix="newsdawn-article-worst-")
+    try:
+        for size in (256 * 1024, 2 * 1024 * 1024):
+            def timed_page(text, name):
+                path = os.path.join(work, name)
+                with open(path, "w") as f:
+                    f.write(text)
+                done = subprocess.run([tool, str(rounds), path], stdout=subprocess.PIPE)
+                return float(done.stdout.decode().split()[0])
+            plain = timed_page(plain_page(size), "plain.html")
+            print("article worst cases at %d KB: the plain page %.1f ms" % (size // 1024, plain * 1000))
+            for name, make in WORST.items():
+                seconds = timed_page(make(size), "worst.html")
+                print("  %-24s %.1f ms, %.2fx the plain page" % (name, seconds * 1000, seconds / plain))
+    finally:
+        shutil.rmtree(work, True)
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a != "-v"]
+    verbose = "-v" in sys.argv[1:]
+    what = args[0] if args else "all"
+    if what in ("quality", "all"):
+        quality(verbose)
+    if what in ("speed", "all"):
+        speed()
+    if what in ("worst", "all"):
+        worst()
+
+
+if __name__ == "__main__":
+    main()

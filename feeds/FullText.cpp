@@ -1,0 +1,242 @@
+#include "feeds/FullText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "feeds/ArticleExtract.h"
+#include "feeds/FeedState.h"
+#include "feeds/StoryText.h"
+#include "shared/AsciiCase.h"
+
+namespace nd::feeds {
+
+namespace {
+
+constexpr std::string_view kHeader = "newsdawn-feeds articles 1";
+constexpr std::uintmax_t kMaxCacheSize = 256u * 1024 * 1024;
+// An article is kept up to this much text, cut at a paragraph's end: about 400 lines of a news file,
+// twice what a story takes by default; 2,000 of them stay under 64 MB.
+constexpr std::size_t kMaxCachedText = 32u * 1024;
+constexpr std::size_t kShortSummaryWords = 80;
+
+// A page's body, whole, for the extraction (pages are small and capped).
+struct PageSink : BodySink {
+  explicit PageSink(std::string httpCharset) : charset(std::move(httpCharset)) {}
+  bool Add(std::string_view data) override {
+    bytes.append(data);
+    return true;
+  }
+  std::string charset;
+  std::string bytes;
+};
+
+std::vector<Paragraph> Bounded(std::vector<Paragraph> text) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    size += text[i].text.size();
+    if (size > kMaxCachedText && i > 0) {
+      text.resize(i);
+      break;
+    }
+  }
+  // A first paragraph larger than that alone is cut at a character's start.
+  if (!text.empty() && text[0].text.size() > kMaxCachedText) {
+    std::size_t cut = kMaxCachedText;
+    while (cut > 0 && (static_cast<unsigned char>(text[0].text[cut]) & 0xC0) == 0x80) --cut;
+    text[0].text.resize(cut);
+  }
+  return text;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+}  // namespace
+
+std::string ArticleCacheText(const ArticleCache& cache) {
+  std::vector<const ArticleCache::value_type*> order;
+  for (const auto& entry : cache) order.push_back(&entry);
+  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->second.used > b->second.used; });
+  if (order.size() > kArticleCacheSize) order.resize(kArticleCacheSize);
+  std::string out(kHeader);
+  out += '\n';
+  for (const auto* entry : order) {
+    out += "article\t" + EscapedValue(entry->first) + '\n';
+    out += "used\t" + std::to_string(entry->second.used) + '\n';
+    for (const Paragraph& p : entry->second.text) out += (p.pre ? "pre\t" : "para\t") + EscapedValue(p.text) + '\n';
+    out += "end\n";
+  }
+  return out;
+}
+
+ArticleCache ParseArticleCache(std::string_view text, bool* damaged) {
+  ArticleCache cache;
+  if (damaged) *damaged = false;
+  auto bad = [&] {
+    if (damaged) *damaged = true;
+    return cache;
+  };
+  auto nextLine = [&text]() -> std::optional<std::string_view> {
+    const auto end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // a cut-off last line is damage
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return line;
+  };
+  if (text.empty()) return cache;
+  const auto header = nextLine();
+  if (!header || *header != kHeader) return bad();
+  std::string link;
+  CachedArticle article;
+  bool open = false;
+  while (const auto line = nextLine()) {
+    const auto tab = line->find('\t');
+    const std::string_view key = line->substr(0, tab);
+    const std::string_view value = tab == std::string_view::npos ? std::string_view() : line->substr(tab + 1);
+    if (key == "article" && !open) {
+      link = UnescapedValue(value);
+      article = CachedArticle{};
+      open = true;
+    } else if (key == "used" && open) {
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), article.used);
+      if (ec != std::errc() || end != value.data() + value.size()) return bad();
+    } else if ((key == "para" || key == "pre") && open) {
+      article.text.push_back({UnescapedValue(value), key == "pre"});
+    } else if (key == "end" && open) {
+      cache[link] = std::move(article);
+      open = false;
+    } else {
+      return bad();
+    }
+  }
+  if (open || !text.empty()) return bad();
+  return cache;
+}
+
+ArticleCache LoadArticleCache(const std::filesystem::path& folder, bool* damaged) {
+  bool unreadable = false;
+  const std::string text = ReadToolFile(folder, kArticleCacheName, kMaxCacheSize, &unreadable);
+  ArticleCache cache = ParseArticleCache(text, damaged);
+  if (damaged) *damaged = *damaged || unreadable;
+  return cache;
+}
+
+bool OnlyASummary(const std::vector<Paragraph>& text) {
+  if (text.empty() || WordCount(text) < kShortSummaryWords) return true;
+  const std::string& last = text.back().text;
+  std::string end = LowerCased(last.substr(last.size() > 60 ? last.size() - 60 : 0));
+  // What a "read more" link leaves at the end: "[...]", "... Read more \u00bb", "Continue reading \u2192".
+  for (bool more = true; more && !end.empty();) {
+    more = false;
+    for (std::string_view tail : {" ", "]", ")", ">", ":", "!", "\xC2\xBB", "\xE2\x80\xBA", "\xE2\x86\x92"}) {
+      if (end.ends_with(tail)) {
+        end.resize(end.size() - tail.size());
+        more = true;
+      }
+    }
+  }
+  if (end.ends_with("...") || end.ends_with("\xE2\x80\xA6")) return true;
+  while (end.ends_with('.')) end.pop_back();
+  for (std::string_view words : {"read more", "continue reading", "read the full story", "read the full article",
+                                 "full story", "full article", "more"}) {
+    if (end.ends_with(words) && (end.size() == words.size() || end[end.size() - words.size() - 1] == ' ' ||
+                                 end[end.size() - words.size() - 1] == '[')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Paragraph> CutToLines(const std::vector<Paragraph>& text, std::size_t lines) {
+  auto count = [](const Paragraph& p) {
+    Story alone;
+    alone.text = {p};
+    return StoryLines(alone).size();
+  };
+  std::size_t used = 0;
+  std::size_t kept = 0;
+  for (; kept < text.size(); ++kept) {
+    const std::size_t n = count(text[kept]);
+    if (used + n > lines) break;
+    used += n;
+  }
+  if (kept == text.size()) return text;
+  // Room for the line that says the story goes on.
+  const Paragraph more{"(The article goes on at the link below.)", false};
+  const std::size_t moreLines = count(more);
+  while (kept > 0 && used + moreLines > lines) used -= count(text[--kept]);
+  if (kept == 0) return {};
+  std::vector<Paragraph> out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kept));
+  out.push_back(more);
+  return out;
+}
+
+ArticleRound::ArticleRound(ArticleCache cache, std::size_t perCategory, std::int64_t now)
+    : cache_(std::move(cache)), perCategory_(perCategory), now_(now) {}
+
+void ArticleRound::Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary) {
+  any_ = true;
+  if (!OnlyASummary(summary)) return;
+  const bool first = seen_.insert(link).second;
+  if (auto it = cache_.find(link); it != cache_.end()) {
+    if (first && !it->second.text.empty()) ++reused;
+    it->second.used = now_;
+    return;
+  }
+  if (std::find(toFetch_.begin(), toFetch_.end(), link) != toFetch_.end()) return;
+  // Later stories keep their summaries until a later run.
+  if (asked_[category] >= perCategory_) return;
+  ++asked_[category];
+  toFetch_.push_back(link);
+}
+
+void ArticleRound::Fetch(const FetchLimits& feedLimits, const std::function<void(const std::string&)>& detail) {
+  if (toFetch_.empty()) return;
+  FetchLimits limits = feedLimits;
+  limits.maxBytes = std::min(limits.maxBytes, kMaxPageFetchBytes);
+  std::vector<FetchRequest> requests;
+  for (const std::string& link : toFetch_) requests.push_back({link, {}, {}});
+  auto makeSink = [](std::size_t, const std::string& charset) -> std::unique_ptr<BodySink> {
+    return std::make_unique<PageSink>(charset);
+  };
+  FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
+    const std::string& link = toFetch_[i];
+    const std::string shown = "article " + ShownAddress(link) + ": ";
+    if (result.status != FetchStatus::Ok || !sink) {
+      ++failed;
+      const std::string reason = result.status == FetchStatus::NotModified ? "answered 304 Not Modified" : result.reason;
+      // A failure that asking again will not mend is remembered, so that the page is not asked for
+      // again every run; a server that is down or slow is asked again next run.
+      if (result.lasting) cache_[link] = CachedArticle{{}, now_};
+      detail(shown + reason + "; the feed's text stays");
+      return;
+    }
+    auto& page = static_cast<PageSink&>(*sink);
+    std::string encoding;
+    const std::string html = PageToUtf8(page.bytes, page.charset, &encoding);
+    Article article = ExtractArticle(html, link);
+    if (article.paragraphs.empty()) {
+      ++failed;
+      cache_[link] = CachedArticle{{}, now_};
+      detail(shown + std::to_string(result.bytes) + " bytes, no article found; the feed's text stays");
+      return;
+    }
+    ++fetched;
+    const std::size_t words = WordCount(article.paragraphs);
+    cache_[link] = CachedArticle{Bounded(std::move(article.paragraphs)), now_};
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
+    detail(shown + std::to_string(result.bytes) + " bytes (" + encoding + "), " + Plural(words, "word", "words") + ", " + seconds);
+  });
+}
+
+const std::vector<Paragraph>* ArticleRound::Text(const std::string& link, const std::vector<Paragraph>& summary) const {
+  const auto it = cache_.find(link);
+  if (it == cache_.end() || it->second.text.empty() || !seen_.contains(link)) return nullptr;
+  if (WordCount(it->second.text) <= WordCount(summary)) return nullptr;
+  return &it->second.text;
+}
+
+}  // namespace nd::feeds

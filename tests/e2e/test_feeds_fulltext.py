@@ -1,0 +1,174 @@
+"""newsdawn-feeds with full text on, end to end: a feed on a loopback HTTP server whose items link to
+saved article pages on the same server; what the news file holds, the cache, and every page that
+cannot be read leaving its story's summary."""
+
+import collections
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+from feed_server import FEEDS, SOURCE, FeedServer, check_news_file
+from test_feeds import make_folder, read, run_tool
+
+RULES = os.path.join(SOURCE, "tests", "fixtures", "article_rules")
+CORPUS = os.path.join(SOURCE, "tests", "fixtures", "articles")
+WORD = re.compile(r"\w+")
+
+
+class PageServer(FeedServer):
+    """The feed server, and pages: /page/NAME from the extraction tests' pages, /corpus/NAME from the
+    benchmark's, /bigpage a page of 3 MB sent without a length."""
+
+    def route(self, h):
+        if h.path.startswith("/page/") or h.path.startswith("/corpus/"):
+            folder, name = (RULES, os.path.basename(h.path)) if h.path.startswith("/page/") else \
+                (os.path.join(CORPUS, os.path.basename(h.path)), "source.html")
+            with open(os.path.join(folder, name), "rb") as f:
+                return self.send(h, 200, f.read(), "text/html")
+        if h.path == "/bigpage":
+            h.send_response(200)
+            h.send_header("Content-Type", "text/html; charset=utf-8")
+            h.send_header("Connection", "close")
+            h.end_headers()
+            h.wfile.write(b"<html><body><article>")
+            for _ in range(3 * 16):
+                h.wfile.write(b"<p>" + b"Words of a very long story, again. " * 1800 + b"</p>")
+            h.close_connection = True
+            return
+        return super().route(h)
+
+
+SUMMARY = "A short summary of the story, from the feed [...]"
+LONG = " ".join("This feed gives the whole story itself, sentence after sentence, word %d." % n for n in range(12))
+
+
+def feed(server):
+    items = [
+        ("Cafe owners protest", "/page/article-element.html", SUMMARY),
+        ("Night trains return", "/page/comments-related.html", SUMMARY),
+        ("Ars story", "/corpus/ars-1", "Short."),
+        ("Gone page", "/status/404", "Summary of the gone page."),
+        ("Slow page", "/slow/4", "Summary of the slow page."),
+        ("Huge page", "/bigpage", "Summary of the huge page."),
+        ("Sneaky page", "/redirect-file", "Summary of the sneaky page."),
+        ("Index page", "/page/no-article.html", "Summary of the index page."),
+        ("Whole story", "/page/structured.html", LONG),
+    ]
+    out = ['<?xml version="1.0" encoding="UTF-8"?><rss version="2.0"><channel><title>Pages</title>']
+    for n, (title, path, text) in enumerate(items):
+        out.append("<item><title>%s</title><link>%s</link><guid>g%d</guid><pubDate>Thu, %02d Dec 2026 10:00:00 GMT"
+                   "</pubDate><description>%s</description></item>" % (title, server.url(path), n, 24 - n, text))
+    out.append("</channel></rss>")
+    return "".join(out).encode()
+
+
+def story_texts(data, test):
+    """Each story's lines after the headline and byline, joined into one line of words."""
+    return {s[0]: " ".join(line.strip() for line in s[2:]) for s in check_news_file(test, data)}
+
+
+class FullText(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = PageServer()
+        cls.server.alternates["pages"] = feed(cls.server)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def page_requests(self):
+        with self.server.lock:
+            return [p for p, _ in self.server.requests if not p.startswith("/alternate/")]
+
+    def test_articles_replace_summaries_once_and_failures_keep_them(self):
+        feed_url = self.server.url("/alternate/pages")
+        folder = make_folder(self, "[feeds]\ntimeout = 2\nheadline = %s\nnews = %s\nheadline.fulltext = on\n" % (feed_url, feed_url))
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode()
+        stories = story_texts(read(folder, "headline.nws"), self)
+
+        cafe = stories["Cafe owners protest"]
+        self.assertIn("Owners of twelve cafés on the old square closed their doors on Tuesday morning", cafe)
+        self.assertIn("- Rents up 40 per cent", cafe)
+        self.assertIn("2026 EUR1,680 a month", cafe)
+        self.assertNotIn("Share on Facebook", cafe)
+        self.assertNotIn("Ann Writer", cafe)
+        self.assertTrue(cafe.endswith(self.server.url("/page/article-element.html")), cafe)
+        trains = stories["Night trains return"]
+        self.assertIn("Passengers will board at nine", trains)
+        self.assertNotIn("3 comments", trains)
+        self.assertNotIn("Sign up", trains)
+        # A real site's page: the words of its known text are there.
+        with open(os.path.join(CORPUS, "ars-1", "expected.html"), encoding="utf-8") as f:
+            want = collections.Counter(w.lower() for w in WORD.findall(re.sub(r"<[^>]*>", " ", f.read())) if w.isascii())
+        got = collections.Counter(w.lower() for w in WORD.findall(stories["Ars story"]))
+        self.assertGreater(sum((want & got).values()) / sum(want.values()), 0.9)
+
+        # Whatever goes wrong leaves the feed's text, and says why with -v.
+        for title, reason in (("Gone page", "HTTP 404"), ("Slow page", "timed out"), ("Huge page", "larger than 2 MB"),
+                              ("Sneaky page", "redirected to an address that is not http or https"),
+                              ("Index page", "no article found")):
+            self.assertTrue(stories[title].startswith("Summary of the"), (title, stories[title]))
+            self.assertTrue(any(reason in line and "the feed's text stays" in line for line in out.splitlines()), (reason, out))
+        # A feed that gives the whole story is not fetched; nor are the stories of a category without full text.
+        self.assertTrue(stories["Whole story"].startswith("This feed gives the whole story"))
+        self.assertNotIn("/page/structured.html", self.page_requests())
+        news = story_texts(read(folder, "news.nws"), self)
+        self.assertTrue(news["Cafe owners protest"].startswith("A short summary of the story"))
+        self.assertIn("articles: 3 fetched, 0 from the cache, 5 failed", out)
+        self.assertNotIn(b"root:", read(folder, "newsdawn-feeds.articles"))
+
+        # The second run fetches no page but the one that timed out: the rest are known.
+        before = len(self.page_requests())
+        again = run_tool(folder, "-v")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(self.page_requests()[before:], ["/slow/4"])
+        self.assertEqual(story_texts(read(folder, "headline.nws"), self), stories)
+        self.assertIn("articles: 0 fetched, 3 from the cache, 1 failed", again.stdout.decode())
+
+        # A long article is cut at a paragraph's end to the lines the sysop allows, then the link.
+        short = make_folder(self, "[feeds]\ntimeout = 2\nheadline = %s\nfulltext = on\nfulltext_lines = 12\n" % feed_url)
+        shutil.copy(os.path.join(folder, "newsdawn-feeds.articles"), short)
+        self.assertEqual(run_tool(short).returncode, 0)
+        for lines in check_news_file(self, read(short, "headline.nws")):
+            if lines[0] == "Ars story":
+                self.assertLessEqual(len(lines), 2 + 12 + 1, lines)
+                self.assertEqual(lines[-2], "  (The article goes on at the link below.)")
+                self.assertEqual(lines[-1], self.server.url("/corpus/ars-1"))
+                break
+        else:
+            self.fail("no Ars story")
+
+
+class ArticleCommand(unittest.TestCase):
+    def article(self, *args, stdin=None):
+        done = subprocess.run([FEEDS, *args], input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def test_prints_the_article_from_a_file_or_standard_input(self):
+        page = os.path.join(RULES, "article-element.html")
+        status, out, err = self.article("--article", page, "--base", "https://example.org/cafe")
+        self.assertEqual((status, err), (0, ""))
+        paragraphs = out.split("\n\n")
+        self.assertTrue(out.endswith("spring.\n"), out[-40:])
+        self.assertEqual(paragraphs[1], "A long dispute")
+        self.assertEqual(paragraphs[4:6], ["- Twelve caf\u00e9s closed", "- Rents up 40 per cent"])
+        with open(page, "rb") as f:
+            self.assertEqual(self.article("--article", "-", stdin=f.read()), (0, out, ""))
+
+    def test_no_article_and_usage_errors(self):
+        status, out, err = self.article("--article", os.path.join(RULES, "no-article.html"))
+        self.assertEqual((status, out), (1, ""))
+        self.assertIn("no article found", err)
+        self.assertEqual(self.article("--article", "/nonexistent/page.html")[0], 1)
+        self.assertEqual(self.article("--article", "-", stdin=b"<html>" + b"x" * (17 << 20))[0], 1)
+        self.assertEqual(self.article("--base", "https://example.org/")[0], 2)
+        self.assertEqual(self.article("--article")[0], 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,146 @@
+#include "feeds/ArticleExtract.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace nd::feeds {
+namespace {
+
+std::string Page(const std::string& name) {
+  std::ifstream in(std::filesystem::path(NEWSDAWN_SOURCE_DIR) / "tests" / "fixtures" / "article_rules" / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Texts(const Article& article) {
+  std::vector<std::string> out;
+  for (const auto& p : article.paragraphs) out.push_back(p.text);
+  return out;
+}
+
+std::string Joined(const Article& article) {
+  std::string out;
+  for (const auto& p : article.paragraphs) out += (out.empty() ? "" : "|") + p.text;
+  return out;
+}
+
+Article FromBytes(std::string_view bytes, const std::string& httpCharset = {}) {
+  return ExtractArticle(PageToUtf8(bytes, httpCharset));
+}
+
+// A story long enough to be one, around the HTML under test.
+std::string Story(const std::string& inside) {
+  return "<html><body><nav><a href=/>Home</a></nav><article>"
+         "<p>The first paragraph of the story, with a comma, and long enough to count as one of its own.</p>" +
+         inside + "<p>The last paragraph of the story, with a comma, and long enough to count as one of its own.</p>"
+                  "</article></body></html>";
+}
+
+TEST(ArticleExtract, StructuredDataGivesTheBodyWhenTheMarkupHasNone) {
+  const Article article = FromBytes(Page("structured.html"));
+  EXPECT_EQ(article.title, "Harbour bridge reopens");
+  EXPECT_EQ(Texts(article), (std::vector<std::string>{
+                                "The harbour bridge reopened on Monday after two years of repairs, the council said.",
+                                "Traffic was light at first, but by noon the queues reached the station \u2013 as before.",
+                                "Engineers replaced every cable and 400 tonnes of steel."}));
+}
+
+TEST(ArticleExtract, ArticleElementKeepsTheStoryAndDropsWhatIsNot) {
+  // windows-1252 by its <meta>; headline, byline, caption, menu, share box and footer are not the story.
+  const Article article = FromBytes(Page("article-element.html"));
+  EXPECT_EQ(article.title, "Caf\u00e9 owners protest rent rises - Example News");
+  EXPECT_EQ(Texts(article),
+            (std::vector<std::string>{
+                "Owners of twelve caf\u00e9s on the old square closed their doors on Tuesday morning, saying the new "
+                "rents would force them out of business within a year.",
+                "A long dispute",
+                "The landlord, a property fund, raised rents by 40 per cent in the autumn, citing repairs to the roofs "
+                "and the drains, which the owners say were never made.",
+                "\u201cWe have served this town for thirty years,\u201d said one owner.",
+                "- Twelve caf\u00e9s closed",
+                "- Rents up 40 per cent",
+                "Year Monthly rent of a small caf\u00e9",
+                "2025 \u20ac1,200 a month",
+                "2026 \u20ac1,680 a month",
+                "The council will meet the fund and the owners in January, a spokesman said, and hopes for an "
+                "agreement before the spring."}));
+}
+
+TEST(ArticleExtract, CommentsRelatedListsAndSignUpBoxesAreLeftOut) {
+  const Article article = FromBytes(Page("comments-related.html"));
+  ASSERT_EQ(article.paragraphs.size(), 3u) << Joined(article);
+  EXPECT_TRUE(article.paragraphs[0].text.starts_with("The night train to the valley runs again"));
+  EXPECT_TRUE(article.paragraphs[2].text.starts_with("Passengers will board at nine"));
+}
+
+TEST(ArticleExtract, PagesWithoutAnArticleGiveNothing) {
+  for (const std::string& page : {Page("no-article.html"), std::string(), std::string("\x00\x01\xff", 3),
+                                 std::string("<html><body><p>Too short to be a story.</p></body></html>"),
+                                 std::string("<html><body><div hidden>") + std::string(2000, 'x') + "</div></body></html>"}) {
+    EXPECT_TRUE(FromBytes(page).paragraphs.empty()) << page.substr(0, 60);
+  }
+}
+
+TEST(ArticleExtract, TextRules) {
+  struct Case {
+    const char* inside;
+    const char* joined;  // what the story's middle becomes
+  };
+  const Case cases[] = {
+      // Blocks never run their words together, inline elements never split them.
+      {"<p>one</p><p>two<custom-box>three</custom-box>four</p>", "one|two|three|four"},
+      {"<p>in<b>line</b> <a href=x>link</a><span>ed</span></p>", "inline linked"},
+      // Every reference is decoded once: text that shows markup stays shown.
+      {"<p>AT&amp;T &amp;lt;b&amp;gt; &lt;i&gt; caf&eacute; &#x263A;</p>", "AT&T &lt;b&gt; <i> caf\u00e9 \u263a"},
+      // Control characters are left out, blanks made plain, an empty list item dropped.
+      {"<p>bell\x07 tab\there\xc2\xa0nbsp\xe2\x80\x8b</p><ul><li></li></ul>", "bell tab here nbsp"},
+      {"<h2>Subheading</h2><ol><li>first</li><li>second</li></ol>", "Subheading|1. first|2. second"},
+      {"<blockquote>quoted words</blockquote><pre>  kept\n  as is</pre>", "quoted words|  kept\n  as is"},
+      {"<script>var x = '<p>no</p>';</script><style>p{}</style><form><input value=no><button>No</button></form>"
+       "<figure><img src=x><figcaption>A caption</figcaption></figure>",
+       ""},
+  };
+  const std::string first = "The first paragraph of the story, with a comma, and long enough to count as one of its own.";
+  const std::string last = "The last paragraph of the story, with a comma, and long enough to count as one of its own.";
+  for (const Case& c : cases) {
+    const std::string joined = Joined(FromBytes(Story(c.inside)));
+    const std::string middle = std::string(c.joined);
+    EXPECT_EQ(joined, first + "|" + (middle.empty() ? "" : middle + "|") + last) << c.inside;
+  }
+}
+
+TEST(ArticleExtract, TheEncodingComesFromTheMarkTheAnswerOrTheMeta) {
+  const std::string latin = Story("<p>caf\xe9 cr\xe8me</p>");
+  struct Case {
+    std::string bytes;
+    std::string httpCharset;
+    const char* encoding;
+  };
+  const Case cases[] = {
+      {"<meta charset=\"iso-8859-1\">" + latin, "", "windows-1252"},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">" + latin, "", "windows-1252"},
+      {latin, "windows-1252", "windows-1252"},
+      {"\xEF\xBB\xBF<meta charset=\"windows-1252\">" + Story("<p>caf\xc3\xa9 cr\xc3\xa8me</p>"), "windows-1252", "UTF-8"},
+      // A page saved as UTF-8 that kept its old <meta>.
+      {"<meta charset=\"windows-1252\">" + Story("<p>caf\xc3\xa9 cr\xc3\xa8me</p>"), "", "UTF-8"},
+  };
+  for (const Case& c : cases) {
+    std::string encoding;
+    const Article article = ExtractArticle(PageToUtf8(c.bytes, c.httpCharset, &encoding));
+    EXPECT_EQ(encoding, c.encoding) << c.bytes.substr(0, 70);
+    EXPECT_NE(Joined(article).find("caf\u00e9 cr\u00e8me"), std::string::npos) << Joined(article);
+  }
+  // Bytes that are no UTF-8 at all, and a NUL, become U+FFFD and the text goes on.
+  const Article broken = ExtractArticle(PageToUtf8(Story(std::string("<p>bad \xff\xfe byte \0 and on</p>", 26)), "utf-8"));
+  EXPECT_NE(Joined(broken).find("bad \uFFFD\uFFFD byte \uFFFD and on"), std::string::npos) << Joined(broken);
+}
+
+TEST(ArticleExtract, WordCount) {
+  EXPECT_EQ(WordCount({{"one two  three", false}, {"four\nfive", false}, {"   ", false}}), 5u);
+  EXPECT_EQ(WordCount({}), 0u);
+}
+
+}  // namespace
+}  // namespace nd::feeds
