@@ -132,9 +132,10 @@ TEST(ArticleExtract, TheEncodingComesFromTheMarkTheAnswerOrTheMeta) {
     EXPECT_EQ(encoding, c.encoding) << c.bytes.substr(0, 70);
     EXPECT_NE(Joined(article).find("caf\u00e9 cr\u00e8me"), std::string::npos) << Joined(article);
   }
-  // Bytes that are no UTF-8 at all, and a NUL, become U+FFFD and the text goes on.
+  // Bytes that are no UTF-8 at all become U+FFFD, a NUL (no character of a document) is dropped, and
+  // the text goes on.
   const Article broken = ExtractArticle(PageToUtf8(Story(std::string("<p>bad \xff\xfe byte \0 and on</p>", 26)), "utf-8"));
-  EXPECT_NE(Joined(broken).find("bad \uFFFD\uFFFD byte \uFFFD and on"), std::string::npos) << Joined(broken);
+  EXPECT_NE(Joined(broken).find("bad \uFFFD\uFFFD byte and on"), std::string::npos) << Joined(broken);
 }
 
 TEST(ArticleExtract, WordCount) {
