@@ -58,11 +58,13 @@ void SerialKit::ClosePort(bool discardHeld) {
   received_.clear();
   readPos_ = 0;
   chunkEnd_ = kNoChunkEnd;
+  keys_ = {};
   charset_.DiscardHeld();
 }
 
 void SerialKit::FlushInput() {
   if (!line_) return;
+  keys_.Skip(std::string_view(received_).substr(readPos_));
   received_.clear();
   readPos_ = 0;
   chunkEnd_ = kNoChunkEnd;
@@ -73,6 +75,7 @@ void SerialKit::FlushInput() {
   knownEmpty_ = true;
   if (drained) {
   } else if (filters_.empty()) {
+    // What the device throws away is not seen (most often nothing): a key begun before it stays begun.
     line_->DiscardInput();
   } else {
     // Read through the filters and dropped, so that a sequence cut by the discard does not leave them
@@ -87,6 +90,7 @@ void SerialKit::FlushInput() {
       total += got;
       dropped.clear();
       FilterInput(std::string_view(reinterpret_cast<const char*>(buffer.data()), got), dropped);
+      keys_.Skip(dropped);
     }
   }
   charset_.DiscardHeld();
@@ -127,6 +131,11 @@ int SerialKit::CharReady() {
 int SerialKit::ReadChar() {
   if (readPos_ >= received_.size()) return 0;
   return static_cast<std::uint8_t>(received_[readPos_++]);
+}
+
+KeyPiece SerialKit::NextKey(std::size_t mostText) {
+  if (CharReady() == 0) return {};
+  return keys_.Next(received_, readPos_, mostText);
 }
 
 int SerialKit::CarrierLost() { return line_ && line_->CarrierLost() ? 1 : 0; }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/link/CallerKeys.h"
 #include "door/link/CharsetFilter.h"
 #include "door/link/Line.h"
 #include "door/link/LineFilter.h"
@@ -60,6 +61,9 @@ class SerialKit {
   // chunk's end, even when a later chunk is buffered behind it (see chunkEnd_).
   int CharBuffered() const { return readPos_ < received_.size() && readPos_ != chunkEnd_ ? 1 : 0; }
   int ReadChar();
+  // The next piece of what the caller typed (see CallerKeys.h), with at most mostText characters of
+  // text; reads the line as CharReady does. None when nothing waits, or what came held nothing to use.
+  KeyPiece NextKey(std::size_t mostText);
   int CarrierLost();
   // Queues the text for the caller. A long text given as a temporary is queued as it stands: copied, a
   // huge news line would be held twice.
@@ -101,6 +105,7 @@ class SerialKit {
   std::vector<std::string> scratch_;  // one per filter, kept so that steady output allocates nothing
   std::array<std::string, 2> inputScratch_;
   std::string received_;  // input as the kit is to see it, not yet taken
+  CallerKeys keys_;       // what a key still needs from the next read, kept across reads and flushes
   // The last read found the line drained (it gave less than it could) or input was just flushed, and
   // no wait has come since: a read before the next wait would cost a system call and find nothing
   // that the wait's poll() would not report. Watch() is asked for every wait and clears it.

@@ -11,11 +11,9 @@ namespace nd {
 
 namespace {
 
-constexpr char kBackspace = 8;
-constexpr char kEnter = 13;
-// The longest line GetLine takes. Every answer the screens ask for is a few characters; a chunk that
-// would make the line longer is ignored like any other unusable input, so that a caller who keeps
-// sending grows neither the line, nor its echo, nor the console's copy.
+// The longest line GetLine takes. Every answer the screens ask for is a few characters; what would
+// make the line longer is ignored like any other unusable input, so that a caller who keeps sending
+// grows neither the line, nor its echo, nor the console's copy.
 constexpr std::size_t kLongestInputLine = 4096;
 
 [[noreturn]] void InactivityEnding(Session& s) {
@@ -34,9 +32,12 @@ constexpr std::size_t kLongestInputLine = 4096;
   ExitDoor(s);
 }
 
-// A chunk is accepted when it sorts strictly between the one-byte strings 31 and 127: for one
-// character that is 32 to 126; a longer chunk passes when its first byte is 31 to 126.
-bool Accepted(const std::string& chunk) {
+// The sysop's keys come one at a time, each a piece of its own: Backspace, Enter, or a character
+// accepted when the key sorts strictly between the one-byte strings 31 and 127 (32 to 126 for one
+// character; an extended key, 0 and a scan code, is not).
+KeyPiece ConsolePiece(const std::string& key) {
+  if (key == "\b") return {KeyPiece::Kind::Erase, {}};
+  if (key == "\r") return {KeyPiece::Kind::Enter, {}};
   static const std::string low(1, '\x1f');
   static const std::string high(1, '\x7f');
   const auto less = [](const std::string& a, const std::string& b) {
@@ -44,7 +45,8 @@ bool Accepted(const std::string& chunk) {
       return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
   };
-  return less(low, chunk) && less(chunk, high);
+  if (less(low, key) && less(key, high)) return {KeyPiece::Kind::Text, key};
+  return {};
 }
 
 // Everything the caller has sent shows before the door sits down to wait for an answer.
@@ -58,52 +60,57 @@ void WaitForInput(Session& s) {
 
 void GetLine(Session& s) {
   s.InputLine.clear();
-  int lineLength = 0;
   const int idleMark = s.TimeLeft;
   s.kit.FlushInput();
-  // One buffer for every pass: a caller who keeps sending costs no allocation per chunk.
-  std::string chunk;
+  const bool hotKey = s.HotKeyMode == "ON";
+  std::string consoleKey;
   for (;;) {
     Poll(s);
     if (idleMark - s.TimeLeft >= 3) InactivityEnding(s);
-    chunk.clear();
-    if (std::string key = s.events.ReadKey(); !key.empty()) {
-      chunk = key;
+    KeyPiece piece;
+    if (consoleKey = s.events.ReadKey(); !consoleKey.empty()) {
+      piece = ConsolePiece(consoleKey);
     } else {
       CheckCarrier(s);
-      if (s.kit.CharReady() == 0) {
+      // A piece at a time from what the caller's line gave, in order; events are served between them.
+      piece = s.kit.NextKey(hotKey ? 1 : kLongestInputLine);
+      if (piece.kind == KeyPiece::Kind::None) {
         WaitForInput(s);
         continue;
       }
-      // The chunk is what was waiting when it was formed: one read of the line. A caller who keeps
-      // sending only makes more chunks, and events are served between them.
-      while (s.kit.CharBuffered() == 1) {
-        chunk.push_back(static_cast<char>(s.kit.ReadChar()));
-        CheckCarrier(s);
-      }
+      CheckCarrier(s);
     }
-    if (chunk.size() == 1 && chunk[0] == kBackspace) {
-      if (lineLength != 0) {
-        s.console.WriteText(s.ConsoleRubout);
-        if (s.LocalMode != 1) s.kit.SendString(s.CallerRubout);
-        s.InputLine.pop_back();
-        --lineLength;
-      }
-    } else if (chunk.size() == 1 && chunk[0] == kEnter) {
-      SendLine(s);
-      return;
-    } else if (Accepted(chunk) && s.InputLine.size() + chunk.size() <= kLongestInputLine) {
-      if (s.LocalMode != 1) s.kit.SendString(chunk);
-      s.console.WriteText(chunk);
-      s.InputLine += chunk;
-      if (s.HotKeyMode == "ON") {
-        if (s.HotKeyNewLine != "N") {
-          s.console.WriteLine({});
-          if (s.LocalMode != 1) s.kit.SendString(s.CRLF);
+    switch (piece.kind) {
+      case KeyPiece::Kind::None:
+        break;
+      case KeyPiece::Kind::Erase:
+        if (!s.InputLine.empty()) {
+          s.console.WriteText(s.ConsoleRubout);
+          if (s.LocalMode != 1) s.kit.SendString(s.CallerRubout);
+          s.InputLine.pop_back();
         }
+        break;
+      case KeyPiece::Kind::Enter:
+        SendLine(s);
         return;
+      case KeyPiece::Kind::Text: {
+        // Characters past the longest line are dropped one by one, however they arrived.
+        const std::string_view text = piece.text.substr(0, kLongestInputLine - s.InputLine.size());
+        if (text.empty()) break;
+        if (s.LocalMode != 1) s.kit.SendString(text);
+        s.console.WriteText(text);
+        s.InputLine += text;
+        if (hotKey) {
+          // The first key of a read answers. What came behind it in the same read (a line-mode
+          // client's line end) goes as type-ahead when the next read begins.
+          if (s.HotKeyNewLine != "N") {
+            s.console.WriteLine({});
+            if (s.LocalMode != 1) s.kit.SendString(s.CRLF);
+          }
+          return;
+        }
+        break;
       }
-      lineLength += static_cast<int>(chunk.size());
     }
   }
 }

@@ -66,8 +66,10 @@ void ClearScreen(Session& s) {
 
 void SetColorCodes(Session& s) {
   const std::string esc = "\x1b";
+  // ESC [2J homed the cursor on the ANSI terminals of DOS but not on VT100-style ones (xterm, tmux,
+  // PuTTY, most telnet and ssh clients): ESC [H puts a cleared screen's first row at the top there too.
   s.Codes = ColorCodes{esc + "[1;34;40m", esc + "[1;32;40m", esc + "[1;36;40m", esc + "[1;31;40m",
-                       esc + "[1;35;40m", esc + "[1;33;40m", esc + "[1;37;40m", esc + "[2J"};
+                       esc + "[1;35;40m", esc + "[1;33;40m", esc + "[1;37;40m", esc + "[2J" + esc + "[H"};
 }
 
 void SetMonoCodes(Session& s) { s.Codes = ColorCodes{}; }

@@ -96,7 +96,8 @@ TEST(CallerCharset, KeysDuringTheQuestionAreTypedBeforeTheFirstRead) {
   door.caller.input.emplace(door.clock.now + 10, "\xA9k");
   door.caller.input.emplace(door.clock.now + 20, "\r");
   GetLine(door.s);
-  EXPECT_EQ(door.s.InputLine, "1");  // the sysop's key stays; the caller's are gone
+  // The sysop's key stays; the caller's before the read are gone, and 0xA9 alone is a character.
+  EXPECT_EQ(door.s.InputLine, "1\xA9k");
 }
 
 TEST(CallerCharset, EndingsWhileTheDoorWaitsForTheAnswer) {
@@ -139,13 +140,13 @@ TEST(CallerCharset, TypedUtf8ReadsAsCodePage437) {
        "Zo\x89\r\n"},
       {"one character of three bytes a byte at a time", true, "", {"x\xE2", "\x95", "\x90", "\r"}, "x\xCD",
        "x═\r\n"},
-      {"a letter alone is ignored, as a code page 437 terminal's would be", true, "",
-       {"\xC3\xA9", "\xC3", "\xA9", "\r"}, "", "\r\n"},
-      {"Latin-1 text and the Enter after it stay two chunks", true, "", {"caf\xE9", "\r"}, "caf\xE9",
-       "caf\u0398\r\n"},
-      {"a hot key with a letter after it is one key", true, "ON", {"q\xC3", "\xA9", "x"}, "q\x82", "qé\r\n"},
-      {"a hot key: the bytes of one letter are not keys of their own", true, "ON", {"\xE2\x95\x90", "k"}, "k",
-       "k\r\n"},
+      {"a letter is a character, in one read or cut between two", true, "", {"\xC3\xA9", "\xC3", "\xA9", "\r"},
+       "\x82\x82", "éé\r\n"},
+      {"Latin-1 text reads as code page 437, the Enter after it as Enter", true, "", {"caf\xE9", "\r"},
+       "caf\xE9", "caf\u0398\r\n"},
+      {"a hot key: the first key of the read answers", true, "ON", {"q\xC3", "\xA9", "x"}, "q", "q\r\n"},
+      {"a hot key: a letter of three bytes is one key", true, "ON", {"\xE2\x95", "\x90", "k"}, "\xCD",
+       "═\r\n"},
   };
   for (const auto& c : cases) {
     FakeDoor door;

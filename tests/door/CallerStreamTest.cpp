@@ -49,7 +49,8 @@ struct Palette {
   std::string Magenta(std::string_view t) const { return Paint("[1;35;40m", t); }
   std::string Yellow(std::string_view t) const { return Paint("[1;33;40m", t); }
   std::string White(std::string_view t) const { return Paint("[1;37;40m", t); }
-  std::string Clear() const { return colour ? "\x1b[2J" : ""; }
+  // The clear-screen sequence homes the cursor too: VT100-style terminals do not on ESC [2J alone.
+  std::string Clear() const { return colour ? "\x1b[2J\x1b[H" : ""; }
   // A news line: bytes of the file, shown in white and ended.
   std::string NewsLine(std::string_view cp437) const { return White("") + std::string(cp437) + kCrLf; }
 };
@@ -573,8 +574,10 @@ TEST(CallerStreamNewsViewer, EdgeCasesOfFilesAndAnswers) {
        C.Clear() + c.Story(1, 21) + c.Answered("q")},
       {"Q at the end prompt", FixturePath("lines21.nws"), C, {"a", "Q"},
        C.Clear() + c.Story(1, 21) + c.Continued("a") + c.Answered("Q")},
-      {"a burst qq is one key, not Q", FixturePath("lines22.nws"), C, {"qq", "b"},
-       C.Clear() + c.Story(1, 21) + c.Continued("qq") + c.Story(22, 22) + c.Continued("b")},
+      {"qq in one read: the first q answers", FixturePath("lines22.nws"), C, {"qq"},
+       C.Clear() + c.Story(1, 21) + c.Answered("q")},
+      {"q with a line-mode client's CR LF quits as q alone does", FixturePath("lines22.nws"), C, {"q\r\n"},
+       C.Clear() + c.Story(1, 21) + c.Answered("q")},
       {"Enter continues, with one more empty line", FixturePath("lines22.nws"), C, {"\r", "b"},
        C.Clear() + c.Story(1, 21) + c.Continued(kCrLf) + c.Story(22, 22) + c.Continued("b")},
       {"LF-only line ends: one line of 25 LF-separated parts, no page prompt", FixturePath("lfonly.nws"), C, {"a"},

@@ -1,4 +1,4 @@
-// GetLine: how keys from the console and bursts from the caller become a line, with echo on both ends.
+// GetLine: how keys from the console and reads from the caller become a line, with echo on both ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,11 +18,12 @@ using test::FakeDoor;
 struct ReadResult {
   std::string line;
   std::string echo;  // what the caller received
+  std::vector<std::string> lines;  // with reads > 1: every line read, in order
 };
 
-// Runs one GetLine with each burst arriving from the caller on its own, 10 ms apart.
+// Runs reads GetLines with each burst arriving from the caller on its own, 10 ms apart.
 ReadResult ReadWithBursts(const std::vector<std::string>& bursts, const std::string& hotKey = "",
-                          const std::string& hotKeyNewLine = "") {
+                          const std::string& hotKeyNewLine = "", int reads = 1) {
   FakeDoor door;
   SetConstants(door.s);
   door.ConnectCaller("MONO");
@@ -34,11 +35,17 @@ ReadResult ReadWithBursts(const std::vector<std::string>& bursts, const std::str
     door.caller.input.emplace(at, burst);
     at += 10;
   }
-  GetLine(door.s);
-  return {door.s.InputLine, door.caller.received};
+  ReadResult result;
+  for (int i = 0; i < reads; ++i) {
+    GetLine(door.s);
+    result.lines.push_back(door.s.InputLine);
+  }
+  result.line = door.s.InputLine;
+  result.echo = door.caller.received;
+  return result;
 }
 
-TEST(GetLine, CallerBurstsAreChunks) {
+TEST(GetLine, EveryKeyOfAReadCounts) {
   struct Case {
     const char* what;
     std::vector<std::string> bursts;
@@ -46,17 +53,22 @@ TEST(GetLine, CallerBurstsAreChunks) {
     std::string echo;
   };
   const std::vector<Case> cases = {
-      {"two letters at once", {"ab", "\r"}, "ab", "ab\r\n"},
-      {"CR LF together is ignored", {"x", "\r\n", "\r"}, "x", "x\r\n"},
-      {"two backspaces together erase nothing", {"abc", "\b\b", "\r"}, "abc", "abc\r\n"},
-      {"an arrow key's sequence is dropped whole", {"\x1b[A", "k", "\r"}, "k", "k\r\n"},
-      {"a letter with CR in one burst is kept, CR included", {"a\r", "\r"}, "a\r", "a\r\r\n"},
-      {"127 neither erases nor is accepted", {"ab", "\x7f", "\r"}, "ab", "ab\r\n"},
-      {"backspace after a chunk removes its last character", {"abc", "\b", "\r"}, "ab", "abc\b \b\r\n"},
-      {"backspace on an empty line does nothing", {"\b", "\r"}, "", "\r\n"},
-      {"a burst starting with 31 is accepted", {"\x1fx", "\r"}, "\x1fx", "\x1fx\r\n"},
-      {"a lone control character is ignored", {"\x01", "\x1f", "z", "\r"}, "z", "z\r\n"},
-      {"characters past 126 are ignored alone", {"\xb3", "\r"}, "", "\r\n"},
+      {"two letters at once are echoed together", {"ab", "\r"}, "ab", "ab\r\n"},
+      {"a letter and Enter in one read end the line", {"x\r"}, "x", "x\r\n"},
+      {"a line-mode client's line with CR LF", {"14\r\n"}, "14", "14\r\n"},
+      {"CR NUL", {"7\r", std::string(1, '\0')}, "7", "7\r\n"},
+      {"an LF alone is Enter", {"ab\n"}, "ab", "ab\r\n"},
+      {"two backspaces in one read erase two", {"abc", "\b\b", "\r"}, "a", "abc\b \b\b \b\r\n"},
+      {"DEL erases as BS does", {"ab", "\x7f", "\r"}, "a", "ab\b \b\r\n"},
+      {"erasing inside one read", {"ab\bc\r"}, "ac", "ab\b \bc\r\n"},
+      {"backspace on an empty line does nothing", {"\b\x7f", "\r"}, "", "\r\n"},
+      {"an arrow key's sequence is dropped whole wherever it stands", {"1\x1b[A4\r"}, "14", "14\r\n"},
+      {"a sequence cut between reads is dropped whole", {"\x1b", "[", "1;5", "Ck\r"}, "k", "k\r\n"},
+      {"an application-mode arrow key too", {"\x1bOA", "k", "\r"}, "k", "k\r\n"},
+      {"a lone ESC takes nothing with it", {"\x1b", "z\r"}, "z", "z\r\n"},
+      {"an Enter inside a sequence still ends the line", {"5\x1b[1\r"}, "5", "5\r\n"},
+      {"other control bytes are dropped", {"\x01z\x1f\x1a", "\r"}, "z", "z\r\n"},
+      {"a code page 437 letter is a character", {"\xb3", "\r"}, "\xb3", "\xb3\r\n"},
   };
   for (const Case& c : cases) {
     const ReadResult got = ReadWithBursts(c.bursts);
@@ -65,9 +77,29 @@ TEST(GetLine, CallerBurstsAreChunks) {
   }
 }
 
-// A caller who sends without end: each chunk is one read of the line, and the line stops growing at
-// its bound (nothing more is accepted or echoed); Enter still ends it.
-TEST(GetLine, AFloodMakesBoundedChunksAndABoundedLine) {
+// The Enter's LF or NUL belongs to it even in the next read; what stands behind an Enter in its read
+// is type-ahead, gone when the next read begins.
+TEST(GetLine, AnEnterCutBetweenReadsIsOneEnter) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> bursts;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR, then LF in the next read", {"1\r", "\n", "2\r"}, {"1", "2"}},
+      {"CR, then NUL in the next read", {"1\r", std::string(1, '\0'), "2\r\n"}, {"1", "2"}},
+      {"two CRs are two Enters", {"1\r", "\r"}, {"1", ""}},
+      {"two LFs are two Enters", {"1\n", "\n"}, {"1", ""}},
+      {"a second line in the same read is type-ahead", {"12\r\n9\r\n", "5\r\n"}, {"12", "5"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadWithBursts(c.bursts, "", "", static_cast<int>(c.lines.size())).lines, c.lines) << c.what;
+  }
+}
+
+// A caller who sends without end: a piece is one read of the line at most, and the line stops growing
+// at its bound (nothing more is accepted or echoed); Enter still ends it.
+TEST(GetLine, AFloodMakesBoundedPiecesAndABoundedLine) {
   const ReadResult got = ReadWithBursts({std::string(1'000'000, 'a'), "\r"});
   EXPECT_EQ(got.line, std::string(4096, 'a'));
   EXPECT_EQ(got.echo, std::string(4096, 'a') + "\r\n");
@@ -81,8 +113,13 @@ TEST(GetLine, HotKeyModeReturnsAfterTheFirstAcceptedKey) {
   const ReadResult enter = ReadWithBursts({"\r"}, "ON", "N");
   EXPECT_EQ(enter.line, "");
   EXPECT_EQ(enter.echo, "\r\n");
-  // A burst is one key: "qq" is not the single letter q.
-  EXPECT_EQ(ReadWithBursts({"qq"}, "ON", "N").line, "qq");
+  // The first key of a read answers, an arrow key before it dropped; a line end sent with it (a
+  // line-mode client's) goes with it and is no Enter at the next read.
+  EXPECT_EQ(ReadWithBursts({"qq"}, "ON", "N").echo, "q");
+  EXPECT_EQ(ReadWithBursts({"\x1b[Bq"}, "ON", "N").line, "q");
+  const ReadResult lineMode = ReadWithBursts({"q\r\n", "5\r"}, "ON", "N", 2);
+  EXPECT_EQ(lineMode.lines, (std::vector<std::string>{"q", "5"}));
+  EXPECT_EQ(lineMode.echo, "q5");
 }
 
 TEST(GetLine, CallerTypeAheadIsDiscardedButSysopKeysStay) {

@@ -429,7 +429,7 @@ TEST(SessionErrorTrap, ARemoteCallerGetsEachLineWithCrLfAndThePortIsClosed) {
       }
     } catch (const SessionEnded&) {
     }
-    const std::string clear = mode == "COLOR" ? "\x1b[2J" : "";
+    const std::string clear = mode == "COLOR" ? "\x1b[2J\x1b[H" : "";
     EXPECT_EQ(door.caller.received, clear +
                                         "File not found\r\n"
                                         "Please notify SYSOP, Program failure in NEWSDAWN READER\r\n"
