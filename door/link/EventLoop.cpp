@@ -138,8 +138,11 @@ void EventLoop::Block(const LineWatch& line) {
   fds[kFrame] = {frameFd, static_cast<short>(frameFd >= 0 ? POLLOUT : 0), 0};
   // A line whose input and output are one descriptor is watched for both in one entry.
   const bool oneFd = line.outputFd == line.inputFd;
+  // The other side leaving is watched in every wait, a hold's included: POLLRDHUP is a socket caller's
+  // FIN, which poll() does not report unasked (POLLHUP and POLLERR it always does).
   fds[kLineIn] = {line.inputFd,
-                   static_cast<short>((line.wantsInput ? POLLIN : 0) | (line.wantsOutput && oneFd ? POLLOUT : 0)), 0};
+                   static_cast<short>(POLLRDHUP | (line.wantsInput ? POLLIN : 0) | (line.wantsOutput && oneFd ? POLLOUT : 0)),
+                   0};
   fds[kLineOut] = {oneFd ? -1 : line.outputFd, static_cast<short>(line.wantsOutput && !oneFd ? POLLOUT : 0), 0};
   // Once a stop signal has come its descriptor stays readable: watched then, it would end every wait
   // at once.
@@ -147,6 +150,7 @@ void EventLoop::Block(const LineWatch& line) {
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;
   if (line.maxWait >= 0) deadline = std::min(deadline, clock_.Now() + line.maxWait);
   waiter_.WaitUntil(fds, deadline);
+  if (line.line) line.line->PollResult(fds[kLineIn].revents, fds[kLineOut].revents);
   lastKeyCheck_ = clock_.Now();
   // A terminal that hangs up without a SIGHUP (no controlling terminal) reports POLLHUP for ever: it
   // is let go, or every later wait would return at once.

@@ -15,7 +15,6 @@ namespace nd {
 
 namespace {
 
-
 // What a poll() of no time finds on the descriptor.
 short PollNow(int fd, short events) {
   pollfd state{fd, events, 0};
@@ -78,19 +77,16 @@ std::size_t PipeLine::WriteSome(std::string_view bytes) {
   return gone_ ? bytes.size() : done;
 }
 
-bool PipeLine::CarrierLost() {
-  if (gone_) return true;
-  // Asked between every two pieces of output: a poll() (or even a clock reading) each would cost more
-  // than the output. Any read or write sees a hang-up at once, and so does every wait's poll().
-  if (++callsSincePoll_ < kCallsPerHangUpPoll) return false;
-  callsSincePoll_ = 0;
+PipeLine::PipeLine(UniqueFd in, UniqueFd out) : in_(std::move(in)), out_(std::move(out)) {
+  // A caller gone before the door came is seen at the start; later, reads, writes and every wait see it.
+  pollfd ends[2] = {{in_.Get(), 0, 0}, {out_.Get(), 0, 0}};
+  if (poll(ends, 2, 0) > 0) PollResult(ends[0].revents, ends[1].revents);
+}
+
+void PipeLine::PollResult(short inputEvents, short outputEvents) {
   // A hang-up on the input: the host's end is closed (keys still unread do not matter any more); on
   // the output: nobody reads.
-  pollfd ends[2] = {{in_.Get(), 0, 0}, {out_.Get(), 0, 0}};
-  if (poll(ends, 2, 0) > 0 && ((ends[0].revents | ends[1].revents) & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-    gone_ = true;
-  }
-  return gone_;
+  if (((inputEvents | outputEvents) & (POLLERR | POLLHUP | POLLNVAL)) != 0) gone_ = true;
 }
 
 }  // namespace nd

@@ -20,23 +20,20 @@ namespace nd {
 class PipeLine final : public Line {
  public:
   // in: read end, out: write end; both owned (duplicates of the standard streams).
-  PipeLine(UniqueFd in, UniqueFd out) : in_(std::move(in)), out_(std::move(out)) {}
+  PipeLine(UniqueFd in, UniqueFd out);
 
   int InputFd() const override { return in_.Get(); }
   int OutputFd() const override { return out_.Get(); }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
   std::size_t WriteSome(std::string_view bytes) override;
-  bool CarrierLost() override;
+  bool CarrierLost() override { return gone_; }
+  void PollResult(short inputEvents, short outputEvents) override;
 
  private:
-  static constexpr int kCallsPerHangUpPoll = 1024;
-
   UniqueFd in_;
   UniqueFd out_;
   bool gone_ = false;
-  // The first question polls at once: a caller gone before the door came is seen at the start.
-  int callsSincePoll_ = kCallsPerHangUpPoll - 1;
 };
 
 // Whether the descriptor is a pipe or a FIFO.

@@ -250,7 +250,7 @@ void SerialKit::DropOutput() {
 LineWatch SerialKit::Watch() const {
   knownEmpty_ = false;
   if (!line_) return {};
-  return LineWatch{line_->InputFd(), line_->OutputFd(), backlog_ > 0, true, line_->CarrierCheckInterval()};
+  return LineWatch{line_->InputFd(), line_->OutputFd(), backlog_ > 0, true, line_->CarrierCheckInterval(), line_.get()};
 }
 
 }  // namespace nd

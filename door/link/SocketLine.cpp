@@ -12,7 +12,6 @@ namespace nd {
 
 namespace {
 
-
 bool MeansGone(int error) {
   return error == ECONNRESET || error == EPIPE || error == ENOTCONN || error == ETIMEDOUT ||
          error == ECONNABORTED || error == EHOSTUNREACH || error == ENETUNREACH;
@@ -64,15 +63,15 @@ std::size_t SocketLine::WriteSome(std::string_view bytes) {
   }
 }
 
-bool SocketLine::CarrierLost() {
-  if (gone_) return true;
-  // Asked between every two pieces of output: a poll() (or even a clock reading) each would cost more
-  // than the output. Any read or send sees a hang-up at once, and so does every wait's poll().
-  if (++callsSincePoll_ < kCallsPerHangUpPoll) return false;
-  callsSincePoll_ = 0;
+SocketLine::SocketLine(UniqueFd socket) : fd_(std::move(socket)) {
+  // A caller gone before the door came is seen at the start; later, reads, sends and every wait see it.
   pollfd state{fd_.Get(), POLLRDHUP, 0};
-  if (poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
-  return gone_;
+  if (poll(&state, 1, 0) > 0) PollResult(state.revents, 0);
+}
+
+void SocketLine::PollResult(short inputEvents, short /*outputEvents*/) {
+  // POLLRDHUP: the caller's FIN. A caller who half-closes has left, even with output still held.
+  if ((inputEvents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
 }
 
 }  // namespace nd

@@ -6,7 +6,7 @@
 // descriptor is simply closed at the end.
 //
 // The caller is gone at end of file, a reset, a broken pipe, or a poll() hang-up (POLLHUP, POLLRDHUP,
-// POLLERR). A caller who stops reading fills the socket buffer: WriteSome() takes nothing, and the
+// POLLERR) found at the start or by any wait. A caller who stops reading fills the socket buffer: WriteSome() takes nothing, and the
 // output is held exactly as XOFF holds it on a serial line.
 #pragma once
 
@@ -22,21 +22,18 @@ namespace nd {
 
 class SocketLine final : public Line {
  public:
-  explicit SocketLine(UniqueFd socket) : fd_(std::move(socket)) {}
+  explicit SocketLine(UniqueFd socket);
 
   int InputFd() const override { return fd_.Get(); }
   std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
   void DiscardInput() override;
   std::size_t WriteSome(std::string_view bytes) override;
-  bool CarrierLost() override;
+  bool CarrierLost() override { return gone_; }
+  void PollResult(short inputEvents, short outputEvents) override;
 
  private:
-  static constexpr int kCallsPerHangUpPoll = 1024;
-
   UniqueFd fd_;
   bool gone_ = false;
-  // The first question polls at once: a caller gone before the door came is seen at the start.
-  int callsSincePoll_ = kCallsPerHangUpPoll - 1;
 };
 
 // Whether the descriptor is a stream socket the door can talk on: TCP over IPv4 or IPv6, or Unix.

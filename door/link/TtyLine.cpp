@@ -89,6 +89,11 @@ TtyLine::~TtyLine() {
   // the door gave up on has been thrown away already (DiscardOutput).
   if (CarrierLost()) tcflush(fd_.Get(), TCOFLUSH);
   tcsetattr(fd_.Get(), TCSANOW, &found_);
+  // A caller's last XOFF would leave output stopped for the host, whose next write then gets EAGAIN or
+  // blocks. TCOON alone restarts only output stopped by TCOOFF: stopped that way first, output stopped
+  // by a received XOFF starts again too.
+  tcflow(fd_.Get(), TCOOFF);
+  tcflow(fd_.Get(), TCOON);
   if (hasModemLines_) {
     int lower = kOurModemLines & ~foundModemLines_;
     if (lower != 0) ioctl(fd_.Get(), TIOCMBIC, &lower);
@@ -132,6 +137,10 @@ bool TtyLine::CarrierLost() {
     }
   }
   return hasModemLines_ && CarrierDetectLow();
+}
+
+void TtyLine::PollResult(short inputEvents, short /*outputEvents*/) {
+  if ((inputEvents & (POLLHUP | POLLERR)) != 0) hungUp_ = true;
 }
 
 bool TtyLine::CarrierDetectLow() {

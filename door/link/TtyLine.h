@@ -3,7 +3,7 @@
 // Opening keeps the speed and character format the BBS set and makes the transfer raw and 8-bit
 // clean, with the flow control asked for. DTR and RTS are raised and HUPCL is switched off while the
 // line is held, so that neither closing nor the process ending can hang the caller up. Closing gives
-// the device back exactly as it was found.
+// the device back exactly as it was found, with output running (a caller's last XOFF undone).
 //
 // The carrier is the DCD line where the device has modem lines. A pseudo-terminal has none: there the
 // caller is gone once the other side has hung up.
@@ -45,6 +45,7 @@ class TtyLine final : public Line {
   std::size_t WriteSome(std::string_view bytes) override;
   void DiscardOutput() override;
   bool CarrierLost() override;
+  void PollResult(short inputEvents, short outputEvents) override;
   std::int64_t CarrierCheckInterval() const override { return hasModemLines_ ? 250 : -1; }
 
  private:

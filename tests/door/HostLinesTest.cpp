@@ -1,6 +1,7 @@
 // The socket line and the pipe-pair line on real descriptors: bytes both ways, the host's descriptors
 // left exactly as they were, every way a caller goes (close, reset, no reader, end of file), and output
-// held by a caller who stops reading, which gives way when the session has to end.
+// held by a caller who stops reading, which gives way when the session has to end. A caller who leaves
+// while output is held is seen by the event loop's wait itself, on every kind of line.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,12 +13,18 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "shared/UniqueFd.h"
+#include "door/link/Clock.h"
+#include "door/link/Console.h"
+#include "door/link/EventLoop.h"
 #include "door/link/PipeLine.h"
 #include "door/link/SocketLine.h"
+#include "door/link/TtyLine.h"
+#include "support/PtyPair.h"
 
 namespace nd {
 namespace {
@@ -260,6 +267,57 @@ TEST(PipeLine, EndOfFileOrNoReaderIsACallerGone) {
     EXPECT_EQ(line.WriteSome(std::string_view(page).substr(first)), 0u);
     pipes.hostReads.Reset();
     EXPECT_TRUE(GoneWithinASecond(line));
+  }
+}
+
+// Output held, and then the caller leaves (leave()): the one wait for room, which reads no input, ends
+// and the line knows the caller is gone. Unseen, the wait would last its whole 30 s and the carrier stay.
+bool SeenByTheHeldWait(Line& line, const std::function<void()>& leave) {
+  SystemClock clock;
+  PollWaiter waiter(clock);
+  Console console;
+  EventLoop events(clock, waiter, nullptr, nullptr, console);
+  const std::string block(4096, 'h');
+  for (int i = 0; i < 100000 && line.WriteSome(block) > 0; ++i) {
+  }
+  LineWatch held{line.InputFd(), line.OutputFd(), true, false, 100, &line};
+  events.WaitForLine(held);
+  EXPECT_FALSE(line.CarrierLost()) << "a hold is no hang-up";
+  leave();
+  held.maxWait = 30'000;
+  events.WaitForLine(held);
+  return line.CarrierLost();
+}
+
+TEST(EveryLine, AWaitWhileOutputIsHeldSeesTheCallerLeave) {
+  {
+    TcpPair pair;
+    ShrinkBuffers(pair.host.Get(), pair.caller.Get());
+    SocketLine line(std::move(pair.host));
+    EXPECT_TRUE(SeenByTheHeldWait(line, [&] { shutdown(pair.caller.Get(), SHUT_WR); })) << "tcp, half-closed";
+  }
+  {
+    TcpPair pair;
+    ShrinkBuffers(pair.host.Get(), pair.caller.Get());
+    SocketLine line(std::move(pair.host));
+    EXPECT_TRUE(SeenByTheHeldWait(line, [&] { pair.caller.Reset(); })) << "tcp, closed unread";
+  }
+  {
+    UnixPair pair;
+    SocketLine line(std::move(pair.host));
+    EXPECT_TRUE(SeenByTheHeldWait(line, [&] { shutdown(pair.caller.Get(), SHUT_WR); })) << "unix, half-closed";
+  }
+  {
+    Pipes pipes;
+    PipeLine line(std::move(pipes.doorReads), std::move(pipes.doorWrites));
+    EXPECT_TRUE(SeenByTheHeldWait(line, [&] { pipes.hostWrites.Reset(); })) << "pipes, the host's input closed";
+  }
+  {
+    test::PtyPair pty;
+    TtyLine line(pty.OpenSlave(), 1);
+    pty.Send("\x13");  // XOFF
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(SeenByTheHeldWait(line, [&] { pty.HangUp(); })) << "pseudo-terminal held by XOFF, hung up";
   }
 }
 

@@ -166,6 +166,23 @@ TEST(TtyLine, XoffHoldsOutputUntilXonAndNeitherReachesTheInput) {
   EXPECT_FALSE(line.CarrierLost());
 }
 
+// A caller whose last key was XOFF must not leave the host's terminal stopped: the host's next write
+// would get EAGAIN (or block) once the door is gone.
+TEST(TtyLine, AnXoffAtTheEndIsUndoneBeforeTheHostGetsTheLineBack) {
+  for (int handshake : {1, 3}) {
+    PtyPair pty;
+    const UniqueFd host = pty.OpenSlave();
+    {
+      TtyLine line(pty.OpenSlave(), handshake);
+      pty.Send(std::string{kXoff} + "A");
+      ASSERT_EQ(ReadFromLine(line, 1), "A");  // the XOFF before it has been acted on
+      EXPECT_EQ(line.WriteSome("held"), 0u) << handshake;
+    }
+    EXPECT_EQ(write(host.Get(), "back", 4), 4) << handshake;
+    EXPECT_EQ(pty.Receive(4), "back") << handshake;
+  }
+}
+
 // Output the door gives up on at the end must not be left for the close to wait for.
 TEST(TtyLine, DiscardOutputDropsWhatTheDeviceStillHolds) {
   PtyPair pty;

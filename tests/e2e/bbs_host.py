@@ -224,6 +224,11 @@ class Caller:
     def stop_reading(self):
         self.reading.clear()
 
+    def half_close(self):
+        """The caller's side sends its FIN and reads nothing more: a client that leaves without closing."""
+        self.stop_reading()
+        self.sock.shutdown(socket.SHUT_WR)
+
     def hang_up(self, reset=False):
         self.closed = True
         if reset:

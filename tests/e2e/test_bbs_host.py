@@ -158,7 +158,9 @@ class LocalCall(unittest.TestCase):
 
 
 class HangUps(HostTest):
-    """Every door ends within a second of the caller going, with status 0, the socket as the host had it."""
+    """Every door ends within a second of the caller going, with status 0, the socket as the host had it:
+    a caller who closes, resets, stops reading and then closes, or stops reading and half-closes (a FIN
+    while the door's output is held)."""
 
     def round(self, rng, mode, way):
         folder = bbs_folder()
@@ -174,11 +176,14 @@ class HangUps(HostTest):
                     caller.type(b"1\r", gap=0.01)
                     caller.wait_for(PAGE_PROMPT, start=at)
         time.sleep(rng.uniform(0, 0.2))
-        if way == "stop-reading":
+        if way in ("stop-reading", "half-close"):
             caller.stop_reading()
             time.sleep(rng.uniform(0.3, 0.6))  # the socket's buffers fill and the door's output is held
         gone = time.monotonic()
-        caller.hang_up(reset=(way == "reset"))
+        if way == "half-close":
+            caller.half_close()
+        else:
+            caller.hang_up(reset=(way == "reset"))
         status = host.wait_for_door(timeout=5)
         wait_until(lambda: host.door_ended_at is not None, timeout=2)
         ended = host.door_ended_at - gone
@@ -191,7 +196,7 @@ class HangUps(HostTest):
     def test_hang_ups_at_random_moments(self):
         rng = random.Random(SEED)
         for mode in ("socket", "pty", "pipes"):
-            for way in ("close", "reset", "stop-reading"):
+            for way in ("close", "reset", "stop-reading", "half-close"):
                 for _ in range(HANG_UP_ROUNDS):
                     self.round(rng, mode, way)
 
