@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "door/base/DosPath.h"
 #include "door/base/ErrorNumbers.h"
@@ -22,7 +23,20 @@ constexpr char kCtrlZ = '\x1a';
 // A line that grows past this is measured ahead before more of it is copied.
 constexpr std::size_t kLongLine = 1024 * 1024;
 
-bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNul || c == kCtrlZ; }
+// The first CR, LF, NUL or Ctrl-Z in [begin, end), or end. The CR that ends nearly every line is found
+// with memchr, the rare others the same way within what lies before it: a few vector scans per line
+// instead of four comparisons per byte.
+const char* NextSpecial(const char* begin, const char* end) {
+  const char* stop = static_cast<const char*>(std::memchr(begin, kCR, static_cast<std::size_t>(end - begin)));
+  if (stop == nullptr) stop = end;
+  for (const char c : {kLF, kNul, kCtrlZ}) {
+    if (stop == begin) break;
+    if (const void* found = std::memchr(begin, c, static_cast<std::size_t>(stop - begin))) {
+      stop = static_cast<const char*>(found);
+    }
+  }
+  return stop;
+}
 }  // namespace
 
 TextReader::TextReader(UniqueFd fd) : fd_(std::move(fd)), buffer_(kBufferSize) {}
@@ -72,8 +86,14 @@ bool TextReader::AtEnd() {
 }
 
 std::string TextReader::ReadLine() {
-  if (AtEnd()) throw DoorFailure{failure::InputPastEnd};
   std::string line;
+  ReadLine(line);
+  return line;
+}
+
+void TextReader::ReadLine(std::string& line) {
+  if (AtEnd()) throw DoorFailure{failure::InputPastEnd};
+  line.clear();
   bool afterLoneLF = false;  // a CR right after a kept LF is kept too
   bool endedByCR = false;
   bool measured = false;
@@ -82,10 +102,10 @@ std::string TextReader::ReadLine() {
       measured = true;
       line.reserve(line.size() + (end_ - pos_) + BytesToNextLineEnd());
     }
-    if (pos_ == end_ && !Fill()) return line;
+    if (pos_ == end_ && !Fill()) return;
     // Copy the run of ordinary bytes in one go.
     const char* begin = buffer_.data() + pos_;
-    const char* stop = std::find_if(begin, static_cast<const char*>(buffer_.data() + end_), IsSpecial);
+    const char* stop = NextSpecial(begin, buffer_.data() + end_);
     if (stop != begin) {
       line.append(begin, stop);
       pos_ += static_cast<std::size_t>(stop - begin);
@@ -96,7 +116,7 @@ std::string TextReader::ReadLine() {
     switch (c) {
       case kCtrlZ:
         sawCtrlZ_ = true;
-        return line;
+        return;
       case kNul: {
         // A run of NULs (a zero-filled tail) goes in one step, as ordinary text does.
         const char* run = buffer_.data() + pos_;
@@ -123,7 +143,6 @@ std::string TextReader::ReadLine() {
   }
   // The LF of a CR LF pair goes with the line end.
   if ((pos_ < end_ || Fill()) && buffer_[pos_] == kLF) ++pos_;
-  return line;
 }
 
 UniqueFd OpenFileForReading(std::string_view dosName) {

@@ -22,6 +22,9 @@ class TextReader {
   // The next line; throws DoorFailure 62 when the file has already ended; a read error maps through
   // ErrorNumbers (57 for an I/O error).
   std::string ReadLine();
+  // The same into a text kept by the caller, so that a file read line after line allocates nothing
+  // once the text has grown to its longest line.
+  void ReadLine(std::string& line);
 
  private:
   bool Fill();  // false at the physical end
