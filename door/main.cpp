@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   UseUtf8Locale();
   nd::StopSignals signals;
   nd::SystemClock clock;
-  nd::PollWaiter waiter(clock);
+  nd::EpollWaiter waiter(clock);
   nd::Console console;
   nd::SysopTerminal terminal;
   nd::EventLoop events(clock, waiter, &terminal, &terminal, console);

@@ -1,6 +1,7 @@
 #include "door/link/Console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace nd {
@@ -92,11 +93,13 @@ void Console::WriteText(std::string_view text) {
     // line costs a store per character, not a row lookup and three tests.
     Row& row = rows_[rowOf_[row_ - 1]];
     const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
-    const std::size_t end = std::min(text.size(), at + room);
-    std::size_t column = static_cast<std::size_t>(column_ - 1);
-    for (; at < end && static_cast<std::uint8_t>(text[at]) != kCursorLeft; ++at) {
-      row[column++] = Cell{static_cast<std::uint8_t>(text[at]), attribute};
+    std::size_t end = std::min(text.size(), at + room);
+    if (const void* left = std::memchr(text.data() + at, kCursorLeft, end - at)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(left) - text.data());
     }
+    // With the cursor-left found ahead, the copy is a plain loop the compiler turns into vector stores.
+    std::size_t column = static_cast<std::size_t>(column_ - 1);
+    for (; at < end; ++at) row[column++] = Cell{static_cast<std::uint8_t>(text[at]), attribute};
     if (column == static_cast<std::size_t>(kColumns)) {
       column_ = kColumns;
       wrapPending_ = true;
