@@ -22,6 +22,8 @@
   bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
+  bench/bench.py keys                   one read of 4096 bytes of mixed keys worked through by the
+                                        door's line input (bench/TypedKeysBench.cpp)
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py all                    every one of them with its default size
 
@@ -54,6 +56,7 @@ from pairs import Run, alternate, bench_cpu, cpu_between, cpu_per, pinned, proce
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 DOOR = os.environ.get("NEWSDAWN_DOOR", os.path.join(ROOT, "build", "bin", "newsdawn"))
+KEYS_BENCH = os.environ.get("NEWSDAWN_KEYS_BENCH", os.path.join(ROOT, "build", "bin", "newsdawn-keys-bench"))
 
 
 def cpu_ns(pid):
@@ -174,7 +177,7 @@ def bigline(megabytes=64):
 PAGE_PROMPT = b"<Any Key> to Continue -- (Q)uit to Main Menu"
 TITLE_PROMPT = b"] to continue..."
 MENU_PROMPT = b"Your Choice => "
-CLEAR = b"\x1b[2J"
+CLEAR = b"\x1b[2J\x1b[H"
 MB = 1 << 20
 
 
@@ -498,7 +501,7 @@ def show_remote(writer, megabytes, graphics="NG", charset=None):
     try:
         door.to_menu()
         at_menu = peak_rss_kb(door.pid)
-        # A key at a time, as typed: a burst of several bytes would be taken as one chunk of text.
+        # The choice now, its Enter from the fast caller: the file's output is timed from the Enter on.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
         cpu_before, split_before = cpu_ns(door.pid), process_cpu(door.pid)
@@ -737,6 +740,8 @@ if __name__ == "__main__":
         socketthroughput(int(arg or 16), pairs)
     if what in ("charset", "all"):
         charset(int(arg or 64))
+    if what in ("keys", "all"):
+        subprocess.run([KEYS_BENCH], check=True)
     if what in ("feeds", "feedparse", "twentyfeeds", "all"):
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench

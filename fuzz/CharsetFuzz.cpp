@@ -2,9 +2,8 @@
 // door sends, encoded and read back.
 //
 // Byte 0 seeds the sizes of the pieces (1 to 16 bytes) the rest arrives in. Rules checked:
-// - the bytes read do not depend on how the input was cut into arrivals, only the chunks do;
-// - a chunk kept apart lies within what was handed on, and nothing comes out that is longer than
-//   what went in;
+// - the bytes read do not depend on how the input was cut into arrivals, and nothing comes out that
+//   is longer than what went in;
 // - the rest taken as code page 437 text, encoded for a UTF-8 line and read back in the same pieces,
 //   is that text again, and every piece of encoded output is whole characters.
 #include <cstddef>
@@ -45,8 +44,7 @@ std::string ReadAll(const std::vector<std::string_view>& arrivals) {
   auto feed = [&](std::string_view arrival) {
     fed += arrival.size();
     std::string ready;
-    const std::size_t apart = filter.Decode(arrival, ready);
-    if (apart > ready.size()) Fault("a chunk kept apart is longer than what was handed on");
+    filter.Decode(arrival, ready);
     all += ready;
     if (all.size() > fed) Fault("more bytes read than arrived");
   };

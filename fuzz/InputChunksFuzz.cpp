@@ -8,11 +8,15 @@
 // hanging up) and whose upper six bits say how long after the previous record: 0 to 31 ms, or up to
 // five minutes in steps of ten seconds.
 //
-// Besides faults, checks three rules: the session ends with the carrier-loss ending if and only if a
+// Besides faults, checks four rules: the session ends with the carrier-loss ending if and only if a
 // hang-up was scripted and came before any other ending (within the 250 ms a modem's carrier may go
-// unnoticed); no line is taken from the input after the hang-up; and on a remote line, when every key
-// and burst is printable or a lone Backspace or Enter and no two bursts arrive together, the echo of
-// each line read equals what it accepted (a Backspace sending "\b \b" for each character it takes back).
+// unnoticed); no line is taken from the input after the hang-up; on a remote line, the echo of each line
+// read equals what it accepted (a Backspace or DEL sending "\b \b" for each character it takes back);
+// and the same script with the caller's bursts cut into smaller reads, due at the same moments, reads
+// the same lines, sends the same bytes and ends the same way. The cuts leave alone what comes after the
+// key that ends a read (an Enter, or in hot-key mode the first key), unless only the Enter's own LF or NUL
+// does: what stands behind it in the same read is type-ahead, dropped when the next read begins, and
+// the same bytes in a later read are keys.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +25,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/base/Failure.h"
+#include "door/link/CharsetFilter.h"
 #include "door/screens/RunSession.h"
 #include "door/session/Input.h"
 #include "door/session/Startup.h"
@@ -58,36 +64,70 @@ nd::Millis Delay(std::uint8_t header) {
   std::abort();
 }
 
-bool Printable(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });
+// Where a burst may be cut without changing what the door reads: anywhere before the first byte that
+// can end a read (CR or LF; in hot-key mode also any character), and anywhere at all when nothing but
+// that Enter's LF or NUL stands behind it.
+std::size_t CutLimit(const std::string& burst, bool hotKey) {
+  const auto ends = [hotKey](unsigned char c) { return c == '\r' || c == '\n' || (hotKey && c >= 32 && c != 127); };
+  std::size_t i = 0;
+  while (i < burst.size() && !ends(static_cast<unsigned char>(burst[i]))) ++i;
+  const std::string_view rest = std::string_view(burst).substr(i);
+  if (rest.empty() || rest == "\r" || rest == "\n" || rest == "\r\n" || rest == std::string_view("\r\0", 2)) {
+    return burst.size();
+  }
+  return i;
 }
 
-// Whether a key or burst keeps the echo plain: printable, or a lone Backspace or Enter.
-bool Plain(const std::string& text) { return text == "\b" || text == "\r" || Printable(text); }
+// Lengths for cut reads, 1 to 4 bytes, drawn from the input itself so that a run repeats.
+class CutLengths {
+ public:
+  explicit CutLengths(std::uint32_t seed) : state_(seed | 1) {}
+  std::size_t Next() {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % 4 + 1;
+  }
 
-// Returns whether the script keeps every echo plain (see the top); f10At gets the times of the F10 presses.
-bool Script(nd::test::FakeDoor& door, Bytes& in, bool local, std::set<nd::Millis>& f10At) {
+ private:
+  std::uint32_t state_;
+};
+
+// Schedules the script; recut cuts every burst into reads due at its moment. f10At gets the times of
+// the F10 presses.
+void Script(nd::test::FakeDoor& door, Bytes& in, bool local, bool hotKey, CutLengths* recut,
+            std::set<nd::Millis>& f10At) {
   nd::Millis at = door.clock.now;
-  bool plain = true;
-  nd::Millis lastBurstAt = -1;
+  // The character set holds a character cut short until the next burst: that burst's first bytes then
+  // join the read of the held ones, and it is left whole.
+  nd::CharsetFilter charset;
+  std::string decoded;
   while (!in.Empty()) {
     const std::uint8_t header = in.Next();
     at += Delay(header);
     switch (header & 3) {
       case 0: {
         std::string burst = in.Take(in.Next());
-        if (!burst.empty()) {
-          plain = plain && Plain(burst) && at != lastBurstAt;
-          lastBurstAt = at;
-        }
         // A local session has no line: scripted, its bytes and hang-up would stay due for ever.
-        if (!local && !burst.empty()) door.caller.input.emplace(at, std::move(burst));
+        if (local || burst.empty()) break;
+        const bool joinsHeld = charset.Holding();
+        decoded.clear();
+        charset.Decode(burst, decoded);
+        if (!recut || joinsHeld) {
+          door.caller.input.emplace(at, std::move(burst));
+          break;
+        }
+        const std::size_t limit = CutLimit(burst, hotKey);
+        std::size_t from = 0;
+        while (from < burst.size()) {
+          std::size_t length = std::min(recut->Next(), burst.size() - from);
+          if (from + length > limit) length = burst.size() - from;
+          door.caller.input.emplace(at, burst.substr(from, length));
+          from += length;
+        }
         break;
       }
       case 1: {
         std::string key(1, static_cast<char>(in.Next()));
         if (key[0] == '\0') key.push_back(static_cast<char>(in.Next()));
-        plain = plain && (key[0] == '\0' || Plain(key));
         door.keyboard.Press(at, std::move(key));
         break;
       }
@@ -100,7 +140,6 @@ bool Script(nd::test::FakeDoor& door, Bytes& in, bool local, std::set<nd::Millis
         break;
     }
   }
-  return plain;
 }
 
 // The echo of one line read in full, against the line: accepted text as it came, "\b \b" for each
@@ -119,7 +158,7 @@ void CheckEcho(const nd::Session& s, std::string_view echo) {
       if (shown.empty()) Fault("a rubout with nothing to take back");
       shown.pop_back();
       at += 3;
-    } else if (echo[at] >= 32 && echo[at] <= 126) {
+    } else if (static_cast<unsigned char>(echo[at]) >= 32 && echo[at] != 127) {
       shown.push_back(echo[at++]);
     } else {
       Fault("a byte in the echo that no key gave");
@@ -128,12 +167,22 @@ void CheckEcho(const nd::Session& s, std::string_view echo) {
   if (shown != line) Fault("the echo differs from the line read");
 }
 
-}  // namespace
+// What a run of the script came to.
+struct Outcome {
+  std::vector<std::string> lines;
+  std::string sent;
+  std::int16_t exitReason = -1;
+  nd::Millis endedAt = 0;
+  bool operator==(const Outcome&) const = default;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// Runs the script until the session ends; the rules of a single run are checked on the run as
+// scripted, not on the recut one.
+Outcome Run(const std::uint8_t* data, std::size_t size, CutLengths* recut) {
   Bytes in(data, size);
   const std::uint8_t flags = in.Next();
   const bool local = (flags & 4) != 0;
+  const bool check = recut == nullptr;
   nd::test::FakeDoor door;
   nd::SetConstants(door.s);
   door.s.BBSName = "Fuzz BBS";
@@ -150,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   door.s.HotKeyNewLine = (flags & 2) != 0 ? "N" : "Y";
   door.s.TimeLeft = static_cast<std::int8_t>(in.Next());
   std::set<nd::Millis> f10At;
-  const bool plain = Script(door, in, local, f10At) && !local;
+  Script(door, in, local, (flags & 1) != 0, recut, f10At);
   const nd::Millis start = door.clock.now;
   if ((flags & 8) != 0) door.events.ArmF10();
   door.events.ArmMinute();
@@ -158,21 +207,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool hangUp = hangUpAt != nd::EventLoop::kNever;
   // A modem's carrier may go unnoticed until the next look; a pseudo-terminal's hang-up wakes the door.
   const nd::Millis unnoticed = door.caller.hangUpWakes ? 0 : door.caller.carrierCheckInterval;
+  Outcome outcome;
   try {
     for (;;) {
       const std::size_t sent = door.caller.received.size();
       const std::int16_t minutes = door.s.TimeLeft;
       nd::GetLine(door.s);
+      outcome.lines.push_back(door.s.InputLine);
+      if (!check) continue;
       if (hangUp && door.clock.now > hangUpAt + unnoticed) Fault("a line was read after the hang-up");
       // A minute's warnings may fall into the read; then the echo is not alone. After the hang-up the line
       // takes nothing more, so the echo of a key read at that moment never reaches the caller.
-      if (plain && door.s.TimeLeft == minutes && door.clock.now < hangUpAt) {
+      if (!local && door.s.TimeLeft == minutes && door.clock.now < hangUpAt) {
         door.kit.PushOutput();  // the echo may still wait in the kit's queue
         CheckEcho(door.s, std::string_view(door.caller.received).substr(sent));
       }
     }
   } catch (const nd::SessionEnded&) {
   }
+  door.kit.PushOutput();
+  outcome.sent = door.caller.received;
+  outcome.exitReason = door.s.ExitReason;
+  outcome.endedAt = door.clock.now;
+  if (!check) return outcome;
   const bool noCarrier = door.s.ExitReason == nd::ExitNoCarrier;
   if (noCarrier && !hangUp) Fault("a carrier-loss ending without a hang-up");
   if (noCarrier && (door.clock.now < hangUpAt || door.clock.now > hangUpAt + unnoticed))
@@ -184,5 +241,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               ((flags & 8) != 0 && f10At.contains(door.clock.now));
   if (!noCarrier && hangUp && door.clock.now >= hangUpAt && !otherEndingDue)
     Fault("a dropped call ended another way");
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Outcome scripted = Run(data, size, nullptr);
+  std::uint32_t seed = static_cast<std::uint32_t>(size);
+  for (std::size_t i = 0; i < size; ++i) seed = seed * 31u + data[i];
+  CutLengths lengths(seed);
+  if (!(Run(data, size, &lengths) == scripted)) Fault("the bursts cut into smaller reads read otherwise");
   return 0;
 }

@@ -145,32 +145,30 @@ std::string_view CharsetFilter::Encode(std::string_view cp437, std::string& scra
   return scratch;
 }
 
-std::string_view CharsetFilter::DecodeOnto(std::string_view bytes, std::string& chunk) {
+std::string_view CharsetFilter::DecodeOnto(std::string_view bytes, std::string& ready) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
     if (byte < 0x80) {
-      chunk.push_back(bytes[i++]);
+      ready.push_back(bytes[i++]);
       continue;
     }
     const Sequence seq = Measure(bytes.substr(i));
     if (seq.fit == Fit::Partial) return bytes.substr(i);
     if (seq.fit == Fit::Whole) {
-      chunk.push_back(Cp437Of(bytes.substr(i, seq.length)));
+      ready.push_back(Cp437Of(bytes.substr(i, seq.length)));
       i += seq.length;
     } else {
       // Not UTF-8: the bytes up to where it broke are code page 437 (none of them can begin a sequence
       // but the first, which was taken to).
-      chunk.append(bytes.substr(i, seq.length));
+      ready.append(bytes.substr(i, seq.length));
       i += seq.length;
     }
   }
   return {};
 }
 
-std::size_t CharsetFilter::Decode(std::string_view arrived, std::string& ready) {
-  std::size_t apart = 0;
-  std::size_t chunkStart = ready.size();  // where the chunk this arrival belongs to begins in ready
+void CharsetFilter::Decode(std::string_view arrived, std::string& ready) {
   if (!heldTail_.empty() && !arrived.empty()) {
     // At most three bytes more finish the held sequence, or show that it is not one.
     std::string sequence = heldTail_;
@@ -178,33 +176,19 @@ std::size_t CharsetFilter::Decode(std::string_view arrived, std::string& ready) 
     const Sequence seq = Measure(sequence);
     if (seq.fit == Fit::Partial) {
       heldTail_ = sequence;
-      return 0;
+      return;
     }
-    ready += heldChunk_;
     if (seq.fit == Fit::Whole) {
       ready.push_back(Cp437Of(std::string_view(sequence).substr(0, seq.length)));
       arrived.remove_prefix(seq.length - heldTail_.size());
     } else {
-      // What was held is code page 437 after all, and a chunk of its own: it arrived before this.
-      ready += heldTail_;
-      apart = ready.size() - chunkStart;
-      chunkStart = ready.size();
+      ready += heldTail_;  // code page 437 after all
     }
-    heldChunk_.clear();
     heldTail_.clear();
   }
-  const std::string_view tail = DecodeOnto(arrived, ready);
-  if (!tail.empty()) {
-    heldChunk_.assign(ready, chunkStart);
-    ready.resize(chunkStart);
-    heldTail_ = tail;
-  }
-  return apart;
+  heldTail_ = DecodeOnto(arrived, ready);
 }
 
-void CharsetFilter::DiscardHeld() {
-  heldChunk_.clear();
-  heldTail_.clear();
-}
+void CharsetFilter::DiscardHeld() { heldTail_.clear(); }
 
 }  // namespace nd

@@ -13,8 +13,8 @@
 //
 // Input, always: a complete UTF-8 sequence is one character, its code page 437 byte or '?' where code
 // page 437 has none. Any other byte is already code page 437. A sequence cut off at the end of what
-// arrived is held, with the chunk it ends, until the rest comes: a chunk is then the same whether the
-// caller's bytes came in one piece or in several.
+// arrived is held until the rest comes (what came before it is ready at once): the characters are then
+// the same whether the caller's bytes came in one piece or in several.
 #pragma once
 
 #include <cstddef>
@@ -35,21 +35,18 @@ class CharsetFilter {
   // How many bytes from the start of the text go on the line as they are.
   std::size_t Unchanged(std::string_view cp437) const;
 
-  // Input: the bytes that arrived, in order; appends to ready what is complete. A chunk held since an
-  // earlier arrival that this one does not continue is appended first, as a chunk of its own: the
-  // return value is its length (0 when there was none), so that the kit can keep it apart.
-  std::size_t Decode(std::string_view arrived, std::string& ready);
-  // Drops a held chunk (typed before a read began, or the line is closing).
+  // Input: the bytes that arrived, in order; appends to ready what is complete.
+  void Decode(std::string_view arrived, std::string& ready);
+  // Drops a held sequence (typed before a read began, or the line is closing).
   void DiscardHeld();
   bool Holding() const { return !heldTail_.empty(); }
 
  private:
-  // Decodes bytes onto chunk; returns the incomplete sequence at its end (empty when there is none).
-  static std::string_view DecodeOnto(std::string_view bytes, std::string& chunk);
+  // Decodes bytes onto ready; returns the incomplete sequence at its end (empty when there is none).
+  static std::string_view DecodeOnto(std::string_view bytes, std::string& ready);
 
   bool utf8_ = false;
-  std::string heldChunk_;  // code page 437 of a chunk whose last sequence is still incomplete
-  std::string heldTail_;   // that sequence's bytes so far, one to three
+  std::string heldTail_;  // the bytes so far of a sequence still incomplete, one to three
 };
 
 }  // namespace nd

@@ -9,7 +9,7 @@
 namespace nd {
 
 namespace {
-// One read of the line: also the most a chunk of typed input can hold.
+// One read of the line: also the most a piece of typed text can hold.
 constexpr std::size_t kReceiveSize = 4096;
 // The most of the queue changed at once, and the longest run looked through for a byte to change.
 constexpr std::size_t kPieceSize = SerialKit::kDefaultOutputChunk;
@@ -57,7 +57,6 @@ void SerialKit::ClosePort(bool discardHeld) {
   line_.reset();
   received_.clear();
   readPos_ = 0;
-  chunkEnd_ = kNoChunkEnd;
   keys_ = {};
   charset_.DiscardHeld();
 }
@@ -67,7 +66,6 @@ void SerialKit::FlushInput() {
   keys_.Skip(std::string_view(received_).substr(readPos_));
   received_.clear();
   readPos_ = 0;
-  chunkEnd_ = kNoChunkEnd;
   // The last read found the line drained and no wait has come since: what could arrive in between is
   // no different from what arrives just after the flush, and asking the device would cost a system
   // call on every page prompt.
@@ -96,7 +94,7 @@ void SerialKit::FlushInput() {
   charset_.DiscardHeld();
 }
 
-std::size_t SerialKit::FilterInput(std::string_view bytes, std::string& out) {
+void SerialKit::FilterInput(std::string_view bytes, std::string& out) {
   // Two texts kept between reads, so that a caller who keeps sending costs no allocation per read.
   for (auto it = filters_.rbegin(); it != filters_.rend() && !bytes.empty(); ++it) {
     std::string& next = bytes.data() == inputScratch_[0].data() ? inputScratch_[1] : inputScratch_[0];
@@ -104,7 +102,7 @@ std::size_t SerialKit::FilterInput(std::string_view bytes, std::string& out) {
     (*it)->FromLine(bytes, next);
     bytes = next;
   }
-  return charset_.Decode(bytes, out);
+  charset_.Decode(bytes, out);
 }
 
 std::size_t SerialKit::Receive() {
@@ -113,16 +111,13 @@ std::size_t SerialKit::Receive() {
   knownEmpty_ = got < buffer.size();
   readPos_ = 0;
   received_.clear();
-  chunkEnd_ = kNoChunkEnd;
   if (got == 0) return 0;
-  const std::size_t apart = FilterInput(std::string_view(reinterpret_cast<const char*>(buffer.data()), got), received_);
-  if (apart > 0) chunkEnd_ = apart;
+  FilterInput(std::string_view(reinterpret_cast<const char*>(buffer.data()), got), received_);
   return received_.size();
 }
 
 int SerialKit::CharReady() {
   if (!line_ || line_->CarrierLost()) return 0;
-  if (readPos_ == chunkEnd_) chunkEnd_ = kNoChunkEnd;  // the next chunk begins
   if (readPos_ < received_.size()) return 1;
   if (knownEmpty_) return 0;
   return Receive() > 0 && !line_->CarrierLost() ? 1 : 0;

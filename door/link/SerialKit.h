@@ -57,9 +57,8 @@ class SerialKit {
   // 1 when a received character waits; reads the line once when none is buffered, unless the line
   // was found drained since the last wait.
   int CharReady();
-  // 1 when a character of the chunk CharReady began waits, without reading the line again: 0 at the
-  // chunk's end, even when a later chunk is buffered behind it (see chunkEnd_).
-  int CharBuffered() const { return readPos_ < received_.size() && readPos_ != chunkEnd_ ? 1 : 0; }
+  // 1 when a character of what CharReady read waits, without reading the line again.
+  int CharBuffered() const { return readPos_ < received_.size() ? 1 : 0; }
   int ReadChar();
   // The next piece of what the caller typed (see CallerKeys.h), with at most mostText characters of
   // text; reads the line as CharReady does. None when nothing waits, or what came held nothing to use.
@@ -91,8 +90,8 @@ class SerialKit {
   // queue as it stands, or (empty) a piece taken into piece_ changed.
   std::string_view NextRun();
   // Input through the transport's filters, then the character set, appended to out as the kit is to
-  // see it; the length of a chunk held from before that must stay apart (0: none).
-  std::size_t FilterInput(std::string_view bytes, std::string& out);
+  // see it.
+  void FilterInput(std::string_view bytes, std::string& out);
   // Reads the line once into received_; how many characters that gave.
   std::size_t Receive();
 
@@ -111,10 +110,6 @@ class SerialKit {
   // that the wait's poll() would not report. Watch() is asked for every wait and clears it.
   mutable bool knownEmpty_ = false;
   std::size_t readPos_ = 0;
-  // Where one chunk of received_ ends and a later one begins, so that bytes held back for a character
-  // that never completed stay the chunk they arrived as.
-  static constexpr std::size_t kNoChunkEnd = static_cast<std::size_t>(-1);
-  std::size_t chunkEnd_ = kNoChunkEnd;
   std::deque<std::string> queue_;  // output not yet taken by the line (or changed), oldest first
   std::size_t headTaken_ = 0;      // bytes of queue_.front() the line has taken (or were changed)
   // What the stages change is handed over a piece at a time, changed: a huge news line is never held

@@ -70,17 +70,13 @@ TEST(CharsetFilter, FindsTheFirstByteToTranslateWherever) {
   }
 }
 
-// Arrivals fed one after another; the chunks as the kit hands them on.
+// Arrivals fed one after another; what each made ready, where it made anything.
 std::vector<std::string> Chunks(const std::vector<std::string>& arrivals) {
   CharsetFilter filter;
   std::vector<std::string> chunks;
   for (const auto& arrival : arrivals) {
     std::string ready;
-    const std::size_t apart = filter.Decode(arrival, ready);
-    if (apart > 0) {
-      chunks.push_back(ready.substr(0, apart));
-      ready.erase(0, apart);
-    }
+    filter.Decode(arrival, ready);
     if (!ready.empty()) chunks.push_back(ready);
   }
   return chunks;
@@ -99,15 +95,15 @@ TEST(CharsetFilter, DecodesCallerInput) {
       {"a three-byte character split 1 and 2", {"\xE2", "\x95\x90"}, {"\xCD"}},
       {"a three-byte character split 2 and 1", {"\xE2\x95", "\x90"}, {"\xCD"}},
       {"a three-byte character a byte at a time", {"\xE2", "\x95", "\x90"}, {"\xCD"}},
-      {"a name split inside a letter is one chunk", {"Zo\xC3", "\xAB"}, {"Zo\x89"}},
+      {"a name split inside a letter: what comes before it is ready at once", {"Zo\xC3", "\xAB"}, {"Zo", "\x89"}},
       {"what follows the rest joins the chunk", {"\xC3", "\xA9xyz"}, {"\x82xyz"}},
       {"a glyph below 0x20", {"☺"}, {"\x01"}},
       {"no-break space and house", {"\u00a0⌂"}, {"\xff\x7f"}},
       {"no code page 437 glyph", {"€", "😀"}, {"?", "?"}},
       {"code page 437 bytes stay", {"\x82\xB3", "\x80"}, {"\x82\xB3", "\x80"}},
-      {"a lone first byte and the next key stay two chunks", {"\xC3", "x"}, {"\xC3", "x"}},
-      {"Latin-1 e-acute then Enter", {"\xE9", "\r"}, {"\xE9", "\r"}},
-      {"a held chunk and a key that breaks it", {"ab\xE2", "\x95", "c"}, {"ab\xE2\x95", "c"}},
+      {"a lone first byte, then a key that shows it is no character", {"\xC3", "x"}, {"\xC3x"}},
+      {"Latin-1 e-acute then Enter", {"\xE9", "\r"}, {"\xE9\r"}},
+      {"two bytes held, then a key that breaks them", {"ab\xE2", "\x95", "c"}, {"ab", "\xE2\x95" "c"}},
       {"broken inside one arrival", {"\xE2\x95x"}, {"\xE2\x95x"}},
       {"overlong forms are not UTF-8", {"\xC0\xAF", "\xE0\x80\x80"}, {"\xC0\xAF", "\xE0\x80\x80"}},
       {"surrogates are not UTF-8", {"\xED\xA0\x80"}, {"\xED\xA0\x80"}},
@@ -219,12 +215,12 @@ TEST(CharsetFilter, ComesBeforeTelnetOnTheWayOutAndAfterItOnTheWayIn) {
   }
 }
 
-TEST(CharsetFilter, TheKitKeepsAHeldChunkApartFromTheNext) {
+TEST(CharsetFilter, TheKitHoldsBackOnlyACharacterCutShort) {
   Script script;
   SerialKit kit([&script](int, int, int) { return std::make_unique<ScriptLine>(script); }, 8);
   kit.OpenPort(1, 0, 0, 0, 0, 3);
   script.arrivals = {"a\xE9", "\r"};
-  // Read as GetLine forms chunks: one read of the line, after a wait (which asks for the watch).
+  // One read of the line at a time, after a wait (which asks for the watch).
   auto chunk = [&kit] {
     std::string taken;
     kit.Watch();
@@ -232,9 +228,8 @@ TEST(CharsetFilter, TheKitKeepsAHeldChunkApartFromTheNext) {
     while (kit.CharBuffered() == 1) taken.push_back(static_cast<char>(kit.ReadChar()));
     return taken;
   };
-  EXPECT_EQ(chunk(), "");  // "a" and a first byte wait for the rest
-  EXPECT_EQ(chunk(), "a\xE9");
-  EXPECT_EQ(chunk(), "\r");
+  EXPECT_EQ(chunk(), "a");  // a first byte waits for the rest
+  EXPECT_EQ(chunk(), "\xE9\r");
   script.arrivals = {"\xC3"};
   EXPECT_EQ(chunk(), "");
   kit.FlushInput();  // a read begins: what the caller typed before it goes, held bytes too

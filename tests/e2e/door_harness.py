@@ -269,7 +269,7 @@ class CallerLine:
         os.write(self.master, data)
 
     def type(self, text, gap=0.05):
-        """Keys typed one by one, as a person types: each arrives as a chunk of its own."""
+        """Keys typed one by one, as a person types (the door counts them the same sent at once)."""
         for i in range(len(text)):
             os.write(self.master, text[i:i + 1])
             time.sleep(gap)
@@ -327,11 +327,11 @@ def stop_door(door):
     door.wait()
 
 
-def render(data, columns=80, lines=25):
-    """What a caller's ANSI-BBS terminal shows for the bytes received (code page 437 decoded).
-    Such terminals also home the cursor on a screen clear, which a VT100 does not."""
+def render(data, columns=80, lines=25, screen=None):
+    """What a caller's VT100-style terminal shows for the bytes received (code page 437 decoded), on a
+    fresh screen or on the one given."""
     import pyte
-    screen = pyte.Screen(columns, lines)
+    screen = screen or pyte.Screen(columns, lines)
     stream = pyte.Stream(screen)
-    stream.feed(data.replace(ESC + b"[2J", ESC + b"[2J" + ESC + b"[H").decode("cp437"))
+    stream.feed(data.decode("cp437"))
     return screen

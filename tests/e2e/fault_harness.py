@@ -104,33 +104,30 @@ def drive_to(line, point, rng):
     line.send(b"\r")
     at = line.wait_for(MENU_PROMPT, start=at)
     if point == "menu":
-        line.type(b"1"[:rng.randint(0, 1)], gap=0.01)
+        line.send(b"1"[:rng.randint(0, 1)])
         time.sleep(rng.uniform(0, 0.05))
     elif point == "output":
         line.answering = True
-        line.type(b"1\r", gap=0.01)
+        line.send(b"1\r")
         line.wait_for(b"Line 000", start=at)
         time.sleep(rng.uniform(0, 0.3))
     elif point == "xoff":
         line.answering = True
-        line.type(b"1\r", gap=0.01)
+        line.send(b"1\r")
         line.wait_for(b"Line 000", start=at)
         time.sleep(rng.uniform(0, 0.1))
         line.send(b"\x13")
         time.sleep(rng.uniform(0, 0.2))
     elif point == "prompt":
-        line.type(b"1\r", gap=0.01)
+        # Both keys in one read, as a loaded machine once delivered them: every key counts.
+        line.send(b"1\r")
         line.wait_for(PAGE_PROMPT, start=at)
         time.sleep(rng.uniform(0, 0.02))
     elif point == "trap":
-        line.send(b"19")
-        time.sleep(0.05)
-        line.send(b"\r")
+        line.send(b"19\r")
         time.sleep(rng.uniform(0, 0.01))
     elif point == "farewell":
-        line.send(b"x")
-        time.sleep(0.05)
-        line.send(b"\r")
+        line.send(b"x\r")
         time.sleep(rng.uniform(0, 0.01))
 
 

@@ -14,7 +14,7 @@ from bbs_host import BACK_AT_THE_BBS, Host
 from bbs_host import Caller as HostCaller
 from door_harness import ESC, CallerLine, bbs_folder, start_door, stop_door, write_file
 
-CLEAR = ESC + b"[2J"
+CLEAR = ESC + b"[2J" + ESC + b"[H"
 QUESTION = b"\r\xef\xbb\xbf" + ESC + b"[6n"
 ERASE = b"\r" + ESC + b"[K"
 TITLE_PROMPT = "] to continue..."
@@ -226,9 +226,8 @@ class CallerCharset(unittest.TestCase):
         time.sleep(0.2)
         line.send(b"\xa9")
         time.sleep(0.1)
-        line.send(b"\r")
-        # "14" and an e-acute on its own (which the menu ignores, as it ignores any single character past
-        # 126) read as the choice 14.
+        line.send(b"\x7f\r")
+        # "14" and an e-acute cut in two, one character that DEL erases: the choice 14.
         line.shows("(Q)uit to Main Menu")
         with open(os.path.join(self.folder, "sports.nws"), "rb") as f:
             first = f.read().split(b"\r\n")[0].decode("cp437")

@@ -10,7 +10,7 @@ import unittest
 from door_harness import ESC, CallerLine, bbs_folder, door_sys, render, start_door, stop_door, wait_until, write_file
 from feed_server import FEEDS, FeedServer, check_news_file
 
-CLEAR = ESC + b"[2J"
+CLEAR = ESC + b"[2J" + ESC + b"[H"
 PROMPT = b"(Q)uit to Main Menu"
 MENU = b"Your Choice => "
 

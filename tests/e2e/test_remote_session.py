@@ -11,7 +11,7 @@ from door_harness import (DOOR, ESC, CallerLine, bbs_folder, door_exit_status, d
 COLOR = {c: ESC + b"[1;%d;40m" % n for c, n in
          (("blue", 34), ("green", 32), ("cyan", 36), ("red", 31), ("magenta", 35), ("yellow", 33),
           ("white", 37))}
-CLEAR = ESC + b"[2J"
+CLEAR = ESC + b"[2J" + ESC + b"[H"
 
 
 class RemoteSession(unittest.TestCase):
@@ -88,19 +88,37 @@ class RemoteSession(unittest.TestCase):
         self.assertNotIn(ESC, self.line.bytes())
         self.assertIn(b"X - eXit the Program", self.line.bytes())
 
-    def test_caller_bursts_are_one_chunk(self):
+    def test_every_key_of_a_read_counts(self):
+        # A line-mode client sends a whole line with CR LF in one write; a fast typist or a paste puts
+        # several keys in one read; terminals send DEL for Backspace and sequences for arrow keys.
         self.start("NG")
         at = self.line.wait_for(b"] to continue...")
-        self.line.send(b"\r")
+        self.line.send(b"\r\n")
         at = self.line.wait_for(b"Your Choice => ", start=at)
-        time.sleep(0.2)
-        for burst in (b"1", b"\r\n", b"\x1b[A", b"4"):
-            self.line.send(burst)
-            time.sleep(0.15)
-        self.line.send(b"\r")
-        self.line.wait_for(b"(Q)uit to Main Menu", start=at)
-        # "1" and "4" were echoed; CR LF together and the arrow key's sequence were dropped.
-        self.assertIn(b"Your Choice => 14\r\n", self.line.bytes())
+        self.line.send(b"1\x1b[A5\x7f4\r\n")
+        at = self.line.wait_for(b"(Q)uit to Main Menu", start=at)
+        self.assertIn(b"Your Choice => 15\b \b4\r\n", self.line.bytes())
+        self.line.send(b"q\r\n")  # the page prompt's key with the line end sent along: quits as q alone
+        at = self.line.wait_for(b"Your Choice => ", start=at)
+        self.line.send(b"x\r")
+        self.line.wait_for(b"Thanks for using the Newsdawn Door...", start=at)
+        self.assertEqual(self.ended(), 0)
+        self.assertIn(b"Your Choice => x\r\n", self.line.bytes())
+
+    def test_a_cleared_screen_starts_at_the_top(self):
+        # A VT100-style terminal leaves the cursor where it was on ESC [2J: a screen already written full
+        # would have the title page drawn from its last row, scrolled off the top.
+        import pyte
+        self.start("GR")
+        self.line.wait_for(b"] to continue...")
+        screen = pyte.Screen(80, 25)
+        render(b"".join(b"Earlier line %d\r\n" % n for n in range(40)), screen=screen)
+        render(self.line.bytes(), screen=screen)
+        rows = [row.rstrip() for row in screen.display]
+        self.assertEqual(rows[0], "")
+        self.assertEqual(rows[1], "  █▄   █ █▀▀▀▀▀ █    █")
+        self.assertNotIn("Earlier line", "".join(rows))
+        self.assertTrue(rows[20].endswith("] to continue..."), rows[20])
 
     def test_xoff_holds_output_until_xon(self):
         self.start("NG")
@@ -150,7 +168,7 @@ class RemoteSession(unittest.TestCase):
         door.wait(timeout=5)
         self.assertEqual(door.returncode, 0)
         self.assertNotIn(b"\x1b[?", line.bytes(), "a terminal mode sequence reached the caller")
-        self.assertEqual(line.bytes().count(ESC), line.bytes().count(ESC + b"[1;") + line.bytes().count(CLEAR))
+        self.assertEqual(line.bytes().count(ESC), line.bytes().count(ESC + b"[1;") + 2 * line.bytes().count(CLEAR))
 
     def test_port_files_move_com3_and_com4(self):
         # The caller is linked under the one name the port files lead to, never under the drop file's own.
