@@ -13,6 +13,7 @@
 #include "door/link/PortDevices.h"
 #include "door/link/SerialKit.h"
 #include "door/link/Signals.h"
+#include "door/link/StandardError.h"
 #include "door/link/SysopTerminal.h"
 #include "door/screens/RunSession.h"
 #include "door/session/Session.h"
@@ -50,17 +51,23 @@ int main(int argc, char** argv) {
   }
   UseUtf8Locale();
   nd::StopSignals signals;
-  nd::SystemClock clock;
-  nd::EpollWaiter waiter(clock);
-  nd::Console console;
-  nd::SysopTerminal terminal;
-  nd::EventLoop events(clock, waiter, &terminal, &terminal, console);
-  events.SetConsoleOpener([&terminal](int callerFd) { terminal.Open(callerFd); });
+  nd::StandardError standardError;
   {
-    nd::SerialKit kit(nd::OpenPortDevice);
-    nd::Session session(console, events, kit);
-    nd::RunSession(session, argument);
+    nd::SystemClock clock;
+    nd::EpollWaiter waiter(clock);
+    nd::Console console;
+    nd::SysopTerminal terminal;
+    nd::EventLoop events(clock, waiter, &terminal, &terminal, console);
+    events.SetConsoleOpener([&terminal](int callerFd) { terminal.Open(callerFd); });
+    {
+      nd::SerialKit kit(nd::OpenPortDevice);
+      nd::Session session(console, events, kit);
+      session.standardError = &standardError;
+      nd::RunSession(session, argument);
+    }
+    if (terminal.Shown()) events.Pause(kLastScreenLinger);
   }
-  if (terminal.Shown()) events.Pause(kLastScreenLinger);
+  // The sysop's terminal is given back by now: complaints for it come below the door's last screen.
+  standardError.Finish();
   return 0;
 }

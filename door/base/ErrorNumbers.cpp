@@ -1,6 +1,10 @@
 #include "door/base/ErrorNumbers.h"
 
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "door/base/Failure.h"
 
@@ -44,6 +48,27 @@ int FailureNumberOf(int errnoValue) {
   }
 }
 
-void FailWithErrno(int errnoValue) { throw DoorFailure{FailureNumberOf(errnoValue)}; }
+std::string ErrnoDetail(std::string_view subject, int errnoValue) {
+  std::string detail(subject);
+  detail += ": ";
+  detail += std::strerror(errnoValue);
+  return detail;
+}
+
+std::string DescriptorName(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::array<char, 4096> name{};
+  const ssize_t length = readlink(link.c_str(), name.data(), name.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= name.size()) return "descriptor " + std::to_string(fd);
+  return std::string(name.data(), static_cast<std::size_t>(length));
+}
+
+void FailWithErrno(int errnoValue, std::string_view subject) {
+  throw DoorFailure{FailureNumberOf(errnoValue), ErrnoDetail(subject, errnoValue)};
+}
+
+void FailOnDevice(int errnoValue, std::string_view doing, int fd) {
+  throw DoorFailure{failure::DeviceIo, ErrnoDetail(std::string(doing) + " " + DescriptorName(fd), errnoValue)};
+}
 
 }  // namespace nd

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace nd {
 
 // Failure numbers the error trap knows; anything else keeps its own number of the same scheme.
 namespace failure {
+// Not a failure: a line of the settings file the door cannot use. It is logged with this number and
+// the session goes on with the default.
+inline constexpr int SettingsLine = 2;
 inline constexpr int OutOfMemory = 7;
 inline constexpr int FileNotFound = 53;
 inline constexpr int DeviceIo = 57;
@@ -23,8 +27,11 @@ inline constexpr int PathNotFound = 76;
 }  // namespace failure
 
 // Thrown wherever the door meets a failure; the trap armed at start-up catches it and never resumes.
+// The detail is for the sysop's error log: what was being opened or done, the path or descriptor, and
+// why, as in "/srv/bbs/node9/door32.sys: No such file or directory".
 struct DoorFailure {
   int number;
+  std::string detail = {};
 };
 
 // Thrown by ExitDoor once the session is over; only the session runner catches it.

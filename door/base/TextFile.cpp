@@ -39,7 +39,8 @@ const char* NextSpecial(const char* begin, const char* end) {
 }
 }  // namespace
 
-TextReader::TextReader(UniqueFd fd) : fd_(std::move(fd)), buffer_(kBufferSize) {}
+TextReader::TextReader(UniqueFd fd, std::string name)
+    : fd_(std::move(fd)), name_(std::move(name)), buffer_(kBufferSize) {}
 
 bool TextReader::Fill() {
   if (physicalEnd_) return false;
@@ -54,7 +55,7 @@ bool TextReader::Fill() {
       physicalEnd_ = true;
       return false;
     }
-    if (errno != EINTR) FailWithErrno(errno);
+    if (errno != EINTR) FailWithErrno(errno, "reading " + name_);
   }
 }
 
@@ -92,7 +93,12 @@ std::string TextReader::ReadLine() {
 }
 
 void TextReader::ReadLine(std::string& line) {
-  if (AtEnd()) throw DoorFailure{failure::InputPastEnd};
+  if (AtEnd()) {
+    throw DoorFailure{failure::InputPastEnd,
+                      name_ + ": ends after " + std::to_string(linesRead_) + (linesRead_ == 1 ? " line" : " lines") +
+                          ", line " + std::to_string(linesRead_ + 1) + " was wanted"};
+  }
+  ++linesRead_;
   line.clear();
   bool afterLoneLF = false;  // a CR right after a kept LF is kept too
   bool endedByCR = false;
@@ -145,20 +151,29 @@ void TextReader::ReadLine(std::string& line) {
   if ((pos_ < end_ || Fill()) && buffer_[pos_] == kLF) ++pos_;
 }
 
-UniqueFd OpenFileForReading(std::string_view dosName) {
-  const std::string path = ResolveDosPath(dosName);
+namespace {
+
+UniqueFd OpenForReading(const std::string& path) {
   // O_NONBLOCK keeps a fifo of that name from hanging the open; it is refused below anyway.
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.Valid()) FailWithErrno(errno);
+  if (!fd.Valid()) FailWithErrno(errno, path);
   struct stat info {};
-  if (fstat(fd.Get(), &info) != 0) FailWithErrno(errno);
-  if (!S_ISREG(info.st_mode)) throw DoorFailure{failure::PathFileAccess};
+  if (fstat(fd.Get(), &info) != 0) FailWithErrno(errno, path);
+  if (!S_ISREG(info.st_mode)) throw DoorFailure{failure::PathFileAccess, path + ": not an ordinary file"};
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
-TextReader OpenTextFile(std::string_view dosName) { return TextReader(OpenFileForReading(dosName)); }
+}  // namespace
+
+UniqueFd OpenFileForReading(std::string_view dosName) { return OpenForReading(ResolveDosPath(dosName)); }
+
+TextReader OpenTextFile(std::string_view dosName) {
+  std::string path = ResolveDosPath(dosName);
+  UniqueFd fd = OpenForReading(path);
+  return TextReader(std::move(fd), std::move(path));
+}
 
 bool IsOrdinaryFile(std::string_view dosName) {
   try {

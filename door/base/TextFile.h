@@ -15,7 +15,8 @@ namespace nd {
 
 class TextReader {
  public:
-  explicit TextReader(UniqueFd fd);
+  // name: the file's path, for what a failure tells the sysop.
+  explicit TextReader(UniqueFd fd, std::string name = {});
 
   // True when no byte is left before the physical end or a Ctrl-Z.
   bool AtEnd();
@@ -33,6 +34,8 @@ class TextReader {
   std::size_t BytesToNextLineEnd() const;
 
   UniqueFd fd_;
+  std::string name_;
+  int linesRead_ = 0;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "door/base/ErrorNumbers.h"
 #include "door/base/Failure.h"
 #include "shared/UniqueFd.h"
 #include "door/link/HungUpLine.h"
@@ -21,9 +22,17 @@ namespace {
 // Handshake as on a serial line: a caller's XOFF holds output.
 constexpr int kBothHandshakes = 3;
 
-[[noreturn]] void NoLine() { throw DoorFailure{failure::DeviceIo}; }
-
 bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+std::string Behind(int fd) { return IsOpen(fd) ? DescriptorName(fd) : "closed"; }
+
+// What the sysop needs to see: what really stood behind every descriptor the caller could have been on.
+[[noreturn]] void NoLine(int handle) {
+  throw DoorFailure{failure::DeviceIo, "no caller's line (a socket, a terminal or a pipe pair): handle " +
+                                           std::to_string(handle) + ": " + Behind(handle) +
+                                           ", standard input: " + Behind(STDIN_FILENO) + ", standard output: " +
+                                           Behind(STDOUT_FILENO)};
+}
 
 // A terminal, or a character device that answers EIO as a pseudo-terminal does once its other side
 // has hung up.
@@ -35,7 +44,7 @@ bool IsTerminal(int fd) {
 
 UniqueFd Duplicate(int fd) {
   UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 3));
-  if (!copy.Valid()) NoLine();
+  if (!copy.Valid()) FailOnDevice(errno, "taking over", fd);
   return copy;
 }
 
@@ -45,7 +54,6 @@ InheritedLine TerminalLine(int fd) {
   if (ttyname_r(fd, name, sizeof name) != 0) {
     // No name (a terminal of another namespace): the process's own view of the descriptor still is.
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (proc.size() >= sizeof name) NoLine();
     proc.copy(name, proc.size());
     name[proc.size()] = '\0';
   }
@@ -53,7 +61,7 @@ InheritedLine TerminalLine(int fd) {
   if (!own.Valid()) {
     // A pseudo-terminal whose other side has already gone answers EIO.
     if (errno == EIO) return {std::make_unique<HungUpLine>(), LineKind::Terminal};
-    NoLine();
+    throw DoorFailure{failure::DeviceIo, ErrnoDetail(name, errno)};
   }
   return {std::make_unique<TtyLine>(std::move(own), kBothHandshakes), LineKind::Terminal};
 }
@@ -72,7 +80,7 @@ InheritedLine OpenInheritedLine(int handle) {
   if (IsOpen(STDIN_FILENO) && IsOpen(STDOUT_FILENO) && IsPipe(STDIN_FILENO) && IsPipe(STDOUT_FILENO)) {
     return {std::make_unique<PipeLine>(Duplicate(STDIN_FILENO), Duplicate(STDOUT_FILENO)), LineKind::Pipes};
   }
-  NoLine();
+  NoLine(handle);
 }
 
 }  // namespace nd

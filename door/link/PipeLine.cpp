@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 
-#include "door/base/Failure.h"
+#include "door/base/ErrorNumbers.h"
 
 namespace nd {
 
@@ -41,7 +41,7 @@ std::size_t PipeLine::ReadSome(std::span<std::uint8_t> buffer) {
     if (got > 0) return static_cast<std::size_t>(got);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) return 0;  // a host that made the pipe non-blocking itself
-    if (got < 0 && errno != EIO) throw DoorFailure{failure::DeviceIo};
+    if (got < 0 && errno != EIO) FailOnDevice(errno, "reading from", in_.Get());
     gone_ = true;
     return 0;
   }
@@ -71,7 +71,7 @@ std::size_t PipeLine::WriteSome(std::string_view bytes) {
     } else if (put < 0 && errno == EAGAIN) {
       return done;
     } else if (put < 0 && errno != EINTR) {
-      throw DoorFailure{failure::DeviceIo};
+      FailOnDevice(errno, "writing to", out_.Get());
     }
   }
   return gone_ ? bytes.size() : done;

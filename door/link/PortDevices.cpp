@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "door/base/DosPath.h"
+#include "door/base/ErrorNumbers.h"
 #include "door/base/Failure.h"
 #include "shared/UniqueFd.h"
 #include "door/link/HungUpLine.h"
@@ -29,7 +31,13 @@ constexpr int kHighestIoPort = 0xFFFF;
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
 
-[[noreturn]] void NoDevice() { throw DoorFailure{failure::DeviceIo}; }
+[[noreturn]] void NoDevice(std::string detail) { throw DoorFailure{failure::DeviceIo, std::move(detail)}; }
+
+std::string Hex(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%Xh", static_cast<unsigned>(value));
+  return text;
+}
 
 // 1 to 4 for a COM port given by number or by its standard base, 0 for anything else.
 int ComNumberOf(int port) {
@@ -72,13 +80,13 @@ std::vector<std::string> TtyClassEntries(const DeviceTree& tree) {
 
 // The ttyS device whose UART sits at the given I/O port.
 std::string DeviceAtBase(const DeviceTree& tree, int base) {
-  if (base < 0 || base > kHighestIoPort) NoDevice();
+  if (base < 0 || base > kHighestIoPort) NoDevice("port " + std::to_string(base) + ": no COM port and no I/O address");
   for (const std::string& name : TtyClassEntries(tree)) {
     if (!name.starts_with("ttyS")) continue;
     const auto port = NumberAttribute(std::filesystem::path(tree.ttyClass) / name / "port");
     if (port && *port == static_cast<unsigned long>(base)) return tree.devices + "/" + name;
   }
-  NoDevice();
+  NoDevice("port " + Hex(base) + ": no ttyS device at that I/O address in " + tree.ttyClass);
 }
 
 // The device a port value stands for.
@@ -94,7 +102,7 @@ std::string DevicePathFor(const DeviceTree& tree, int port) {
 }
 
 // An IRQ that disagrees with the one the kernel gives for the device means a wrong port file.
-void CheckIrq(const DeviceTree& tree, dev_t device, int irq) {
+void CheckIrq(const DeviceTree& tree, const std::string& path, dev_t device, int irq) {
   if (irq == 0) return;
   const std::string number = std::to_string(major(device)) + ":" + std::to_string(minor(device));
   for (const std::string& name : TtyClassEntries(tree)) {
@@ -102,7 +110,10 @@ void CheckIrq(const DeviceTree& tree, dev_t device, int irq) {
     if (FirstLineOf(entry / "dev") != number) continue;
     const auto kernelIrq = NumberAttribute(entry / "irq");
     // 0 from the kernel means the port is polled: there is no line to compare with.
-    if (kernelIrq && *kernelIrq != 0 && *kernelIrq != static_cast<unsigned long>(irq)) NoDevice();
+    if (kernelIrq && *kernelIrq != 0 && *kernelIrq != static_cast<unsigned long>(irq)) {
+      NoDevice(path + ": IRQ " + std::to_string(irq) + " was given, the kernel has the device on IRQ " +
+               std::to_string(*kernelIrq));
+    }
     return;
   }
 }
@@ -122,15 +133,16 @@ std::unique_ptr<Line> OpenPortDeviceIn(const DeviceTree& tree, int port, int irq
   // Only character devices are opened at all: opening anything else (a FIFO, a file) could have
   // effects of its own. Whether it is a terminal is known only once it is open.
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) NoDevice();
+  if (stat(path.c_str(), &info) != 0) NoDevice(ErrnoDetail(path, errno));
+  if (!S_ISCHR(info.st_mode)) NoDevice(path + ": not a character device");
   UniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) {
     if (errno == EIO && IsPseudoTerminalSlave(info.st_rdev)) return std::make_unique<HungUpLine>();
-    NoDevice();
+    NoDevice(ErrnoDetail(path, errno));
   }
   // The name may lead elsewhere by now; what counts is the device actually opened.
-  if (fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode)) NoDevice();
-  CheckIrq(tree, info.st_rdev, irq);
+  if (fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode)) NoDevice(path + ": not a character device");
+  CheckIrq(tree, path, info.st_rdev, irq);
   return std::make_unique<TtyLine>(std::move(fd), handshake);
 }
 

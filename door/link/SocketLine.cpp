@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "door/base/Failure.h"
+#include "door/base/ErrorNumbers.h"
 
 namespace nd {
 
@@ -40,7 +40,7 @@ std::size_t SocketLine::ReadSome(std::span<std::uint8_t> buffer) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    throw DoorFailure{failure::DeviceIo};
+    FailOnDevice(errno, "reading from", fd_.Get());
   }
 }
 
@@ -57,7 +57,7 @@ std::size_t SocketLine::WriteSome(std::string_view bytes) {
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    if (!MeansGone(errno)) throw DoorFailure{failure::DeviceIo};
+    if (!MeansGone(errno)) FailOnDevice(errno, "writing to", fd_.Get());
     gone_ = true;
     return bytes.size();
   }

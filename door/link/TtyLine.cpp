@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "door/base/Failure.h"
+#include "door/base/ErrorNumbers.h"
 
 namespace nd {
 
@@ -62,7 +62,7 @@ bool ReadModemLines(int fd, int& lines) { return ioctl(fd, TIOCMGET, &lines) == 
 TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines)
     : fd_(std::move(fd)), readModemLines_(std::move(readModemLines)) {
   if (tcgetattr(fd_.Get(), &found_) != 0) {
-    if (errno != EIO) throw DoorFailure{failure::DeviceIo};
+    if (errno != EIO) FailOnDevice(errno, "reading the terminal modes of", fd_.Get());
     hungUp_ = true;  // a terminal whose other side is already gone answers EIO to everything
     return;
   }
@@ -73,7 +73,7 @@ TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines)
   const termios raw = RawMode(found_, handshake);
   restoreOnClose_ = true;
   if (tcsetattr(fd_.Get(), TCSANOW, &raw) != 0) {
-    if (!MeansHangUp(errno)) throw DoorFailure{failure::DeviceIo};
+    if (!MeansHangUp(errno)) FailOnDevice(errno, "setting the terminal modes of", fd_.Get());
     hungUp_ = true;
     return;
   }
@@ -115,7 +115,7 @@ std::size_t TtyLine::ReadSome(std::span<std::uint8_t> buffer) {
       hungUp_ = true;
       return 0;
     }
-    throw DoorFailure{failure::DeviceIo};
+    FailOnDevice(errno, "reading from", fd_.Get());
   }
 }
 
@@ -171,7 +171,7 @@ std::size_t TtyLine::WriteSome(std::string_view bytes) {
       hungUp_ = true;
       return bytes.size();
     }
-    if (put < 0 && errno != EAGAIN) throw DoorFailure{failure::DeviceIo};
+    if (put < 0 && errno != EAGAIN) FailOnDevice(errno, "writing to", fd_.Get());
     break;  // held: XOFF, CTS down or a full driver buffer
   }
   return done;

@@ -18,9 +18,9 @@ void RunSession(Session& s, const std::string& argument) {
       TitleScreen(s);
       MainMenu(s);
     } catch (const DoorFailure& failure) {
-      ErrorTrap(s, failure.number);
+      ErrorTrap(s, failure.number, failure.detail);
     } catch (const std::bad_alloc&) {
-      ErrorTrap(s, failure::OutOfMemory);
+      ErrorTrap(s, failure::OutOfMemory, "out of memory");
     }
   } catch (const SessionEnded&) {
   } catch (const DoorFailure&) {

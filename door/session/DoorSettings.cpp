@@ -9,21 +9,20 @@ namespace nd {
 
 namespace {
 
-void Report(std::ostream& report, const settings::File& file, int line, const std::string& message) {
-  report << "newsdawn: " << file.path->string();
-  if (line > 0) report << ':' << line;
-  report << ": " << message << '\n';
+// A problem of the file as a whole (line 0) names the file itself.
+void Report(std::vector<std::string>& complaints, const settings::File& file, int line, const std::string& message) {
+  complaints.push_back(line > 0 ? file.path->string() + ':' + std::to_string(line) + ": " + message : message);
 }
 
 }  // namespace
 
-DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::ostream& report) {
+DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<std::string>& complaints) {
   DoorSettings out;
   const settings::File file = settings::Read(folder);
   if (!file.path) return out;
-  for (const auto& problem : file.problems) Report(report, file, problem.line, problem.message);
+  for (const auto& problem : file.problems) Report(complaints, file, problem.line, problem.message);
   for (const auto& entry : file.Section("door")) {
-    auto bad = [&] { Report(report, file, entry.line, "bad value \"" + entry.value + "\" for " + entry.key + ", default used"); };
+    auto bad = [&] { Report(complaints, file, entry.line, "bad value \"" + entry.value + "\" for " + entry.key + ", default used"); };
     if (entry.key == "telnet") {
       if (const auto on = settings::ParseSwitch(entry.value)) {
         out.telnet = *on;
@@ -42,7 +41,7 @@ DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::ostream&
         bad();
       }
     } else {
-      Report(report, file, entry.line, "unknown key \"" + entry.key + "\" in [door], ignored");
+      Report(complaints, file, entry.line, "unknown key \"" + entry.key + "\" in [door], ignored");
     }
   }
   return out;

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
+#include <string>
+#include <vector>
 
 namespace nd {
 
@@ -15,9 +16,9 @@ struct DoorSettings {
   CallerCharset charset = CallerCharset::Cp437;
 };
 
-// Reads [door] from the folder's settings file. A missing file gives the defaults. Every unknown key,
-// bad value or unreadable line of that section is reported once, one line each, on report, and the
-// default is kept: a settings mistake never stops a caller's session.
-DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::ostream& report);
+// Reads [door] from the folder's settings file. A missing file gives the defaults. Every unknown key or
+// bad value of that section, and every unreadable line of the file, is added to complaints once, as
+// "file:line: what is wrong", and the default is kept: a settings mistake never stops a caller's session.
+DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<std::string>& complaints);
 
 }  // namespace nd

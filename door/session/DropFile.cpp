@@ -212,10 +212,13 @@ std::array<char, kPcBoardRecordSize> ReadPcBoardRecord(std::string_view path) {
   std::size_t got = 0;
   while (got < record.size()) {
     const ssize_t n = read(fd.Get(), record.data() + got, record.size() - got);
-    if (n == 0) throw DoorFailure{failure::InputPastEnd};
+    if (n == 0) {
+      throw DoorFailure{failure::InputPastEnd, std::string(path) + ": " + std::to_string(got) + " bytes, " +
+                                                   std::to_string(kPcBoardRecordSize) + " were wanted"};
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailWithErrno(errno);
+      FailWithErrno(errno, "reading " + std::string(path));
     }
     got += static_cast<std::size_t>(n);
   }

@@ -32,7 +32,7 @@ void ShowLine(Session& s, std::string text) {
 
 }  // namespace
 
-std::string ErrorLogLine(std::string_view programTitle, int number, const WallTime& when) {
+std::string ErrorLogLine(std::string_view programTitle, int number, const WallTime& when, std::string_view detail) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d at %02d:%02d:%02d", when.month, when.day, when.year,
                 when.hour, when.minute, when.second);
@@ -41,6 +41,15 @@ std::string ErrorLogLine(std::string_view programTitle, int number, const WallTi
   line += NumberWithSign(number);
   line += " on ";
   line += stamp;
+  if (!detail.empty()) {
+    line += ": ";
+    const bool cut = detail.size() > kMaxLogDetail;
+    for (char c : detail.substr(0, kMaxLogDetail)) {
+      const auto byte = static_cast<unsigned char>(c);
+      line += byte < 32 || byte == 127 ? '?' : c;
+    }
+    if (cut) line += "...";
+  }
   line += "\r\n";
   return line;
 }
@@ -61,10 +70,21 @@ bool AppendErrorLog(std::string_view line) {
   return written == static_cast<ssize_t>(line.size());
 }
 
-void ErrorTrap(Session& s, int number) {
+bool Complain(Session& s, int number, std::string_view detail) {
+  const std::string line = ErrorLogLine(s.ProgramTitle, number, s.events.clock().WallNow(), detail);
+  if (s.standardError) s.standardError->Complain(std::string_view(line).substr(0, line.size() - 2));
+  return AppendErrorLog(line);
+}
+
+void ErrorTrap(Session& s, int number, std::string_view detail) {
   // Nothing may break into the trap: neither F10 nor the minute event is delivered from here on.
   s.events.HoldAll();
-  // A failure before the caller's line was opened still reaches the sysop.
+  // A failure before the caller's line was opened still reaches the sysop. A standard-I/O host may
+  // have put the caller on standard input and output then: standard error there is not written to.
+  if (s.standardError) {
+    const int callerFds[] = {STDIN_FILENO, STDOUT_FILENO};
+    s.standardError->Settle(callerFds);
+  }
   s.events.OpenConsole(s.kit.Watch().inputFd);
   // Whatever the failed work had staged is abandoned with it.
   s.OutText.clear();
@@ -75,7 +95,7 @@ void ErrorTrap(Session& s, int number) {
   if (number == 70) ShowLine(s, "Permission denied");
   ShowLine(s, "Please notify SYSOP, Program failure in " + s.ProgramTitle);
   ShowLine(s, "Error " + NumberWithSign(number));
-  if (!AppendErrorLog(ErrorLogLine(s.ProgramTitle, number, s.events.clock().WallNow()))) {
+  if (!Complain(s, number, detail)) {
     // The sysop still learns of it on the console; the caller is not bothered with it.
     s.console.WriteLine("The error could not be written to " + std::string(kErrorLogName) + ".");
   }

@@ -1,5 +1,6 @@
 // The error trap: every failure after start-up ends here, is reported to both ends, appended to the
-// error log, and ends the session.
+// error log, and ends the session. The error log also takes the door's other complaints (a settings
+// line it cannot use), each as a line of the same form.
 #pragma once
 
 #include <string>
@@ -12,10 +13,20 @@ namespace nd {
 
 inline constexpr std::string_view kErrorLogName = "NEWSDAWN.Err";
 
-[[noreturn]] void ErrorTrap(Session& s, int number);
+// detail: what failed, for the log (see DoorFailure).
+[[noreturn]] void ErrorTrap(Session& s, int number, std::string_view detail = {});
 
-// One line of the error log, CR LF included.
-std::string ErrorLogLine(std::string_view programTitle, int number, const WallTime& when);
+// One line of the error log, CR LF included: "NEWSDAWN READER ERROR 76 on 03-05-1994 at 14:07:09", then
+// ": " and the detail when there is one. Control characters in the detail (a path from a drop file may
+// hold any) become "?", so that nothing can start a line of its own, and a detail longer than
+// kMaxLogDetail is cut there.
+std::string ErrorLogLine(std::string_view programTitle, int number, const WallTime& when,
+                         std::string_view detail = {});
+inline constexpr std::size_t kMaxLogDetail = 1024;
+
+// Appends the complaint's line to the error log and hands it to standard error (which writes it only
+// where the caller cannot see it). Returns false when the log could not take it.
+bool Complain(Session& s, int number, std::string_view detail);
 
 // Appends the line with a single write to a file opened for appending, so that doors on several
 // nodes can log at the same moment without tearing each other's lines. Returns false on failure.

@@ -8,6 +8,7 @@
 #include "door/link/Console.h"
 #include "door/link/EventLoop.h"
 #include "door/link/SerialKit.h"
+#include "door/link/StandardError.h"
 #include "door/session/DoorSettings.h"
 
 namespace nd {
@@ -74,10 +75,12 @@ struct Session {
   std::int16_t PortNumber = 0;
   std::int16_t PortIrq = 0;
 
-  // The platform: the console model, the waits and events, the caller's line.
+  // The platform: the console model, the waits and events, the caller's line, and standard error for
+  // complaints (the door's own; none in tests, where the error log alone takes them).
   Console& console;
   EventLoop& events;
   SerialKit& kit;
+  StandardError* standardError = nullptr;
 };
 
 }  // namespace nd

@@ -1,13 +1,15 @@
 #include "door/session/Startup.h"
 
-#include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "door/base/Failure.h"
 #include "shared/AsciiCase.h"
 #include "door/session/BoardFiles.h"
 #include "door/session/CallerCharset.h"
 #include "door/session/DropFile.h"
+#include "door/session/ErrorTrap.h"
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
 #include "door/session/PortSelect.h"
@@ -50,8 +52,11 @@ void SetLocalMode(Session& s) {
 
 void StartSession(Session& s, const std::string& argument) {
   const bool local = argument == "LOCAL";
-  // Before anything is drawn, so that a report on standard error is seen (or logged by the host).
-  s.Settings = ReadDoorSettings(".", std::cerr);
+  // Each mistake is a line of the error log; standard error has them too once it is known not to be
+  // the caller's line.
+  std::vector<std::string> complaints;
+  s.Settings = ReadDoorSettings(".", complaints);
+  for (const auto& complaint : complaints) Complain(s, failure::SettingsLine, complaint);
   // A drop file named directly: one command line serves every node, the family following from the name.
   const auto dropFamily = local ? std::nullopt : DropFileFamilyOf(argument);
   if (dropFamily) TakeDropFileArgument(s, argument, *dropFamily);
@@ -73,8 +78,14 @@ void StartSession(Session& s, const std::string& argument) {
     s.StatusSpeed = s.SpeedLabel;
     OpenCallerPort(s);
   }
-  // Only now is it known whether the sysop's terminal is the caller's line (then nothing is drawn).
-  s.events.OpenConsole(s.kit.Watch().inputFd);
+  // Only now is it known whether the sysop's terminal is the caller's line (then nothing is drawn), and
+  // whether standard error is.
+  const LineWatch line = s.kit.Watch();
+  if (s.standardError) {
+    const int callerFds[] = {line.inputFd, line.outputFd};
+    s.standardError->Settle(callerFds);
+  }
+  s.events.OpenConsole(line.inputFd);
   // With nobody but the sysop, a console that goes away ends the session.
   if (s.LocalMode == 1) s.events.EndWithConsole();
   s.events.ArmF10();

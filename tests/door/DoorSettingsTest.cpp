@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace nd {
 namespace {
@@ -19,25 +20,25 @@ class DoorSettingsFolder : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   DoorSettings ReadWith(const std::string& text) {
     std::ofstream(dir_ / "NewsDawn.INI") << text;
-    report_.str("");
+    report_.clear();
     return ReadDoorSettings(dir_, report_);
   }
   std::filesystem::path dir_;
-  std::ostringstream report_;
+  std::vector<std::string> report_;
 };
 
 TEST_F(DoorSettingsFolder, NoFileGivesTheDefaultsSilently) {
   const DoorSettings s = ReadDoorSettings(dir_, report_);
   EXPECT_TRUE(s.telnet);
   EXPECT_EQ(s.charset, CallerCharset::Cp437);
-  EXPECT_EQ(report_.str(), "");
+  EXPECT_TRUE(report_.empty());
 }
 
 TEST_F(DoorSettingsFolder, KeysOfTheDoorSectionOnly) {
   const DoorSettings s = ReadWith("[feeds]\ntelnet = https://x.test/\n[DOOR]\nTelnet = off\ncharset = UTF-8\n");
   EXPECT_FALSE(s.telnet);
   EXPECT_EQ(s.charset, CallerCharset::Utf8);
-  EXPECT_EQ(report_.str(), "");
+  EXPECT_TRUE(report_.empty());
   EXPECT_EQ(ReadWith("[door]\ncharset = auto\n").charset, CallerCharset::Auto);
 }
 
@@ -45,12 +46,20 @@ TEST_F(DoorSettingsFolder, MistakesAreReportedOnceEachAndTheDefaultKept) {
   const DoorSettings s = ReadWith("[door]\ntelnet = sometimes\ncharset = latin1\ncolour = on\nbroken line\n");
   EXPECT_TRUE(s.telnet);
   EXPECT_EQ(s.charset, CallerCharset::Cp437);
-  const std::string r = report_.str();
-  EXPECT_NE(r.find("NewsDawn.INI:2: bad value \"sometimes\" for telnet"), std::string::npos) << r;
-  EXPECT_NE(r.find(":3: bad value \"latin1\" for charset"), std::string::npos) << r;
-  EXPECT_NE(r.find(":4: unknown key \"colour\""), std::string::npos) << r;
-  EXPECT_NE(r.find(":5: expected key = value"), std::string::npos) << r;
-  EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 4);
+  const std::string file = (dir_ / "NewsDawn.INI").string();
+  ASSERT_EQ(report_.size(), 4u);
+  // Lines that are no entry at all first, then the entries of [door].
+  EXPECT_EQ(report_[0].rfind(file + ":5: expected key = value", 0), 0u) << report_[0];
+  EXPECT_EQ(report_[1], file + ":2: bad value \"sometimes\" for telnet, default used");
+  EXPECT_EQ(report_[2], file + ":3: bad value \"latin1\" for charset, default used");
+  EXPECT_EQ(report_[3], file + ":4: unknown key \"colour\" in [door], ignored");
+}
+
+TEST_F(DoorSettingsFolder, AFileThatCannotBeReadIsOneComplaintNamingIt) {
+  std::filesystem::create_directory(dir_ / "newsdawn.ini");
+  const DoorSettings s = ReadDoorSettings(dir_, report_);
+  EXPECT_EQ(s.charset, CallerCharset::Cp437);
+  EXPECT_EQ(report_, std::vector<std::string>{(dir_ / "newsdawn.ini").string() + ": not a regular file"});
 }
 
 }  // namespace

@@ -126,5 +126,36 @@ TEST(DosPath, TheErrorLogGrowsAnExistingFileWrittenInAnotherCase) {
   EXPECT_FALSE(folder.Exists("NEWSDAWN.Err"));
 }
 
+// A path in the detail comes from a drop file or a command line and may hold anything: it never starts
+// a line of its own in the log, and a huge one does not make a huge line.
+TEST(DosPath, AFailuresDetailStaysOnItsOneLogLine) {
+  const WallTime when{1994, 3, 5, 14, 7, 9};
+  const std::string head = "NEWSDAWN READER ERROR 53 on 03-05-1994 at 14:07:09";
+  EXPECT_EQ(ErrorLogLine("NEWSDAWN READER", 53, when), head + "\r\n");
+  EXPECT_EQ(ErrorLogLine("NEWSDAWN READER", 53, when, "A\r\nNEWSDAWN READER ERROR 7\x1b[2J\x7f\xe9: gone"),
+            head + ": A??NEWSDAWN READER ERROR 7?[2J?\xe9: gone\r\n");
+  const std::string huge(5000, 'x');
+  EXPECT_EQ(ErrorLogLine("NEWSDAWN READER", 53, when, huge), head + ": " + huge.substr(0, kMaxLogDetail) + "...\r\n");
+}
+
+// Where a name cannot be honoured, the detail shows how far the path was found in the real entries'
+// spelling and the rest as it was asked for.
+TEST(DosPath, AFailureSaysHowFarThePathWasFound) {
+  ScratchFolder folder;
+  fs::create_directories(folder.Path() / "Srv/Bbs");
+  folder.Write("Srv/Bbs/file", "");
+  auto detail = [](const std::string& path) {
+    try {
+      ResolveDosPath(path);
+    } catch (const DoorFailure& failure) {
+      return failure.detail;
+    }
+    return std::string("resolved");
+  };
+  EXPECT_EQ(detail("SRV/BBS/NODE9/DOOR32.SYS"), "Srv/Bbs/NODE9/DOOR32.SYS: No such file or directory");
+  EXPECT_EQ(detail("SRV\\BBS\\FILE\\DOOR32.SYS"), "Srv/Bbs/file/DOOR32.SYS: Not a directory");
+  EXPECT_EQ(detail("D:\\NODE1\\DOOR.SYS"), "D:\\NODE1\\DOOR.SYS: a drive letter names nothing here");
+}
+
 }  // namespace
 }  // namespace nd

@@ -62,6 +62,15 @@ class PortDevices : public ::testing::Test {
   int Refusal(int port, int irq = 0) const {
     return test::ThrownNumber([&] { OpenPortDeviceIn(tree_, port, irq, 3); });
   }
+  // What the error log is told about a refusal.
+  std::string RefusalDetail(int port, int irq = 0) const {
+    try {
+      OpenPortDeviceIn(tree_, port, irq, 3);
+    } catch (const DoorFailure& failure) {
+      return failure.detail;
+    }
+    return "opened";
+  }
 
   test::ScratchFolder folder_;
   DeviceTree tree_;
@@ -164,6 +173,27 @@ TEST_F(PortDevices, IrqMustAgreeWithTheKernelWhereItGivesOne) {
   EXPECT_NO_THROW(OpenPortDeviceIn(tree_, 0x1234, 7, 3));
   fs::remove(fs::path(tree_.ttyClass) / "ttyS7/irq");
   EXPECT_NO_THROW(OpenPortDeviceIn(tree_, 0x1234, 7, 3));
+}
+
+// The sysop reads in the error log which device was wrong and how.
+TEST_F(PortDevices, EachRefusalNamesTheDeviceAndWhatWasWrong) {
+  CallerEnd caller;
+  folder_.Write("regular", "not a device");
+  Link("COM1", "missing");
+  EXPECT_EQ(RefusalDetail(1), "COM1: No such file or directory");
+  fs::remove(folder_.Path() / "COM1");
+  Link("COM1", "regular");
+  EXPECT_EQ(RefusalDetail(1), "COM1: not a character device");
+  fs::remove(folder_.Path() / "COM1");
+  Link("COM1", "/dev/null");
+  EXPECT_EQ(RefusalDetail(1), "reading the terminal modes of /dev/null: Inappropriate ioctl for device");
+
+  EXPECT_EQ(RefusalDetail(0x1250), "port 1250h: no ttyS device at that I/O address in " + tree_.ttyClass);
+  Describe("ttyS7", "port", "0x1234");
+  Describe("ttyS7", "dev", caller.SlaveNumber());
+  Describe("ttyS7", "irq", "5");
+  Device("ttyS7", caller.SlavePath());
+  EXPECT_EQ(RefusalDetail(0x1234, 7), tree_.devices + "/ttyS7: IRQ 7 was given, the kernel has the device on IRQ 5");
 }
 
 // A BBS that runs the door behind a pseudo-terminal links COM1 to its standard input; when the

@@ -386,7 +386,8 @@ TEST(SessionIdle, ThreeMinuteEventsWithoutAnAnswerEndTheSession) {
 
 TEST(SessionErrorTrap, AMissingNewsFileIsReportedAndLoggedOncePerSession) {
   NewsFolder folder({"sports.nws"});  // no headline.nws
-  const std::string firstLine = "NEWSDAWN READER ERROR 53 on 03-05-1994 at 14:07:09\r\n";
+  const std::string detail = ": headline.nws: No such file or directory\r\n";
+  const std::string firstLine = "NEWSDAWN READER ERROR 53 on 03-05-1994 at 14:07:09" + detail;
   {
     FakeDoor door;
     test::TypeAt(door, door.start + 1'000, "\r");
@@ -410,7 +411,7 @@ TEST(SessionErrorTrap, AMissingNewsFileIsReportedAndLoggedOncePerSession) {
 
     RunSession(door.s, "LOCAL");
 
-    EXPECT_EQ(folder.Read(kErrorLogName), firstLine + "NEWSDAWN READER ERROR 53 on 12-31-1994 at 23:59:58\r\n");
+    EXPECT_EQ(folder.Read(kErrorLogName), firstLine + "NEWSDAWN READER ERROR 53 on 12-31-1994 at 23:59:58" + detail);
   }
 }
 
@@ -425,7 +426,7 @@ TEST(SessionErrorTrap, ARemoteCallerGetsEachLineWithCrLfAndThePortIsClosed) {
       try {
         NewsViewer(door.s);
       } catch (const DoorFailure& failure) {
-        ErrorTrap(door.s, failure.number);
+        ErrorTrap(door.s, failure.number, failure.detail);
       }
     } catch (const SessionEnded&) {
     }
@@ -437,7 +438,9 @@ TEST(SessionErrorTrap, ARemoteCallerGetsEachLineWithCrLfAndThePortIsClosed) {
         << mode;
     EXPECT_EQ(door.caller.closed, 1) << mode;
     EXPECT_EQ(door.s.ExitReason, ExitError) << mode;
-    EXPECT_EQ(folder.Read(kErrorLogName), "NEWSDAWN READER ERROR 53 on 03-05-1994 at 14:07:09\r\n") << mode;
+    EXPECT_EQ(folder.Read(kErrorLogName),
+              "NEWSDAWN READER ERROR 53 on 03-05-1994 at 14:07:09: headline.nws: No such file or directory\r\n")
+        << mode;
   }
 }
 

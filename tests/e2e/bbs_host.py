@@ -9,6 +9,10 @@ The ways of handing the caller over:
           leave it; the host relays between the socket and the master (comm type 0, handle -1)
   pipes   a pipe on each of the door's standard streams, relayed by the host (ENiGMA's io: stdio:
           comm type 2, handle -1)
+
+The door's standard error (`stderr`): devnull; line, the caller's line itself (the socket, the
+pseudo-terminal, the output pipe), as inetd-style hosts and most standard-I/O hosts leave it; or log, a
+file of the host's (`log_path`).
 """
 
 import fcntl
@@ -38,8 +42,10 @@ def door32_sys(comm_type, handle, name="Jane Caller", minutes=30, emulation="1",
 class Host:
     """One node of the host with one caller. `mode` is socket, pty or pipes."""
 
-    def __init__(self, mode="socket", folder=None, comm_type=None, emulation="1", hello=b"", settings=None):
+    def __init__(self, mode="socket", folder=None, comm_type=None, emulation="1", hello=b"", settings=None,
+                 stderr="devnull"):
         self.mode = mode
+        self.stderr = stderr
         self.folder = folder or bbs_folder()
         if settings is not None:
             write_file(self.folder, "newsdawn.ini", settings)
@@ -55,6 +61,7 @@ class Host:
         self.flags_before = None
         self.flags_after = None
         self.door_ended_at = None
+        self.log_path = os.path.join(self.folder, "host.log")
         self.relays = []
         self._stop_relay = threading.Event()
         self._relay_paused = threading.Event()
@@ -72,24 +79,30 @@ class Host:
         drop = os.path.join(self.node, "door32.sys")
         write_file(self.folder, drop, door32_sys(self.comm_type, handle, emulation=self.emulation))
         argument = [DOOR, drop]
+        log = open(self.log_path, "ab") if self.stderr == "log" else None
+
+        def stderr(line):
+            return line if self.stderr == "line" else log if log is not None else subprocess.DEVNULL
         if self.mode == "socket":
             self.door = subprocess.Popen(argument, cwd=self.folder, stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(fd,))
+                                         stdout=subprocess.DEVNULL, stderr=stderr(fd), pass_fds=(fd,))
         elif self.mode == "pty":
             master, slave = pty.openpty()
             self.slave_modes = termios.tcgetattr(slave)
             self.door = subprocess.Popen(argument, cwd=self.folder, stdin=slave, stdout=slave,
-                                         stderr=subprocess.DEVNULL, start_new_session=True)
+                                         stderr=stderr(slave), start_new_session=True)
             self.slave = slave
             self._relay(master, master, owned=(master,))
         else:
             door_in_r, door_in_w = os.pipe()
             door_out_r, door_out_w = os.pipe()
             self.door = subprocess.Popen(argument, cwd=self.folder, stdin=door_in_r, stdout=door_out_w,
-                                         stderr=subprocess.DEVNULL)
+                                         stderr=stderr(door_out_w))
             os.close(door_in_r)
             os.close(door_out_w)
             self._relay(door_out_r, door_in_w, owned=(door_out_r, door_in_w))
+        if log is not None:
+            log.close()
         self.door.wait()
         self.door_ended_at = time.monotonic()
         if self.mode == "pty":

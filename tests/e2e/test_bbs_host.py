@@ -7,12 +7,13 @@ The random moments are drawn from a seed printed with every failure; NEWSDAWN_FA
 
 import os
 import random
+import re
 import shutil
 import time
 import unittest
 
 from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
-from door_harness import (Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_text,
+from door_harness import (Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_bytes, read_text,
                           run_door_in_tmux, start_door, wait_until, write_file)
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
@@ -108,7 +109,34 @@ class ByteStream(HostTest):
         door = start_door(folder, os.path.join(folder, "DOOR32.SYS"))  # standard streams: /dev/null
         self.assertEqual(door.wait(timeout=5), 0)
         with open(os.path.join(folder, "NEWSDAWN.Err"), "rb") as log:
-            self.assertRegex(log.read(), rb"^NEWSDAWN READER ERROR 57 on ")
+            # What stood behind each descriptor the caller could have been on.
+            self.assertRegex(log.read(), rb"\ANEWSDAWN READER ERROR 57 on [^\r\n]*: no caller's line \(a socket, "
+                                         rb"a terminal or a pipe pair\): handle -1: closed, standard input: "
+                                         rb"/dev/null, standard output: /dev/null\r\n\Z")
+
+
+class NothingStray(HostTest):
+    """A settings mistake is the sysop's business: a line of the error log, and of standard error only when
+    that is not the caller's line."""
+
+    def test_a_bad_setting_never_reaches_the_caller(self):
+        complaint = rb': ./newsdawn.ini:2: bad value "utf-9" for charset, default used'
+        logged = rb"\ANEWSDAWN READER ERROR 2 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d" + re.escape(complaint) + rb"\r\n\Z"
+        for mode in ("socket", "pty", "pipes"):
+            for stderr in ("line", "log"):
+                with self.subTest(mode=mode, stderr=stderr):
+                    host, caller = self.host(mode, settings="[door]\ncharset = utf-9\n", stderr=stderr)
+                    at = caller.wait_for(TITLE_PROMPT)
+                    caller.send(b"\r")
+                    caller.wait_for(MENU_PROMPT, start=at)
+                    caller.type(b"x\r")
+                    self.assert_taken_back(host, caller)
+                    self.assertNotIn(b"utf-9", caller.bytes())
+                    self.assertNotIn(b"newsdawn:", caller.bytes())
+                    self.assertRegex(read_bytes(os.path.join(host.folder, "NEWSDAWN.Err")), logged)
+                    host_log = read_bytes(host.log_path) if stderr == "log" else b""
+                    self.assertRegex(host_log, rb"\A\Z" if stderr == "line" else
+                                     rb"\Anewsdawn: NEWSDAWN READER ERROR 2 on [^\n]*" + re.escape(complaint) + rb"\n\Z")
 
 
 class TelnetClient(unittest.TestCase):

@@ -79,7 +79,8 @@ class StartedByABbs(unittest.TestCase):
                       screen)
         self.assertEqual(self.exit_status(), "EXIT=0")
         self.assertRegex(read_bytes(os.path.join(self.folder, "NEWSDAWN.Err")),
-                         rb"\ANEWSDAWN READER ERROR 53 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n\Z")
+                         rb"\ANEWSDAWN READER ERROR 53 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d: /[^\r\n]*/DOOR\.SYS: "
+                         rb"No such file or directory\r\n\Z")
 
     def test_a_board_type_with_a_trailing_blank_reads_callinfo_bbs(self):
         # Read as DOOR.SYS this file would name a remote port "CAL CALLER"; as CALLINFO.BBS it is a

@@ -14,7 +14,8 @@ from fault_harness import MENU_PROMPT, TITLE_PROMPT, fresh_line, one_line_config
 
 DOORS_AT_ONCE = 50
 
-LOG_LINE_62 = re.compile(rb"NEWSDAWN READER ERROR 62 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n")
+LOG_LINE_62 = re.compile(rb"NEWSDAWN READER ERROR 62 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d: "
+                         rb"/[^\r\n]*/newsdawn\.cfg: ends after 1 line, line 2 was wanted\r\n")
 
 
 class ErrorLog(unittest.TestCase):

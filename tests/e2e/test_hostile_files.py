@@ -22,7 +22,8 @@ FIXED_KB = 32 * 1024  # what the door may use besides the longest line
 PAGE_PROMPT = b"<Any Key> to Continue -- (Q)uit to Main Menu"
 MENU_PROMPT = b"Your Choice => "
 TITLE_PROMPT = b"] to continue..."
-LOG_LINE = re.compile(rb"\ANEWSDAWN READER ERROR (\d+) on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n\Z")
+# The detail after the time names a path taken from the hostile file: whatever it holds, it stays on the line.
+LOG_LINE = re.compile(rb"\ANEWSDAWN READER ERROR (\d+) on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d: [^\r\n]+\r\n\Z")
 POLL_SYSCALLS = {"7", "271"}  # poll and ppoll on x86-64
 
 

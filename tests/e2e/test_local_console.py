@@ -80,7 +80,8 @@ class LocalConsole(unittest.TestCase):
         self.assertIn("Please notify SYSOP, Program failure in NEWSDAWN READER", screen)
         self.assert_terminal_restored()
         log = read_bytes(os.path.join(self.folder, "NEWSDAWN.Err"))
-        self.assertRegex(log, rb"^NEWSDAWN READER ERROR 53 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n$")
+        self.assertRegex(log, rb"^NEWSDAWN READER ERROR 53 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d: weather\.nws: "
+                              rb"No such file or directory\r\n$")
 
     def test_stop_signals_end_the_session_and_restore_the_terminal(self):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):

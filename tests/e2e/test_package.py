@@ -141,9 +141,12 @@ class Package(unittest.TestCase):
             f.write(settings)
         feeds = run(self.path("usr/bin/newsdawn-feeds"), "-C", folder, stdin=subprocess.DEVNULL)
         self.assertEqual((feeds.returncode, feeds.stderr), (0, ""))
-        # The door reads its settings first; the missing configuration file then ends it.
+        # The door reads its settings first; the missing configuration file then ends it, and that is the
+        # one complaint on its standard error.
         door = run(self.path("usr/bin/newsdawn"), "missing.cfg", cwd=folder, stdin=subprocess.DEVNULL)
-        self.assertEqual((door.returncode, door.stderr), (0, ""))
+        self.assertEqual(door.returncode, 0)
+        self.assertRegex(door.stderr, r"\Anewsdawn: NEWSDAWN READER ERROR 53 on [^\n]*: MISSING\.CFG: "
+                                      r"No such file or directory\n\Z")
         self.assertIn("ERROR 53", read_text(os.path.join(folder, "NEWSDAWN.Err")))
 
     def test_changelog_is_compressed_and_names_this_version(self):

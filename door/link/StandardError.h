@@ -1,0 +1,45 @@
+// Standard error, where the door's complaints go besides the error log: a host's log or the sysop's
+// terminal. On a standard-I/O host it is often the caller's line itself (the same pseudo-terminal,
+// socket or pipe), and then nothing is written there at all: the caller never sees a stray line.
+//
+// Where standard error stands is known only once the caller's line is (Settle()); complaints made
+// before wait for it. A terminal gets them only at the end (Finish()), once the console has given it
+// back, so that they are neither drawn over nor lost with the console's screen; anything else (a file,
+// a pipe, the journal) gets each at once.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nd {
+
+class StandardError {
+ public:
+  // fd: the descriptor standard error is on (another one in tests).
+  explicit StandardError(int fd = 2) : fd_(fd) {}
+
+  // Where the caller is: the descriptors of the caller's line, or none at all (the sysop alone).
+  // Standard error on the same file as any of them is the caller's. Only the first call counts.
+  void Settle(std::span<const int> callerFds);
+  bool Settled() const { return where_ != Where::Unknown; }
+  // One complaint, without a line end: written now, at the end, or never, as Settle() found.
+  void Complain(std::string_view text);
+  // Once the sysop's terminal is given back: writes the complaints that waited for it.
+  void Finish();
+
+ private:
+  enum class Where { Unknown, Nowhere, Now, AtEnd };
+  void Write(std::string_view text) const;
+
+  int fd_;
+  Where where_ = Where::Unknown;
+  std::vector<std::string> waiting_;
+};
+
+// Whether two descriptors are open on the same file: the same terminal device (under any name), or
+// the same socket, pipe or file.
+bool SameFile(int a, int b);
+
+}  // namespace nd
