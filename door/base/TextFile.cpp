@@ -23,24 +23,27 @@ constexpr char kCtrlZ = '\x1a';
 // A line that grows past this is measured ahead before more of it is copied.
 constexpr std::size_t kLongLine = 1024 * 1024;
 
-// The first CR, LF, NUL or Ctrl-Z in [begin, end), or end. The CR that ends nearly every line is found
-// with memchr, the rare others the same way within what lies before it: a few vector scans per line
-// instead of four comparisons per byte.
-const char* NextSpecial(const char* begin, const char* end) {
-  const char* stop = static_cast<const char*>(std::memchr(begin, kCR, static_cast<std::size_t>(end - begin)));
-  if (stop == nullptr) stop = end;
-  for (const char c : {kLF, kNul, kCtrlZ}) {
-    if (stop == begin) break;
-    if (const void* found = std::memchr(begin, c, static_cast<std::size_t>(stop - begin))) {
-      stop = static_cast<const char*>(found);
-    }
-  }
-  return stop;
+const char* Find(const char* begin, const char* end, char c) {
+  const void* found = std::memchr(begin, c, static_cast<std::size_t>(end - begin));
+  return found != nullptr ? static_cast<const char*>(found) : end;
 }
 }  // namespace
 
 TextReader::TextReader(UniqueFd fd, std::string name)
     : fd_(std::move(fd)), name_(std::move(name)), buffer_(kBufferSize) {}
+
+const char* TextReader::NextSpecial() {
+  const char* begin = buffer_.data() + pos_;
+  const char* end = buffer_.data() + end_;
+  // NUL and Ctrl-Z are rare: looked for once through what was read, and again only once passed.
+  if (!rareKnown_ || rareAt_ < pos_) {
+    rareAt_ = static_cast<std::size_t>(std::min(Find(begin, end, kNul), Find(begin, end, kCtrlZ)) - buffer_.data());
+    rareKnown_ = true;
+  }
+  const char* stop = std::min<const char*>(Find(begin, end, kCR), buffer_.data() + rareAt_);
+  // The LF of a CR LF pair stands right after the CR: looked for only before it.
+  return Find(begin, stop, kLF);
+}
 
 bool TextReader::Fill() {
   if (physicalEnd_) return false;
@@ -49,6 +52,7 @@ bool TextReader::Fill() {
     if (got > 0) {
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
+      rareKnown_ = false;
       return true;
     }
     if (got == 0) {
@@ -111,7 +115,7 @@ void TextReader::ReadLine(std::string& line) {
     if (pos_ == end_ && !Fill()) return;
     // Copy the run of ordinary bytes in one go.
     const char* begin = buffer_.data() + pos_;
-    const char* stop = NextSpecial(begin, buffer_.data() + end_);
+    const char* stop = NextSpecial();
     if (stop != begin) {
       line.append(begin, stop);
       pos_ += static_cast<std::size_t>(stop - begin);

@@ -29,6 +29,9 @@ class TextReader {
 
  private:
   bool Fill();  // false at the physical end
+  // The first CR, LF, NUL or Ctrl-Z from pos_ on in the buffer, or its end: a few memchr scans per
+  // line instead of four comparisons per byte.
+  const char* NextSpecial();
   // Bytes of the file past the buffer up to the next CR or Ctrl-Z (or the end): the rest of a long
   // line, found before it is copied so that its text is allocated once instead of by doubling.
   std::size_t BytesToNextLineEnd() const;
@@ -39,6 +42,9 @@ class TextReader {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  // Where the first NUL or Ctrl-Z at or after the last search lies in the buffer (end_ if none).
+  std::size_t rareAt_ = 0;
+  bool rareKnown_ = false;
   bool sawCtrlZ_ = false;
   bool physicalEnd_ = false;
 };

@@ -11,7 +11,7 @@ constexpr std::uint8_t kCursorLeft = 29;
 // Longer texts are written at once: copied, a huge news line would be held twice.
 constexpr std::size_t kLongestHeld = 1024;
 // Held texts past this many are thinned out (or written): a few screenfuls of lines.
-constexpr std::size_t kMostHeld = 128;
+constexpr std::size_t kMostHeld = 256;
 }
 
 Console::Console() {

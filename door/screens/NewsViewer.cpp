@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "door/base/TextFile.h"
 #include "door/link/SerialKit.h"
@@ -70,65 +69,31 @@ void ShowLineByLine(Session& s, TextReader& file) {
 
 // ---------------------------------------------------------------------------------------------
 // A page at a time, for a caller: the same bytes in the same order as line by line, but the lines are
-// queued as they are read, and the page goes out with its prompt before the console is brought up to
-// date; the caller reads it while the door does the rest. One poll point a page (the prompt's), as the
-// caller cannot answer sooner anyway.
+// queued as they are read, without a poll point or carrier check each, and the page goes out with its
+// prompt before anything else is done; the caller reads it while the door goes on. The console keeps
+// the lines back until it is looked at (see Console.h). One poll point a page, the prompt's: the caller
+// cannot answer sooner anyway.
 
-class Page {
- public:
-  explicit Page(Session& s) : s_(s) {}
-  // Whatever the page held reaches the console however the page ends (Q, the file's end, a failure).
-  ~Page() { ToConsole(); }
-  Page(const Page&) = delete;
-  Page& operator=(const Page&) = delete;
-
-  // Queues a news line for the caller (the line may be taken); its console copy waits for ToConsole().
-  void Add(std::string& line);
-  // The lines added since the last call, drawn on the console as line by line draws them.
-  void ToConsole();
-
- private:
-  Session& s_;
-  std::string text_;                // the lines for the console, one after another
-  std::vector<std::size_t> ends_;  // where each ends in text_
-};
-
-void Page::Add(std::string& line) {
-  s_.kit.SendString(s_.Codes.white);
+void AddLine(Session& s, std::string& line) {
+  s.console.SetColor(15, 0);
+  s.console.WriteLine(line);
+  s.kit.SendString(s.Codes.white);
+  // A long line is queued as it stands, not copied: a huge one would be held twice.
   if (line.size() >= SerialKit::kDefaultOutputChunk) {
-    // A long line is queued as it stands, not copied: a huge one would be held twice.
-    ToConsole();
-    s_.console.SetColor(15, 0);
-    s_.console.WriteLine(line);
-    s_.kit.SendMoved(std::move(line));
+    s.kit.SendMoved(std::move(line));
   } else {
-    text_ += line;
-    ends_.push_back(text_.size());
-    s_.kit.SendString(line);
+    s.kit.SendString(line);
   }
-  s_.kit.SendString(s_.CRLF);
+  s.kit.SendString(s.CRLF);
   // A page of long lines to a caller who holds output waits for room as line by line does, serving
-  // events meanwhile: the console first has everything that came before.
-  if (s_.kit.OutputBacklog() > kOutputRoom) {
-    ToConsole();
-    Poll(s_);
-    CheckCarrier(s_);
+  // events meanwhile.
+  if (s.kit.OutputBacklog() > kOutputRoom) {
+    Poll(s);
+    CheckCarrier(s);
   }
 }
 
-void Page::ToConsole() {
-  if (ends_.empty()) return;
-  s_.console.SetColor(15, 0);
-  std::size_t begin = 0;
-  for (const std::size_t end : ends_) {
-    s_.console.WriteLine(std::string_view(text_).substr(begin, end - begin));
-    begin = end;
-  }
-  text_.clear();
-  ends_.clear();
-}
-
-Answer PromptAfterPage(Session& s, Page& page) {
+Answer PromptAfterPage(Session& s) {
   s.kit.SendString(s.CRLF);
   s.kit.SendString(s.Codes.yellow);
   s.kit.SendString(kPromptText);
@@ -138,7 +103,6 @@ Answer PromptAfterPage(Session& s, Page& page) {
   // arrives must not be thrown away with it.
   s.kit.FlushInput();
   s.kit.PushOutput();
-  page.ToConsole();
   s.console.WriteLine({});
   s.console.SetColor(14, 0);
   s.console.WriteText(kPromptText);
@@ -152,7 +116,6 @@ Answer PromptAfterPage(Session& s, Page& page) {
 }
 
 void ShowByPages(Session& s, TextReader& file) {
-  Page page(s);
   std::string newsLine;  // one text for every line: no allocation per line
   int lineCount = 0;
   const bool color = s.GraphicsMode == "COLOR";
@@ -161,16 +124,16 @@ void ShowByPages(Session& s, TextReader& file) {
     file.ReadLine(newsLine);
     if (color && IsStoryBreak(newsLine)) {
       lineCount = 0;
-      if (PromptAfterPage(s, page) == Answer::Quit) return;
+      if (PromptAfterPage(s) == Answer::Quit) return;
       ClearPage(s);
     }
-    page.Add(newsLine);
+    AddLine(s, newsLine);
     if (lineCount == kPageLines) {
-      if (PromptAfterPage(s, page) == Answer::Quit) return;
+      if (PromptAfterPage(s) == Answer::Quit) return;
       lineCount = 0;
     }
   }
-  PromptAfterPage(s, page);
+  PromptAfterPage(s);
 }
 
 }  // namespace

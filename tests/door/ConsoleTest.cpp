@@ -167,7 +167,7 @@ TEST(Console, LookingLateShowsWhatLookingAfterEveryStepShows) {
   // scrolling keep the old text behind theirs, so skipping too many of them would show.
   for (int from = 3; from <= 22; ++from) {
     // Around the counts at which held lines are thinned out (see Console.cpp), where the fewest are kept.
-    for (const int lines : {126, 127, 128, 129, 130, 131, 216, 217, 218, 219, 220, 221, 222}) {
+    for (const int lines : {254, 255, 256, 257, 258, 259, 472, 473, 474, 475, 476, 477, 478}) {
       Console eager;
       Console late;
       for (Console* c : {&eager, &late}) {
