@@ -32,14 +32,39 @@ const char* Find(const char* begin, const char* end, char c) {
 TextReader::TextReader(UniqueFd fd, std::string name)
     : fd_(std::move(fd)), name_(std::move(name)), buffer_(kBufferSize) {}
 
+void TextReader::FindRare() {
+  // NUL and Ctrl-Z are rare: looked for once through what was read, and again only once passed.
+  if (rareKnown_ && rareAt_ >= pos_) return;
+  const char* begin = buffer_.data() + pos_;
+  const char* end = buffer_.data() + end_;
+  rareAt_ = static_cast<std::size_t>(std::min(Find(begin, end, kNul), Find(begin, end, kCtrlZ)) - buffer_.data());
+  rareKnown_ = true;
+}
+
+std::size_t TextReader::TakePlainLines(std::size_t most, std::string_view& run) {
+  run = {};
+  if (sawCtrlZ_ || pos_ == end_) return 0;
+  FindRare();
+  const char* data = buffer_.data();
+  const char* end = data + end_;
+  const char* at = data + pos_;
+  std::size_t lines = 0;
+  while (lines < most) {
+    const char* cr = Find(at, end, kCR);
+    if (end - cr < 2 || cr[1] != kLF || cr > data + rareAt_ || Find(at, cr, kLF) != cr) break;
+    at = cr + 2;
+    ++lines;
+  }
+  run = std::string_view(data + pos_, static_cast<std::size_t>(at - (data + pos_)));
+  pos_ += run.size();
+  linesRead_ += static_cast<int>(lines);
+  return lines;
+}
+
 const char* TextReader::NextSpecial() {
   const char* begin = buffer_.data() + pos_;
   const char* end = buffer_.data() + end_;
-  // NUL and Ctrl-Z are rare: looked for once through what was read, and again only once passed.
-  if (!rareKnown_ || rareAt_ < pos_) {
-    rareAt_ = static_cast<std::size_t>(std::min(Find(begin, end, kNul), Find(begin, end, kCtrlZ)) - buffer_.data());
-    rareKnown_ = true;
-  }
+  FindRare();
   const char* stop = std::min<const char*>(Find(begin, end, kCR), buffer_.data() + rareAt_);
   // The LF of a CR LF pair stands right after the CR: looked for only before it.
   return Find(begin, stop, kLF);

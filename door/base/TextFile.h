@@ -26,12 +26,19 @@ class TextReader {
   // The same into a text kept by the caller, so that a file read line after line allocates nothing
   // once the text has grown to its longest line.
   void ReadLine(std::string& line);
+  // Up to `most` of the next lines at once, as they stand in what was read: lines ended by CR LF with
+  // no LF, NUL or Ctrl-Z in them, which ReadLine would give as their bytes before the CR. Taken as one
+  // run of the file's bytes, their CR LFs included, valid until the next read; how many lines it holds
+  // (0 when the next line is not one of them, or not wholly read yet).
+  std::size_t TakePlainLines(std::size_t most, std::string_view& run);
 
  private:
   bool Fill();  // false at the physical end
   // The first CR, LF, NUL or Ctrl-Z from pos_ on in the buffer, or its end: a few memchr scans per
   // line instead of four comparisons per byte.
   const char* NextSpecial();
+  // Makes rareAt_ the first NUL or Ctrl-Z from pos_ on.
+  void FindRare();
   // Bytes of the file past the buffer up to the next CR or Ctrl-Z (or the end): the rest of a long
   // line, found before it is copied so that its text is allocated once instead of by doubling.
   std::size_t BytesToNextLineEnd() const;

@@ -115,11 +115,43 @@ Answer PromptAfterPage(Session& s) {
   return Answer::Continue;
 }
 
+// Outside colour a line goes to the caller as its text and CR LF, which is how most files end theirs:
+// lines that stand plain in what was read are sent as the file's own bytes, in one piece, and need
+// no line of their own. How many were taken.
+int AddPlainLines(Session& s, TextReader& file, int most) {
+  std::string_view run;
+  const std::size_t taken = file.TakePlainLines(static_cast<std::size_t>(most), run);
+  if (taken == 0) return 0;
+  s.console.SetColor(15, 0);
+  for (std::size_t begin = 0; begin < run.size();) {
+    const std::size_t end = run.find('\r', begin);
+    s.console.WriteLine(run.substr(begin, end - begin));
+    begin = end + 2;
+  }
+  s.kit.SendString(run);
+  if (s.kit.OutputBacklog() > kOutputRoom) {
+    Poll(s);
+    CheckCarrier(s);
+  }
+  return static_cast<int>(taken);
+}
+
 void ShowByPages(Session& s, TextReader& file) {
   std::string newsLine;  // one text for every line: no allocation per line
   int lineCount = 0;
   const bool color = s.GraphicsMode == "COLOR";
+  // Every line's own sequence is empty outside colour, and its line end the file's CR LF.
+  const bool plain = !color && s.Codes.white.empty() && s.CRLF == "\r\n";
   while (!file.AtEnd()) {
+    if (plain) {
+      lineCount += AddPlainLines(s, file, kPageLines - lineCount);
+      if (lineCount == kPageLines) {
+        if (PromptAfterPage(s) == Answer::Quit) return;
+        lineCount = 0;
+        continue;
+      }
+      if (file.AtEnd()) break;
+    }
     ++lineCount;
     file.ReadLine(newsLine);
     if (color && IsStoryBreak(newsLine)) {
