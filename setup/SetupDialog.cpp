@@ -117,9 +117,6 @@ FamilyChoice AskFamily(SetupScreen& screen, LineInput& input) {
 
 void RunSetup(SetupScreen& screen, LineInput& input) {
   const FamilyChoice family = AskFamily(screen, input);
-  if (!family.boardType.empty()) {
-    ReplaceSetupFile(".", files::kBoardFileName, files::BoardFileText(family.boardType));
-  }
 
   screen.Clear();
   ShowRows(screen, kConfigurationRows);
@@ -131,6 +128,11 @@ void RunSetup(SetupScreen& screen, LineInput& input) {
   screen.SetColor(kPathAnswerColor);
   const std::string dropFilePath = input.ReadLine();
 
+  // Nothing is written before every answer is in: a dialogue cut short (input ending, a signal) leaves
+  // the folder as it was, never a board type without the configuration that goes with it.
+  if (!family.boardType.empty()) {
+    ReplaceSetupFile(".", files::kBoardFileName, files::BoardFileText(family.boardType));
+  }
   // The door shows the name to callers in code page 437; what a UTF-8 terminal typed is stored so.
   ReplaceSetupFile(".", files::kConfigFileName,
                    files::ConfigFileText(Cp437FromUtf8(bbsName), Cp437FromUtf8(dropFilePath)));

@@ -1,5 +1,5 @@
 // The setup program's questions: the family screen, repeated until the answer is one of the five
-// choices, then the configuration screen, each file written as soon as its answers are in.
+// choices, then the configuration screen; the files are written once all three answers are in.
 #pragma once
 
 namespace nd::setup {

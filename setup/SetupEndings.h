@@ -1,5 +1,6 @@
 // The ways the setup program can end before its closing message. main() catches each one, after the
-// unwinding has restored the terminal, and still ends with exit status 0.
+// unwinding has restored the terminal: input that ended ends the program with status 1, the others
+// with 0.
 #pragma once
 
 #include <cstring>

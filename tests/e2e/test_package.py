@@ -23,6 +23,7 @@ EXPECTED = sorted(
     ["usr/bin/%s" % p for p in PROGRAMS] + PAGES
     + ["usr/share/newsdawn/newsdawn.ini"] + ["usr/share/newsdawn/news/%s" % n for n in NEWS]
     + ["usr/share/doc/newsdawn/%s" % d for d in ("copyright", "changelog.gz", "hosts.md.gz")]
+    + ["usr/share/doc/newsdawn/examples/%s" % e for e in ("newsdawn-wrapper", "door32.sys")]
     + UNITS)
 
 
@@ -81,7 +82,7 @@ class Package(unittest.TestCase):
         for name, (mode, owner) in entries.items():
             self.assertEqual(owner, "root/root", name)
             want = "drwxr-xr-x" if mode.startswith("d") else (
-                "-rwxr-xr-x" if name.startswith("usr/bin/") else "-rw-r--r--")
+                "-rwxr-xr-x" if name.startswith("usr/bin/") or name.endswith("/newsdawn-wrapper") else "-rw-r--r--")
             self.assertEqual(mode, want, name)
 
     def test_cmake_install_with_a_prefix_gives_the_same_tree(self):
@@ -193,6 +194,7 @@ class Package(unittest.TestCase):
 
     def test_versions_and_the_door_argument_beside_them(self):
         self.assertEqual(run(self.path("usr/bin/newsdawn"), "--version").stdout, "newsdawn %s\n" % VERSION)
+        self.assertEqual(run(self.path("usr/bin/newsdawn-setup"), "--version").stdout, "newsdawn-setup %s\n" % VERSION)
         feeds = run(self.path("usr/bin/newsdawn-feeds"), "--version")
         self.assertEqual(feeds.returncode, 0)
         self.assertIn(VERSION, feeds.stdout)

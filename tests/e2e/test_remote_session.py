@@ -115,6 +115,7 @@ class RemoteSession(unittest.TestCase):
         render(b"".join(b"Earlier line %d\r\n" % n for n in range(40)), screen=screen)
         render(self.line.bytes(), screen=screen)
         rows = [row.rstrip() for row in screen.display]
+        # The title page's first row (a blank one) on row 1, its logo from row 2, its prompt on row 21.
         self.assertEqual(rows[0], "")
         self.assertEqual(rows[1], "  █▄   █ █▀▀▀▀▀ █    █")
         self.assertNotIn("Earlier line", "".join(rows))

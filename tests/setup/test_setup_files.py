@@ -14,9 +14,9 @@ SECOND_SCREEN = b"Configuration File Setup"
 CLOSING = b"Your NewsDawn.Cfg File Was Created!"
 
 
-def run_setup(folder, answers, unprivileged=False):
+def run_setup(folder, answers, unprivileged=False, arguments=()):
     """unprivileged: as root, setup runs as nobody, for whom permissions still bind."""
-    command = [SETUP]
+    command = [SETUP, *arguments]
     if unprivileged and os.geteuid() == 0:
         command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
     return subprocess.run(command, cwd=folder, input=answers, stdout=subprocess.PIPE,
@@ -130,35 +130,61 @@ class ExistingFiles(FolderTestCase):
                     self.assertEqual(folder_contents(folder), after)
 
     def test_replaced_file_keeps_its_permissions_and_new_file_follows_umask(self):
+        # 0604 is no mode the umask 027 can give (that would be 0640), so a replacement that took the
+        # umask's mode instead of the old file's shows.
         make_files(self.folder, {"BOARD.TXT": b"PCB\r\n"})
-        os.chmod(os.path.join(self.folder, "BOARD.TXT"), 0o640)
+        os.chmod(os.path.join(self.folder, "BOARD.TXT"), 0o604)
         old_mask = os.umask(0o027)
         try:
             self.assertEqual(run_setup(self.folder, b"2\nN\nP\n").returncode, 0)
         finally:
             os.umask(old_mask)
         mode = lambda name: os.stat(os.path.join(self.folder, name)).st_mode & 0o7777
-        self.assertEqual(mode("BOARD.TXT"), 0o640)
+        self.assertEqual(mode("BOARD.TXT"), 0o604)
         self.assertEqual(mode("NEWSDAWN.cfg"), 0o640)  # 0666 less the umask 027
 
 
 class EarlyEndings(FolderTestCase):
-    def test_end_of_input_ends_without_writing_further(self):
+    def test_end_of_input_writes_nothing_and_fails(self):
+        # An older board file stays as it was: nothing is written before the last answer.
         cases = [
-            ("no answer at all", b"", {}, 1, False),
-            ("no answer after an unrecognised one", b"9\n", {}, 2, False),
-            ("only the family", b"3\n", {"board.txt": b"GAP\r\n"}, 1, True),
-            ("the path without its line end", b"3\nName\n/path", {"board.txt": b"GAP\r\n"}, 1, True),
+            ("no answer at all", b"", 1, False),
+            ("no answer after an unrecognised one", b"9\n", 2, False),
+            ("only the family", b"3\n", 1, True),
+            ("the path without its line end", b"3\nName\n/path", 1, True),
         ]
-        for what, answers, files, screens, second_screen in cases:
+        for what, answers, screens, second_screen in cases:
             with self.subTest(what):
                 with tempfile.TemporaryDirectory() as folder:
+                    make_files(folder, {"board.txt": b"PCB\r\n"})
                     result = run_setup(folder, answers)
-                    self.assertEqual(result.returncode, 0)
-                    self.assertEqual(folder_contents(folder), files)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(folder_contents(folder), {"board.txt": b"PCB\r\n"})
                     self.assertEqual(result.stdout.count(FAMILY_TITLE), screens)
                     self.assertEqual(SECOND_SCREEN in result.stdout, second_screen)
                     self.assertNotIn(CLOSING, result.stdout)
+
+
+class CommandLine(FolderTestCase):
+    def test_version_and_help_alone_and_every_other_command_line_refused(self):
+        version = run_setup(self.folder, b"", arguments=["--version"])
+        self.assertEqual((version.returncode, version.stderr), (0, b""))
+        self.assertRegex(version.stdout, rb"^newsdawn-setup \d+\.\d+\.\d+\n$")
+        self.assertEqual(run_setup(self.folder, b"", arguments=["-V"]).stdout, version.stdout)
+        for option in ("--help", "-h"):
+            with self.subTest(option):
+                shown = run_setup(self.folder, b"", arguments=[option])
+                self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+                self.assertTrue(shown.stdout.startswith(b"Usage: newsdawn-setup [--help | --version]\n"))
+                self.assertIn(b"--version", shown.stdout)
+        # Answers on the input that a dialogue would take: none is read, nothing drawn or written.
+        for arguments in (["--version", "x"], ["--help", "--version"], ["--VERSION"], ["-v"], ["--"], [""],
+                          ["NEWSDAWN.cfg"]):
+            with self.subTest(arguments=arguments):
+                refused = run_setup(self.folder, b"3\nName\n/path\n", arguments=arguments)
+                self.assertEqual((refused.returncode, refused.stdout), (2, b""))
+                self.assertIn(b"Usage: newsdawn-setup [--help | --version]\n", refused.stderr)
+                self.assertEqual(folder_contents(self.folder), {})
 
 
 class WriteFailures(FolderTestCase):
@@ -167,17 +193,16 @@ class WriteFailures(FolderTestCase):
         self.assertIn(message, result.stdout)
         self.assertNotIn(CLOSING, result.stdout)
 
-    def test_configuration_file_that_is_a_directory_keeps_the_board_file(self):
+    def test_configuration_file_that_is_a_directory_keeps_the_board_file_written_before_it(self):
         make_files(self.folder, {"NEWSDAWN.cfg": None})
         result = run_setup(self.folder, b"3\nName\n/path\n")
         self.assert_stopped_with(result, b"Error writing NEWSDAWN.cfg: error 21 (")
         self.assertEqual(folder_contents(self.folder), {"board.txt": b"GAP\r\n", "NEWSDAWN.cfg": None})
 
-    def test_board_file_that_is_a_directory_stops_before_the_second_screen(self):
+    def test_board_file_that_is_a_directory_stops_before_the_configuration_file(self):
         make_files(self.folder, {"BOARD.TXT": None})
         result = run_setup(self.folder, b"2\nName\n/path\n")
         self.assert_stopped_with(result, b"Error writing BOARD.TXT: error 21 (")
-        self.assertNotIn(SECOND_SCREEN, result.stdout)
         self.assertEqual(folder_contents(self.folder), {"BOARD.TXT": None})
 
     def test_read_only_folder(self):

@@ -233,7 +233,7 @@ class Endings(TerminalTestCase):
         self.assert_mode_restored()
         self.assertEqual(self.files(), {})
 
-    def test_signals_on_the_second_screen_keep_the_board_file(self):
+    def test_signals_on_the_second_screen_write_nothing(self):
         for name, end in (("Ctrl-C", lambda: self.term.send(b"\x03")),
                           ("SIGTERM", lambda: self.term.process.send_signal(signal.SIGTERM)),
                           ("SIGHUP", lambda: self.term.process.send_signal(signal.SIGHUP))):
@@ -248,14 +248,14 @@ class Endings(TerminalTestCase):
                 end()
                 self.assertEqual(self.term.wait_exit(), 0)
                 self.assert_mode_restored()
-                self.assertEqual(self.files(), {"board.txt": b"PCB\r\n"})
+                self.assertEqual(self.files(), {})
 
-    def test_terminal_hanging_up_ends_cleanly(self):
+    def test_terminal_hanging_up_ends_as_input_ending_does(self):
         self.answer_family(b"5")
         os.close(self.term.master)
         self.term.master = None
-        self.assertEqual(self.term.wait_exit(), 0)
-        self.assertEqual(self.files(), {"board.txt": b"QBBS\r\n"})
+        self.assertEqual(self.term.wait_exit(), 1)
+        self.assertEqual(self.files(), {})
 
 
 if __name__ == "__main__":
