@@ -110,6 +110,7 @@ class Host:
                 self.slave_modes_after = termios.tcgetattr(self.slave)
             except termios.error:
                 self.slave_modes_after = None  # the caller's hang-up closed the master
+            self.slave_write_after = self._write_to_slave(b"Back at the BBS's prompt.\r\n")
         self._stop_relay.set()
         for relay in self.relays:
             relay.join()
@@ -118,6 +119,20 @@ class Host:
             self.conn.sendall(BACK_AT_THE_BBS)
         except OSError:
             pass  # the caller has gone: nothing to take back
+
+    def _write_to_slave(self, data):
+        """What the host's own next write on the terminal gets once the door is gone: the bytes written, or
+        the error (EAGAIN while output is still stopped by a caller's XOFF)."""
+        try:
+            own = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError as error:
+            return error.strerror  # the caller's hang-up closed the master
+        try:
+            return os.write(own, data)
+        except OSError as error:
+            return error.strerror
+        finally:
+            os.close(own)
 
     def _relay(self, from_door, to_door, owned):
         """Copies between the caller's socket and the door's side, as a host bridging stdio does. When the

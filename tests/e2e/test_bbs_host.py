@@ -9,6 +9,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import time
 import unittest
 
@@ -138,6 +139,40 @@ class NothingStray(HostTest):
                     self.assertRegex(host_log, rb"\A\Z" if stderr == "line" else
                                      rb"\Anewsdawn: NEWSDAWN READER ERROR 2 on [^\n]*" + re.escape(complaint) + rb"\n\Z")
 
+    def test_a_failure_in_the_session_is_shown_as_the_trap_shows_it_and_no_more(self):
+        for mode in ("socket", "pty", "pipes"):
+            with self.subTest(mode=mode):
+                folder = bbs_folder()
+                os.remove(os.path.join(folder, "weather.nws"))
+                host, caller = self.host(mode, folder=folder, stderr="line")
+                at = caller.wait_for(TITLE_PROMPT)
+                caller.send(b"\r")
+                at = caller.wait_for(MENU_PROMPT, start=at)
+                caller.type(b"19\r")
+                caller.wait_for(b"Error  53\r\n", start=at)
+                self.assert_taken_back(host, caller)
+                self.assertNotIn(b"newsdawn:", caller.bytes())
+                self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
+                                 rb"\ANEWSDAWN READER ERROR 53 on [^\r\n]*: weather\.nws: No such file or directory\r\n\Z")
+
+
+class HandedBack(HostTest):
+    def test_a_callers_last_xoff_does_not_leave_the_hosts_terminal_stopped(self):
+        # The caller holds the door's output (XOFF, and a key whose echo waits), and the host takes the
+        # node back: its own next write on the terminal goes out instead of getting EAGAIN.
+        host, caller = self.host("pty")
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        caller.send(b"\x13")
+        caller.type(b"1")
+        time.sleep(0.3)
+        host.door.send_signal(signal.SIGTERM)
+        self.assertEqual(host.wait_for_door(timeout=10), 0)
+        wait_until(lambda: host.flags_after is not None, timeout=5)
+        self.assertEqual(host.slave_write_after, len(b"Back at the BBS's prompt.\r\n"))
+        self.assertEqual(host.slave_modes_after, host.slave_modes)
+
 
 class TelnetClient(unittest.TestCase):
     def test_one_whole_session_with_inetutils_telnet(self):
@@ -188,7 +223,7 @@ class LocalCall(unittest.TestCase):
 class HangUps(HostTest):
     """Every door ends within a second of the caller going, with status 0, the socket as the host had it:
     a caller who closes, resets, stops reading and then closes, or stops reading and half-closes (a FIN
-    while the door's output is held)."""
+    without a close)."""
 
     def round(self, rng, mode, way):
         folder = bbs_folder()
@@ -220,6 +255,29 @@ class HangUps(HostTest):
         self.assertLess(ended, 1.0, where + ": the door took %.2f s to end" % ended)
         wait_until(lambda: host.flags_after is not None, timeout=2)
         self.assertEqual(host.flags_after, host.flags_before, where)
+
+    def test_a_caller_who_half_closes_while_output_is_held(self):
+        # One line far larger than the socket's buffers: the caller who stops reading holds the door in
+        # the middle of it, where the door reads nothing. Its FIN still ends the door at once, not when
+        # the three-minute hold gives way.
+        folder = bbs_folder()
+        write_file(folder, "headline.nws", "x" * (24 << 20) + "\r\n")
+        host, caller = self.host("socket", folder=folder)
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        caller.stop_reading()
+        caller.type(b"1\r")
+        time.sleep(1.5)  # the buffers fill and the door's output is held
+        self.assertIsNone(host.door.poll(), "the door is still holding the caller's output")
+        gone = time.monotonic()
+        caller.half_close()
+        self.assertEqual(host.wait_for_door(timeout=20), 0)
+        wait_until(lambda: host.door_ended_at is not None, timeout=2)
+        ended = host.door_ended_at - gone
+        self.assertLess(ended, 2.0, "the door took %.2f s to end" % ended)
+        wait_until(lambda: host.flags_after is not None, timeout=2)
+        self.assertEqual(host.flags_after, host.flags_before)
 
     def test_hang_ups_at_random_moments(self):
         rng = random.Random(SEED)

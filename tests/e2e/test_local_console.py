@@ -82,6 +82,8 @@ class LocalConsole(unittest.TestCase):
         log = read_bytes(os.path.join(self.folder, "NEWSDAWN.Err"))
         self.assertRegex(log, rb"^NEWSDAWN READER ERROR 53 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d: weather\.nws: "
                               rb"No such file or directory\r\n$")
+        # The sysop's terminal, given back, shows the same line on standard error below the door's screen.
+        self.assertRegex(self.tmux.screen(), r"newsdawn: NEWSDAWN READER ERROR 53 on [-0-9]+ at [:0-9]+: weather\.nws: No")
 
     def test_stop_signals_end_the_session_and_restore_the_terminal(self):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
