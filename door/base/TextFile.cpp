@@ -204,6 +204,19 @@ TextReader OpenTextFile(std::string_view dosName) {
   return TextReader(std::move(fd), std::move(path));
 }
 
+std::optional<TextReader> OpenTextFileIfPresent(std::string_view dosName) {
+  std::string path;
+  try {
+    path = ResolveDosPath(dosName);
+  } catch (const DoorFailure&) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  UniqueFd fd = OpenForReading(path);
+  return TextReader(std::move(fd), std::move(path));
+}
+
 bool IsOrdinaryFile(std::string_view dosName) {
   try {
     const std::string path = ResolveDosPath(dosName);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,10 @@ UniqueFd OpenFileForReading(std::string_view dosName);
 
 // The same, as a text file read line by line.
 TextReader OpenTextFile(std::string_view dosName);
+
+// The file as OpenTextFile opens it when IsOrdinaryFile would say it exists, else nothing: its name
+// resolved once for both.
+std::optional<TextReader> OpenTextFileIfPresent(std::string_view dosName);
 
 // Whether an ordinary file of that name exists: a regular file, reached through a symbolic link too.
 // Directories, devices, sockets and fifos count as absent, as does a name that cannot be resolved.

@@ -209,9 +209,11 @@ void EventLoop::Block(const LineWatch& line) {
                    static_cast<short>(POLLRDHUP | (line.wantsInput ? POLLIN : 0) | (line.wantsOutput && oneFd ? POLLOUT : 0)),
                    0};
   fds[kLineOut] = {oneFd ? -1 : line.outputFd, static_cast<short>(line.wantsOutput && !oneFd ? POLLOUT : 0), 0};
-  // Once a stop signal has come its descriptor stays readable: watched then, it would end every wait
-  // at once.
-  fds[kStop] = {StopRequested() ? -1 : StopSignalFd(), POLLIN, 0};
+  // Once a stop signal has come its descriptor stays readable: watched after the stop was delivered
+  // (or while none can be, in the error trap), it would end every wait at once. Before that it must
+  // be watched, even when the signal has come already: one that arrived since Wait() looked (while
+  // the console was drawn, say) would otherwise sleep until the minute.
+  fds[kStop] = {stopDelivered_ || allHeld_ ? -1 : StopSignalFd(), POLLIN, 0};
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;
   if (line.maxWait >= 0) deadline = std::min(deadline, clock_.Now() + line.maxWait);
   waiter_.WaitUntil(fds, deadline);
