@@ -18,11 +18,17 @@ constexpr Millis kKeyCheckInterval = 10;
 constexpr Millis kRenderInterval = 40;
 
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+// A wait's timeout in milliseconds for poll() or epoll_wait(): -1 for no deadline.
+int TimeoutUntil(Clock& clock, Millis deadline) {
+  const Millis left = std::max<Millis>(0, deadline - clock.Now());
+  return left >= EventLoop::kNever / 2 ? -1 : static_cast<int>(std::min<Millis>(left, INT32_MAX));
+}
+
 }  // namespace
 
 void PollWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
-  const Millis left = std::max<Millis>(0, deadline - clock_.Now());
-  const int timeout = left >= EventLoop::kNever / 2 ? -1 : static_cast<int>(std::min<Millis>(left, INT32_MAX));
+  const int timeout = TimeoutUntil(clock_, deadline);
   // poll() itself leaves out entries whose descriptor is negative.
   if (poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout) < 0 && errno != EINTR) {
     // Nothing sensible is left to wait on; fall back to sleeping until the deadline.
@@ -83,10 +89,12 @@ void EpollWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
     fallback_.WaitUntil(fds, deadline);
     return;
   }
-  const Millis left = std::max<Millis>(0, deadline - clock_.Now());
-  const int timeout = left >= EventLoop::kNever / 2 ? -1 : static_cast<int>(std::min<Millis>(left, INT32_MAX));
   std::array<epoll_event, 8> ready{};
-  const int count = epoll_wait(epoll_.Get(), ready.data(), static_cast<int>(ready.size()), timeout);
+  const int count = epoll_wait(epoll_.Get(), ready.data(), static_cast<int>(ready.size()), TimeoutUntil(clock_, deadline));
+  if (count < 0 && errno != EINTR) {
+    fallback_.WaitUntil(fds, deadline);
+    return;
+  }
   for (int k = 0; k < count; ++k) {
     const std::uint64_t i = ready[static_cast<std::size_t>(k)].data.u64;
     if (i < fds.size()) fds[i].revents = static_cast<short>(ready[static_cast<std::size_t>(k)].events & 0xffff);

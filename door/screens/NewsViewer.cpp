@@ -74,6 +74,14 @@ void ShowLineByLine(Session& s, TextReader& file) {
 // the lines back until it is looked at (see Console.h). One poll point a page, the prompt's: the caller
 // cannot answer sooner anyway.
 
+// A page of long lines to a caller who holds output waits for room as line by line does, serving
+// events meanwhile.
+void WaitWhileHeld(Session& s) {
+  if (s.kit.OutputBacklog() <= kOutputRoom) return;
+  Poll(s);
+  CheckCarrier(s);
+}
+
 void AddLine(Session& s, std::string& line) {
   s.console.SetColor(15, 0);
   s.console.WriteLine(line);
@@ -85,12 +93,7 @@ void AddLine(Session& s, std::string& line) {
     s.kit.SendString(line);
   }
   s.kit.SendString(s.CRLF);
-  // A page of long lines to a caller who holds output waits for room as line by line does, serving
-  // events meanwhile.
-  if (s.kit.OutputBacklog() > kOutputRoom) {
-    Poll(s);
-    CheckCarrier(s);
-  }
+  WaitWhileHeld(s);
 }
 
 Answer PromptAfterPage(Session& s) {
@@ -129,10 +132,7 @@ int AddPlainLines(Session& s, TextReader& file, int most) {
     begin = end + 2;
   }
   s.kit.SendString(run);
-  if (s.kit.OutputBacklog() > kOutputRoom) {
-    Poll(s);
-    CheckCarrier(s);
-  }
+  WaitWhileHeld(s);
   return static_cast<int>(taken);
 }
 
