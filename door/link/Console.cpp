@@ -139,8 +139,9 @@ void Console::ForgetScrolledOut() {
     }
   }
   if (keepFrom == 0) return Settle();
-  std::rotate(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keepFrom),
-              held_.begin() + static_cast<std::ptrdiff_t>(heldCount_));
+  // The kept ones move to the front in order (front to back, each swap takes a kept one no earlier
+  // swap has touched); the forgotten ones go behind them with their texts' room.
+  for (std::size_t i = 0; keepFrom + i < heldCount_; ++i) std::swap(held_[i], held_[keepFrom + i]);
   heldCount_ -= keepFrom;
   const std::uint64_t before = held_[0].endsBefore;
   for (std::size_t i = 0; i < heldCount_; ++i) held_[i].endsBefore -= before;
