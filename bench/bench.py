@@ -3,17 +3,22 @@
 
   bench/bench.py idle [seconds]         CPU time of a LOCAL door waiting at the menu
   bench/bench.py idle100 [seconds]      CPU time of 100 remote doors waiting at the menu at once
-  bench/bench.py startup [rounds]       exec to the title page's first byte on the caller's line,
-                                        next to exec'ing /bin/true
-  bench/bench.py throughput [megabytes] a many-line news file shown to a caller in mono, against cat
-                                        through the same kind of line; peak resident size
+  bench/bench.py startup [pairs]        exec to the title page's first byte on the caller's line,
+                                        each paired with an exec of /bin/true: the median of the
+                                        per-pair ratios and their spread, without and with a console
+  bench/bench.py throughput [megabytes [pairs]]
+                                        a many-line news file shown to a caller in mono on a
+                                        pseudo-terminal, in alternating pairs with the bare pager on
+                                        the same kind of line; cat's rate; peak resident size
   bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
   bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
   bench/bench.py idlesocket [seconds]   CPU time of one and of 100 doors waiting at the menu, each
                                         handed a TCP caller on 127.0.0.1 by DOOR32.SYS
-  bench/bench.py socketthroughput [megabytes]
+  bench/bench.py socketthroughput [megabytes [pairs]]
                                         the many-line news file to a socket caller answering every
-                                        prompt, against the bare pager on the same kind of socket
+                                        prompt, in alternating pairs with the bare pager on the same
+                                        kind of socket: unpinned, then with both ends on one
+                                        processor (taskset; NEWSDAWN_BENCH_CPU chooses which)
   bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
@@ -24,6 +29,10 @@
                                         case, each next to a plain feed of the same size
   bench/bench.py article                article extraction's quality and speed (bench/article_bench.py)
   bench/bench.py all                    every one of them with its default size
+
+This machine's idle processors halt and other work comes and goes, so the paired benchmarks (see
+bench/pairs.py) report the median of per-pair ratios with their quartiles and range, and the CPU
+per page of each side, user and system.
 
 The throughput figures use two helpers built from bench/*.cpp on first use (into
 NEWSDAWN_BENCH_TOOLS, else a folder under /tmp): fast_caller, a caller that answers every prompt
@@ -44,6 +53,9 @@ import tempfile
 import termios
 import time
 import tty
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pairs import Run, alternate, bench_cpu, cpu_between, cpu_per, pinned, process_cpu, ratios, run_command, spread, waited
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 DOOR = os.environ.get("NEWSDAWN_DOOR", os.path.join(ROOT, "build", "bin", "newsdawn"))
@@ -368,16 +380,21 @@ def true_delay():
     return time.monotonic() - started
 
 
-def startup(rounds=50):
-    quiet, console, true = [], [], []
+def startup(rounds=25):
+    """Each door start is paired with an exec of /bin/true just before it, the two started the same
+    way from here: the ratio of each pair, then their median and spread."""
+    quiet, console, true_quiet, true_console = [], [], [], []
     for _ in range(rounds):
-        true.append(true_delay())
+        true_quiet.append(true_delay())
         quiet.append(title_page_delay(console=False))
+        true_console.append(true_delay())
         console.append(title_page_delay(console=True))
     ms = lambda values: statistics.median(values) * 1000.0
-    print("startup: median over %d runs, exec to the title page's first byte on the caller's line: "
-          "%.2f ms without a console, %.2f ms with a console; exec of /bin/true to its end: %.2f ms"
-          % (rounds, ms(quiet), ms(console), ms(true)))
+    print("startup: %d pairs, exec to the title page's first byte on the caller's line against exec of "
+          "/bin/true to its end: without a console %.2f ms against %.2f ms, ratio %s (goal: at most 2); with a "
+          "console %.2f ms against %.2f ms, ratio %s (goal: at most 2.5)"
+          % (rounds, ms(quiet), ms(true_quiet), spread(ratios(quiet, true_quiet)), ms(console), ms(true_console),
+             spread(ratios(console, true_console))))
 
 
 def many_lines(megabytes):
@@ -410,10 +427,10 @@ def tool(name):
     return binary
 
 
-def fast_caller(master, *options):
-    """Starts the fast caller on the master side of a line; finish() waits for it and gives
-    (bytes received, seconds, prompts answered)."""
-    process = subprocess.Popen([tool("fast_caller"), str(master), *options], pass_fds=(master,),
+def fast_caller(master, *options, cpu=None):
+    """Starts the fast caller on the master side of a line (on processor cpu, when given); finish()
+    waits for it and gives (bytes received, seconds, prompts answered)."""
+    process = subprocess.Popen(pinned([tool("fast_caller"), str(master), *options], cpu), pass_fds=(master,),
                                stdout=subprocess.PIPE, text=True)
 
     def finish():
@@ -436,14 +453,25 @@ def cat_rate(path, size):
     return size / seconds / MB, seconds
 
 
-def pager_rate(path, size):
+def pager_run(command, finish, size, pages, **kwargs):
+    """The bare pager's run with a fast caller already started on its line: its Run, after the same
+    check as the door's."""
+    process = subprocess.Popen(command, **kwargs)
+    status, user, system, _ = waited(process)
+    got, seconds, answered = finish()
+    if status != 0:
+        raise RuntimeError("the bare pager failed")
+    check_shown(size, pages, got, answered)
+    return Run(seconds, user, system)
+
+
+def pager_rate(path, size, pages):
     master, slave = pty_pair()
     finish = fast_caller(master, "--until-text", MENU_PROMPT.decode())
-    subprocess.run([tool("bare_pager"), path, os.ttyname(slave)], check=True)
-    _, seconds, _ = finish()
+    run = pager_run([tool("bare_pager"), path, os.ttyname(slave)], finish, size, pages)
     os.close(master)
     os.close(slave)
-    return size / seconds / MB, seconds
+    return run
 
 
 def pages_of(path):
@@ -468,7 +496,7 @@ def show_remote(writer, megabytes, graphics="NG", charset=None):
     """Shows headline.nws to a caller in mono, every prompt answered at once; returns the file's size,
     the time until the menu is back and the peak resident sizes (kB) at the menu and after the file.
     Fails when the caller did not get the whole file with every prompt. The door's CPU time for the
-    file (seconds) is left in show_remote.cpu."""
+    file (seconds) is left in show_remote.cpu, and as user and system time in show_remote.run."""
     folder = remote_folder(graphics=graphics, news={"headline.nws": writer(megabytes)}, charset=charset)
     size = os.path.getsize(os.path.join(folder, "headline.nws"))
     pages = pages_of(os.path.join(folder, "headline.nws"))
@@ -479,10 +507,11 @@ def show_remote(writer, megabytes, graphics="NG", charset=None):
         # The choice now, its Enter from the fast caller: the file's output is timed from the Enter on.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
-        cpu_before = cpu_ns(door.pid)
+        cpu_before, split_before = cpu_ns(door.pid), process_cpu(door.pid)
         got, seconds, answered = fast_caller(door.caller.master, "--send", "\r", "--until-text",
                                              MENU_PROMPT.decode())()
         show_remote.cpu = (cpu_ns(door.pid) - cpu_before) / 1e9
+        show_remote.run = Run(seconds, *cpu_between(split_before, process_cpu(door.pid)))
         peak = peak_rss_kb(door.pid)  # the high-water mark: the largest it has been
     finally:
         door.end()
@@ -490,24 +519,38 @@ def show_remote(writer, megabytes, graphics="NG", charset=None):
     return size, seconds, at_menu, peak
 
 
-def throughput(megabytes=64):
+def against_pager(name, megabytes, size, pages, door_runs, pager_runs, goal):
+    """The figures of alternating door and bare pager runs: rates, the per-pair ratio's median and
+    spread, CPU per page of each."""
+    rate = lambda runs: size / statistics.median(r.seconds for r in runs) / MB
+    door_cpu, pager_cpu = cpu_per(door_runs, pages), cpu_per(pager_runs, pages)
+    print("%s: a %d MB news file of 64-byte lines (%d pages) to a caller in mono answering every prompt at once, "
+          "%d alternating pairs: the door %.1f MB/s, the bare pager %.1f MB/s (medians); door/pager per pair %s "
+          "(goal: at least %.2f); CPU per page, user + system: door %.1f + %.1f us, pager %.1f + %.1f us"
+          % (name, megabytes, pages, len(door_runs), rate(door_runs), rate(pager_runs),
+             spread(ratios([p.seconds for p in pager_runs], [d.seconds for d in door_runs])), goal,
+             door_cpu[0], door_cpu[1], pager_cpu[0], pager_cpu[1]))
+
+
+def throughput(megabytes=16, rounds=12):
+    """The door against the bare pager on a pseudo-terminal, in alternating pairs; cat's rate (median of
+    three) shows what the line carries with no page prompts at all."""
     folder = tempfile.mkdtemp(prefix="newsdawn-bench-")
     path = os.path.join(folder, "news.nws")
     with open(path, "wb") as f:
         many_lines(megabytes)(f)
-    size = os.path.getsize(path)
-    cat_mbs, cat_s = cat_rate(path, size)
-    pager_mbs, pager_s = pager_rate(path, size)
+    size, pages = os.path.getsize(path), pages_of(path)
+    cat = statistics.median(cat_rate(path, size)[0] for _ in range(3))
+    peak = at_menu = 0
+
+    def door():
+        nonlocal peak, at_menu
+        _, _, at_menu, peak = show_remote(many_lines, megabytes)
+        return show_remote.run
+    door_runs, pager_runs = alternate(door, lambda: pager_rate(path, size, pages), rounds)
     shutil.rmtree(folder, ignore_errors=True)
-    _, door_s, at_menu, peak = show_remote(many_lines, megabytes)
-    door_mbs = size / door_s / MB
-    print("throughput: a %d MB news file of 64-byte lines to a caller in mono, every page prompt answered "
-          "at once: %.1f MB/s (%.2f s); cat of the same file through the same kind of line: %.1f MB/s "
-          "(%.2f s); ratio %.2f (goal: at least 0.8)" % (megabytes, door_mbs, door_s, cat_mbs, cat_s,
-                                                          door_mbs / cat_mbs))
-    print("throughput: a bare pager (the same pages and prompts, no other work) on the same line: %.1f MB/s "
-          "(%.2f s), %.2f of cat; the door reaches %.2f of it"
-          % (pager_mbs, pager_s, pager_mbs / cat_mbs, door_mbs / pager_mbs))
+    against_pager("throughput", megabytes, size, pages, door_runs, pager_runs, 0.97)
+    print("throughput: cat of the same file through the same kind of line: %.1f MB/s (median of 3)" % cat)
     print("memory: peak resident size %.1f MB at the menu, %.1f MB after showing that file"
           % (at_menu / 1024.0, peak / 1024.0))
 
@@ -576,7 +619,7 @@ def socket_pair():
 class SocketDoor:
     """The door handed a caller's socket by DOOR32.SYS, with no console."""
 
-    def __init__(self, news=None):
+    def __init__(self, news=None, cpu=None):
         self.folder = news_folder()
         with open(os.path.join(self.folder, "newsdawn.cfg"), "wb") as f:
             f.write(b"Bench BBS\r\n")
@@ -588,7 +631,7 @@ class SocketDoor:
         with open(drop, "wb") as f:
             f.write(b"2\r\n%d\r\n38400\r\nBench\r\n1\r\nBENCH CALLER\r\n\r\n\r\n60\r\n0\r\n1\r\n"
                     % self.host.fileno())
-        self.process = subprocess.Popen([DOOR, drop], cwd=self.folder, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(pinned([DOOR, drop], cpu), cwd=self.folder, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         pass_fds=(self.host.fileno(),), start_new_session=True)
         self.pid = self.process.pid
@@ -633,67 +676,63 @@ def idlesocket(seconds=60.0):
               % (doors, seconds, alive, mean, most))
 
 
-def socket_pager_rate(path, size):
+def socket_pager_rate(path, size, pages, cpu=None):
     host, caller = socket_pair()
-    finish = fast_caller(caller.fileno(), "--until-text", MENU_PROMPT.decode())
-    subprocess.run([tool("bare_pager"), path, "fd:%d" % host.fileno()], pass_fds=(host.fileno(),), check=True)
-    _, seconds, _ = finish()
+    finish = fast_caller(caller.fileno(), "--until-text", MENU_PROMPT.decode(), cpu=cpu)
+    run = pager_run(pinned([tool("bare_pager"), path, "fd:%d" % host.fileno()], cpu), finish, size, pages,
+                    pass_fds=(host.fileno(),))
     host.close()
     caller.close()
-    return size / seconds / MB, seconds
+    return run
 
 
-def socket_door_rate(megabytes, size):
-    door = SocketDoor(news={"headline.nws": many_lines(megabytes)})
+def socket_door_rate(megabytes, size, pages, cpu=None):
+    door = SocketDoor(news={"headline.nws": many_lines(megabytes)}, cpu=cpu)
     try:
-        pages = pages_of(os.path.join(door.folder, "headline.nws"))
         door.to_menu()
         door.caller.sendall(b"1")
         door.wait_for(b"1")
+        before = process_cpu(door.pid)
         got, seconds, answered = fast_caller(door.caller.fileno(), "--send", "\r", "--until-text",
-                                             MENU_PROMPT.decode())()
-        peak = peak_rss_kb(door.pid)
+                                             MENU_PROMPT.decode(), cpu=cpu)()
+        after = process_cpu(door.pid)
+        socket_door_rate.peak = peak_rss_kb(door.pid)
     finally:
         door.end()
     check_shown(size, pages, got, answered)
-    return size / seconds / MB, seconds, peak
+    return Run(seconds, *cpu_between(before, after))
 
 
-def socketthroughput(megabytes=64, rounds=5):
-    """Door and bare pager take turns, so that both meet the same load; the best of each is compared
-    (the machine's other work only ever slows a run down), and the ratio of each pair is shown too."""
+def socketthroughput(megabytes=16, rounds=12):
+    """The door against the bare pager on a TCP socket, in alternating pairs: first with every process
+    where the scheduler puts it, then with both ends of the socket on one processor (a loopback socket
+    is fast only when both ends share one, and the scheduler decides that differently from run to run)."""
     folder = tempfile.mkdtemp(prefix="newsdawn-bench-")
     path = os.path.join(folder, "news.nws")
     with open(path, "wb") as f:
         many_lines(megabytes)(f)
-    size = os.path.getsize(path)
-    pager, door, peaks = [], [], []
-    for _ in range(rounds):
-        pager.append(socket_pager_rate(path, size)[0])
-        rate, _, peak = socket_door_rate(megabytes, size)
-        door.append(rate)
-        peaks.append(peak)
+    size, pages = os.path.getsize(path), pages_of(path)
+    for cpu, name, goal in ((None, "socketthroughput, unpinned", 0.95),
+                            (bench_cpu(), "socketthroughput, both ends on processor %d" % bench_cpu(), 0.9)):
+        door_runs, pager_runs = alternate(lambda: socket_door_rate(megabytes, size, pages, cpu),
+                                          lambda: socket_pager_rate(path, size, pages, cpu), rounds)
+        against_pager(name, megabytes, size, pages, door_runs, pager_runs, goal)
     shutil.rmtree(folder, ignore_errors=True)
-    pairs = sorted(d / p for d, p in zip(door, pager))
-    print("socketthroughput: a %d MB news file of 64-byte lines to a caller on a TCP socket in mono, every "
-          "page prompt answered at once, best of %d: %.1f MB/s; the bare pager on the same kind of socket: "
-          "%.1f MB/s; the door reaches %.2f of it (goal: at least 0.9); pairs %.2f to %.2f, median %.2f; "
-          "peak resident size %.1f MB"
-          % (megabytes, rounds, max(door), max(pager), max(door) / max(pager), pairs[0], pairs[-1],
-             statistics.median(pairs), max(peaks) / 1024.0))
+    print("socketthroughput: the door's peak resident size %.1f MB" % (socket_door_rate.peak / 1024.0))
 
 
 if __name__ == "__main__":
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
     arg = float(sys.argv[2]) if len(sys.argv) > 2 else None
+    pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 12
     if what in ("idle", "all"):
         idle(arg or 60.0)
     if what in ("idle100", "all"):
         idle100(arg or 60.0)
     if what in ("startup", "all"):
-        startup(int(arg or 50))
+        startup(int(arg or 25))
     if what in ("throughput", "all"):
-        throughput(int(arg or 64))
+        throughput(int(arg or 16), pairs)
     if what in ("remoteline", "all"):
         remoteline(int(arg or 64))
     if what in ("bigline", "all"):
@@ -701,7 +740,7 @@ if __name__ == "__main__":
     if what in ("idlesocket", "all"):
         idlesocket(arg or 60.0)
     if what in ("socketthroughput", "all"):
-        socketthroughput(int(arg or 64))
+        socketthroughput(int(arg or 16), pairs)
     if what in ("charset", "all"):
         charset(int(arg or 64))
     if what in ("keys", "all"):

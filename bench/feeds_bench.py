@@ -4,9 +4,10 @@
   bench/feeds_bench.py feedparse [items]   a generated RSS 2.0 file feed of 6,000 items (about 6 MB)
                                            with HTML descriptions: the tool's whole run (fetch,
                                            parse, HTML to text, transliteration, wrapping, writing)
-                                           against sfeed (parsing only), as the median ratio of 15
-                                           alternating pairs with its spread, and against
-                                           python3-feedparser; CPU time and peak resident size
+                                           against sfeed (parsing only) in 11 alternating pairs
+                                           (the median of the per-pair ratios and their spread, the
+                                           CPU of each) and against python3-feedparser; the tool's
+                                           peak resident size
   bench/feeds_bench.py twentyfeeds         twenty feeds on 127.0.0.2 to 127.0.0.21, each answering
                                            after 1 s: the run's total time
   bench/feeds_bench.py worstcases [MB]     for every text step (character references, HTML to text,
@@ -24,11 +25,12 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 FEEDS = os.environ.get("NEWSDAWN_FEEDS", os.path.join(ROOT, "build", "bin", "newsdawn-feeds"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pairs import alternate, cpu_per, ratios, run_command, spread
 
 WORDS = ("harbour council bridge weather market energy river school budget station festival "
          "railway museum garden hospital library").split()
@@ -50,22 +52,7 @@ def generated_feed(path, items):
         f.write("</channel></rss>\n")
 
 
-def timed(command, **kwargs):
-    """Wall time, peak resident size (KB) and CPU time (user, system) of one run of a command."""
-    start = time.monotonic()
-    process = subprocess.Popen(command, **kwargs)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.monotonic() - start
-    if status != 0:
-        raise RuntimeError("%s ended with status %d" % (command[0], status))
-    return elapsed, usage.ru_maxrss, usage.ru_utime, usage.ru_stime
-
-
-def spread(values):
-    return "%.2f-%.2f" % (min(values), max(values))
-
-
-def feedparse(items=6000, pairs=15):
+def feedparse(items=6000, rounds=11):
     work = tempfile.mkdtemp(prefix="newsdawn-feeds-bench-")
     try:
         path = os.path.join(work, "feed.xml")
@@ -80,44 +67,34 @@ def feedparse(items=6000, pairs=15):
         def tool():
             if os.path.exists(state):
                 os.unlink(state)
-            return timed([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
+            return run_command([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
 
         def sfeed():
             with open(path, "rb") as feed:
-                return timed(["sfeed"], stdin=feed, stdout=subprocess.DEVNULL)
-
-        # Alternating pairs, so that a machine whose speed drifts (other work, a halted processor
-        # waking) weighs on both alike; the figure is the median of the per-pair ratios.
-        tool(), sfeed()
-        ratios, tools, sfeeds, peaks, cpu = [], [], [], [], []
-        for _ in range(pairs):
-            t, peak, user, system = tool()
-            s = sfeed()[0]
-            ratios.append(s / t)
-            tools.append(t)
-            sfeeds.append(s)
-            peaks.append(peak)
-            cpu.append((user, system))
+                return run_command(["sfeed"], stdin=feed, stdout=subprocess.DEVNULL)
+        tool_runs, sfeed_runs = alternate(tool, sfeed, rounds)
         script = ("import sys, time, feedparser\nstart = time.monotonic()\nd = feedparser.parse(sys.argv[1])\n"
                   "print(time.monotonic() - start, len(d.entries))\n")
         out = subprocess.run(["/usr/bin/python3", "-W", "ignore", "-c", script, path], capture_output=True, text=True,
                              check=True).stdout.split()
         feedparser_time, entries = float(out[0]), int(out[1])
-        median_tool = statistics.median(tools)
-        print("feedparse: %d items, %.1f MB file feed; newsdawn-feeds whole run %.1f ms (median of %d, user %.1f ms, "
-              "system %.1f ms), sfeed %.1f ms, feedparser %.2f s (%d entries)"
-              % (items, size / 1e6, median_tool * 1e3, pairs, statistics.median(c[0] for c in cpu) * 1e3,
-                 statistics.median(c[1] for c in cpu) * 1e3, statistics.median(sfeeds) * 1e3, feedparser_time, entries))
-        print("feedparse: speed against sfeed %.2fx (median of %d alternating pairs, spread %s; goal >= 1.3x), "
-              "against feedparser %.0fx (goal >= 20x); peak resident size %.1f MB (goal < 32 MB)"
-              % (statistics.median(ratios), pairs, spread(ratios), feedparser_time / median_tool, max(peaks) / 1024.0))
+        tool_time, sfeed_time = (statistics.median(r.seconds for r in runs) for runs in (tool_runs, sfeed_runs))
+        tool_cpu, sfeed_cpu = cpu_per(tool_runs, 1, 1e3), cpu_per(sfeed_runs, 1, 1e3)
+        print("feedparse: %d items, %.1f MB file feed, %d alternating pairs; newsdawn-feeds whole run %.3f s, sfeed "
+              "(parsing only) %.3f s (medians), feedparser %.2f s (%d entries)"
+              % (items, size / 1e6, rounds, tool_time, sfeed_time, feedparser_time, entries))
+        print("feedparse: speed against sfeed per pair %s (goal >= 1.3x); CPU user + system: newsdawn-feeds %.1f + "
+              "%.1f ms, sfeed %.1f + %.1f ms; against feedparser %.0fx (goal >= 20x); peak resident size %.1f MB "
+              "(goal < 32 MB)" % (spread(ratios([r.seconds for r in sfeed_runs], [r.seconds for r in tool_runs])),
+                                  tool_cpu[0], tool_cpu[1], sfeed_cpu[0], sfeed_cpu[1], feedparser_time / tool_time,
+                                  max(r.peak for r in tool_runs) / 1024.0))
         # The same kind of feed five times larger, with the size cap raised for it: memory stays put.
         generated_feed(path, items * 5)
         with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
             f.write("[feeds]\nmax_size = 64M\nheadline = file://%s\n" % path)
-        elapsed, peak, _, _ = timed([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
+        run = run_command([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
         print("feedparse: %d items, %.1f MB: %.3f s, peak resident size %.1f MB"
-              % (items * 5, os.path.getsize(path) / 1e6, elapsed, peak / 1024.0))
+              % (items * 5, os.path.getsize(path) / 1e6, run.seconds, run.peak / 1024.0))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -134,9 +111,9 @@ def twentyfeeds():
             f.write("[feeds]\n")
             for n, server in enumerate(servers):
                 f.write("%s = %s\n" % (categories[n % len(categories)], server.url("/f/rss2.xml")))
-        elapsed, peak, _, _ = timed([FEEDS, "-C", work], stdout=subprocess.DEVNULL)
+        run = run_command([FEEDS, "-C", work], stdout=subprocess.DEVNULL)
         print("twentyfeeds: 20 feeds on 127.0.0.2 to 127.0.0.21, each answering after 1 s: %.2f s in all "
-              "(goal < 2 s); peak resident size %.1f MB" % (elapsed, peak / 1024.0))
+              "(goal < 2 s); peak resident size %.1f MB" % (run.seconds, run.peak / 1024.0))
     finally:
         for server in servers:
             server.close()

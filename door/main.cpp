@@ -23,8 +23,11 @@
 namespace {
 
 // The console draws code page 437 glyphs as UTF-8; without a UTF-8 locale ncursesw cannot show them.
+// Character handling is the one part of the locale the door uses: every text it writes is its own, and
+// the error log stays in one language whatever the host's locale, so the other categories (each a file
+// to look up at start) stay "C".
 void UseUtf8Locale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
   nd::StandardError standardError;
   {
     nd::SystemClock clock;
-    nd::PollWaiter waiter(clock);
+    nd::EpollWaiter waiter(clock);
     nd::Console console;
     nd::SysopTerminal terminal;
     nd::EventLoop events(clock, waiter, &terminal, &terminal, console);

@@ -78,6 +78,10 @@ File Parse(std::string_view text) {
 
 std::optional<std::filesystem::path> Find(const std::filesystem::path& folder, std::string_view name) {
   std::error_code ec;
+  // The exact name wins over every other spelling: looked up first, it spares reading the folder.
+  if (std::filesystem::path exact = folder / name; std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) {
+    return exact;
+  }
   std::optional<std::filesystem::path> best;
   std::string bestName;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {

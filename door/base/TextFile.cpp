@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "door/base/DosPath.h"
 #include "door/base/ErrorNumbers.h"
@@ -22,11 +23,52 @@ constexpr char kCtrlZ = '\x1a';
 // A line that grows past this is measured ahead before more of it is copied.
 constexpr std::size_t kLongLine = 1024 * 1024;
 
-bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNul || c == kCtrlZ; }
+const char* Find(const char* begin, const char* end, char c) {
+  const void* found = std::memchr(begin, c, static_cast<std::size_t>(end - begin));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
 }  // namespace
 
 TextReader::TextReader(UniqueFd fd, std::string name)
     : fd_(std::move(fd)), name_(std::move(name)), buffer_(kBufferSize) {}
+
+void TextReader::FindRare() {
+  // NUL and Ctrl-Z are rare: looked for once through what was read, and again only once passed.
+  if (rareKnown_ && rareAt_ >= pos_) return;
+  const char* begin = buffer_.data() + pos_;
+  const char* end = buffer_.data() + end_;
+  rareAt_ = static_cast<std::size_t>(std::min(Find(begin, end, kNul), Find(begin, end, kCtrlZ)) - buffer_.data());
+  rareKnown_ = true;
+}
+
+std::size_t TextReader::TakePlainLines(std::size_t most, std::string_view& run) {
+  run = {};
+  if (sawCtrlZ_ || pos_ == end_) return 0;
+  FindRare();
+  const char* data = buffer_.data();
+  const char* end = data + end_;
+  const char* at = data + pos_;
+  std::size_t lines = 0;
+  while (lines < most) {
+    const char* cr = Find(at, end, kCR);
+    if (end - cr < 2 || cr[1] != kLF || cr > data + rareAt_ || Find(at, cr, kLF) != cr) break;
+    at = cr + 2;
+    ++lines;
+  }
+  run = std::string_view(data + pos_, static_cast<std::size_t>(at - (data + pos_)));
+  pos_ += run.size();
+  linesRead_ += static_cast<int>(lines);
+  return lines;
+}
+
+const char* TextReader::NextSpecial() {
+  const char* begin = buffer_.data() + pos_;
+  const char* end = buffer_.data() + end_;
+  FindRare();
+  const char* stop = std::min<const char*>(Find(begin, end, kCR), buffer_.data() + rareAt_);
+  // The LF of a CR LF pair stands right after the CR: looked for only before it.
+  return Find(begin, stop, kLF);
+}
 
 bool TextReader::Fill() {
   if (physicalEnd_) return false;
@@ -35,6 +77,7 @@ bool TextReader::Fill() {
     if (got > 0) {
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
+      rareKnown_ = false;
       return true;
     }
     if (got == 0) {
@@ -73,13 +116,19 @@ bool TextReader::AtEnd() {
 }
 
 std::string TextReader::ReadLine() {
+  std::string line;
+  ReadLine(line);
+  return line;
+}
+
+void TextReader::ReadLine(std::string& line) {
   if (AtEnd()) {
     throw DoorFailure{failure::InputPastEnd,
                       name_ + ": ends after " + std::to_string(linesRead_) + (linesRead_ == 1 ? " line" : " lines") +
                           ", line " + std::to_string(linesRead_ + 1) + " was wanted"};
   }
   ++linesRead_;
-  std::string line;
+  line.clear();
   bool afterLoneLF = false;  // a CR right after a kept LF is kept too
   bool endedByCR = false;
   bool measured = false;
@@ -88,10 +137,10 @@ std::string TextReader::ReadLine() {
       measured = true;
       line.reserve(line.size() + (end_ - pos_) + BytesToNextLineEnd());
     }
-    if (pos_ == end_ && !Fill()) return line;
+    if (pos_ == end_ && !Fill()) return;
     // Copy the run of ordinary bytes in one go.
     const char* begin = buffer_.data() + pos_;
-    const char* stop = std::find_if(begin, static_cast<const char*>(buffer_.data() + end_), IsSpecial);
+    const char* stop = NextSpecial();
     if (stop != begin) {
       line.append(begin, stop);
       pos_ += static_cast<std::size_t>(stop - begin);
@@ -102,7 +151,7 @@ std::string TextReader::ReadLine() {
     switch (c) {
       case kCtrlZ:
         sawCtrlZ_ = true;
-        return line;
+        return;
       case kNul: {
         // A run of NULs (a zero-filled tail) goes in one step, as ordinary text does.
         const char* run = buffer_.data() + pos_;
@@ -129,7 +178,6 @@ std::string TextReader::ReadLine() {
   }
   // The LF of a CR LF pair goes with the line end.
   if ((pos_ < end_ || Fill()) && buffer_[pos_] == kLF) ++pos_;
-  return line;
 }
 
 namespace {
@@ -152,6 +200,19 @@ UniqueFd OpenFileForReading(std::string_view dosName) { return OpenForReading(Re
 
 TextReader OpenTextFile(std::string_view dosName) {
   std::string path = ResolveDosPath(dosName);
+  UniqueFd fd = OpenForReading(path);
+  return TextReader(std::move(fd), std::move(path));
+}
+
+std::optional<TextReader> OpenTextFileIfPresent(std::string_view dosName) {
+  std::string path;
+  try {
+    path = ResolveDosPath(dosName);
+  } catch (const DoorFailure&) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   UniqueFd fd = OpenForReading(path);
   return TextReader(std::move(fd), std::move(path));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,22 @@ class TextReader {
   // The next line; throws DoorFailure 62 when the file has already ended; a read error maps through
   // ErrorNumbers (57 for an I/O error).
   std::string ReadLine();
+  // The same into a text kept by the caller, so that a file read line after line allocates nothing
+  // once the text has grown to its longest line.
+  void ReadLine(std::string& line);
+  // Up to `most` of the next lines at once, as they stand in what was read: lines ended by CR LF with
+  // no LF, NUL or Ctrl-Z in them, which ReadLine would give as their bytes before the CR. Taken as one
+  // run of the file's bytes, their CR LFs included, valid until the next read; how many lines it holds
+  // (0 when the next line is not one of them, or not wholly read yet).
+  std::size_t TakePlainLines(std::size_t most, std::string_view& run);
 
  private:
   bool Fill();  // false at the physical end
+  // The first CR, LF, NUL or Ctrl-Z from pos_ on in the buffer, or its end: a few memchr scans per
+  // line instead of four comparisons per byte.
+  const char* NextSpecial();
+  // Makes rareAt_ the first NUL or Ctrl-Z from pos_ on.
+  void FindRare();
   // Bytes of the file past the buffer up to the next CR or Ctrl-Z (or the end): the rest of a long
   // line, found before it is copied so that its text is allocated once instead of by doubling.
   std::size_t BytesToNextLineEnd() const;
@@ -36,6 +50,9 @@ class TextReader {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  // Where the first NUL or Ctrl-Z at or after the last search lies in the buffer (end_ if none).
+  std::size_t rareAt_ = 0;
+  bool rareKnown_ = false;
   bool sawCtrlZ_ = false;
   bool physicalEnd_ = false;
 };
@@ -47,6 +64,10 @@ UniqueFd OpenFileForReading(std::string_view dosName);
 
 // The same, as a text file read line by line.
 TextReader OpenTextFile(std::string_view dosName);
+
+// The file as OpenTextFile opens it when IsOrdinaryFile would say it exists, else nothing: its name
+// resolved once for both.
+std::optional<TextReader> OpenTextFileIfPresent(std::string_view dosName);
 
 // Whether an ordinary file of that name exists: a regular file, reached through a symbolic link too.
 // Directories, devices, sockets and fifos count as absent, as does a name that cannot be resolved.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+
+#include <sys/epoll.h>
 
 #include "door/link/Signals.h"
 
@@ -15,16 +18,86 @@ constexpr Millis kKeyCheckInterval = 10;
 constexpr Millis kRenderInterval = 40;
 
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+// A wait's timeout in milliseconds for poll() or epoll_wait(): -1 for no deadline.
+int TimeoutUntil(Clock& clock, Millis deadline) {
+  const Millis left = std::max<Millis>(0, deadline - clock.Now());
+  return left >= EventLoop::kNever / 2 ? -1 : static_cast<int>(std::min<Millis>(left, INT32_MAX));
+}
+
 }  // namespace
 
 void PollWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
-  const Millis left = std::max<Millis>(0, deadline - clock_.Now());
-  const int timeout = left >= EventLoop::kNever / 2 ? -1 : static_cast<int>(std::min<Millis>(left, INT32_MAX));
+  const int timeout = TimeoutUntil(clock_, deadline);
   // poll() itself leaves out entries whose descriptor is negative.
   if (poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout) < 0 && errno != EINTR) {
     // Nothing sensible is left to wait on; fall back to sleeping until the deadline.
     for (pollfd& entry : fds) entry.revents = 0;
     poll(nullptr, 0, timeout);
+  }
+}
+
+EpollWaiter::EpollWaiter(Clock& clock) : clock_(clock), fallback_(clock), epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+
+bool EpollWaiter::Mirror(std::span<pollfd> fds) {
+  if (!epoll_.Valid()) return false;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (fds[i].fd >= 0 && fds[j].fd == fds[i].fd) return false;
+    }
+  }
+  if (watched_.size() < fds.size()) watched_.resize(fds.size());
+  // Entries past the wait's own are left out of it like negative ones. Descriptors that leave the
+  // set go first, so that one moving to another entry is added afresh.
+  const auto wantedFd = [&fds](std::size_t i) { return i < fds.size() ? fds[i].fd : -1; };
+  for (std::size_t i = 0; i < watched_.size(); ++i) {
+    Watched& now = watched_[i];
+    if (now.fd == wantedFd(i)) continue;
+    // A descriptor closed since the last wait has left the set by itself: the error is no matter.
+    if (now.inSet) epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, now.fd, nullptr);
+    now = Watched{};
+  }
+  bool mirrored = true;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    Watched& now = watched_[i];
+    const pollfd& entry = fds[i];
+    if (entry.fd < 0) continue;
+    epoll_event wanted{};
+    wanted.events = static_cast<std::uint32_t>(static_cast<unsigned short>(entry.events));
+    wanted.data.u64 = i;
+    if (now.fd == entry.fd) {
+      if (now.inSet && now.events != entry.events) {
+        // Refused, the descriptor was closed and its number taken again since: added afresh below.
+        now.inSet = epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, entry.fd, &wanted) == 0;
+        if (!now.inSet) now.fd = -1;
+      }
+      now.events = entry.events;
+      if (now.fd == entry.fd) {
+        if (!now.inSet) mirrored = false;
+        continue;
+      }
+    }
+    now = Watched{entry.fd, entry.events, epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, entry.fd, &wanted) == 0};
+    if (!now.inSet) mirrored = false;
+  }
+  return mirrored;
+}
+
+void EpollWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
+  for (pollfd& entry : fds) entry.revents = 0;
+  if (!Mirror(fds)) {
+    fallback_.WaitUntil(fds, deadline);
+    return;
+  }
+  std::array<epoll_event, 8> ready{};
+  const int count = epoll_wait(epoll_.Get(), ready.data(), static_cast<int>(ready.size()), TimeoutUntil(clock_, deadline));
+  if (count < 0 && errno != EINTR) {
+    fallback_.WaitUntil(fds, deadline);
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    const std::uint64_t i = ready[static_cast<std::size_t>(k)].data.u64;
+    if (i < fds.size()) fds[i].revents = static_cast<short>(ready[static_cast<std::size_t>(k)].events & 0xffff);
   }
 }
 
@@ -144,9 +217,11 @@ void EventLoop::Block(const LineWatch& line) {
                    static_cast<short>(POLLRDHUP | (line.wantsInput ? POLLIN : 0) | (line.wantsOutput && oneFd ? POLLOUT : 0)),
                    0};
   fds[kLineOut] = {oneFd ? -1 : line.outputFd, static_cast<short>(line.wantsOutput && !oneFd ? POLLOUT : 0), 0};
-  // Once a stop signal has come its descriptor stays readable: watched then, it would end every wait
-  // at once.
-  fds[kStop] = {StopRequested() ? -1 : StopSignalFd(), POLLIN, 0};
+  // Once a stop signal has come its descriptor stays readable: watched after the stop was delivered
+  // (or while none can be, in the error trap), it would end every wait at once. Before that it must
+  // be watched, even when the signal has come already: one that arrived since Wait() looked (while
+  // the console was drawn, say) would otherwise sleep until the minute.
+  fds[kStop] = {stopDelivered_ || allHeld_ ? -1 : StopSignalFd(), POLLIN, 0};
   Millis deadline = minuteArmed_ ? minuteDeadline_ : kNever;
   if (line.maxWait >= 0) deadline = std::min(deadline, clock_.Now() + line.maxWait);
   waiter_.WaitUntil(fds, deadline);

@@ -10,11 +10,13 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "door/link/Clock.h"
 #include "door/link/Console.h"
 #include "door/link/Keyboard.h"
 #include "door/link/Line.h"
+#include "shared/UniqueFd.h"
 
 namespace nd {
 
@@ -33,6 +35,33 @@ class PollWaiter final : public Waiter {
 
  private:
   Clock& clock_;
+};
+
+// The same answers as PollWaiter from a set of descriptors the kernel keeps between waits (epoll):
+// a door showing pages waits once a page on the same few descriptors, and rebuilding the set every
+// time cost it a tenth of its rate on a fast socket. Only what changed since the last wait (a
+// descriptor, or what is asked of it) goes to the kernel. A descriptor the door closes is left out of
+// its next wait, which takes it out of the set before any other can take its number. A wait the set
+// cannot mirror (a descriptor named twice, or one epoll refuses, such as a regular file) is a
+// poll() of its own.
+class EpollWaiter final : public Waiter {
+ public:
+  explicit EpollWaiter(Clock& clock);
+  void WaitUntil(std::span<pollfd> fds, Millis deadline) override;
+
+ private:
+  struct Watched {
+    int fd = -1;
+    short events = 0;
+    bool inSet = false;  // false: epoll refused it, and every wait naming it is a poll()
+  };
+  // Brings the set in line with the wait's entries; false when this wait must be a poll().
+  bool Mirror(std::span<pollfd> fds);
+
+  Clock& clock_;
+  PollWaiter fallback_;
+  UniqueFd epoll_;
+  std::vector<Watched> watched_;  // by the entry's place in the wait
 };
 
 enum class Event { None, SysopKey, Minute, Stop };

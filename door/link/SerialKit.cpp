@@ -3,6 +3,7 @@
 #include <limits.h>
 
 #include <array>
+#include <utility>
 
 #include "door/base/Failure.h"
 
@@ -150,7 +151,7 @@ void SerialKit::SendMoved(std::string&& text) {
 void SerialKit::Enqueue(std::string_view text) {
   // Small pieces gather in the newest entry, so that the line gets them in few writes.
   if (queue_.empty() || queue_.back().size() >= outputChunk_) {
-    queue_.emplace_back();
+    queue_.push_back(std::exchange(spare_, {}));
   }
   queue_.back().append(text);
   backlog_ += text.size();
@@ -196,11 +197,19 @@ std::string_view SerialKit::NextRun() {
   pieceTaken_ = 0;
   backlog_ = backlog_ - run.size() + piece_.size();
   headTaken_ += run.size();
-  if (headTaken_ == queue_.front().size()) {
-    queue_.pop_front();
-    headTaken_ = 0;
-  }
+  if (headTaken_ == queue_.front().size()) PopHead();
   return {};
+}
+
+void SerialKit::PopHead() {
+  // An entry of the usual size is kept for the next one: a page after page then allocates nothing. A
+  // huge news line queued whole is let go.
+  if (queue_.front().capacity() <= 2 * outputChunk_ + kPieceSize) {
+    spare_ = std::move(queue_.front());
+    spare_.clear();
+  }
+  queue_.pop_front();
+  headTaken_ = 0;
 }
 
 std::size_t SerialKit::PushOutput() {
@@ -222,10 +231,7 @@ std::size_t SerialKit::PushOutput() {
       pieceTaken_ += took;
     } else {
       headTaken_ += took;
-      if (headTaken_ == queue_.front().size()) {
-        queue_.pop_front();
-        headTaken_ = 0;
-      }
+      if (headTaken_ == queue_.front().size()) PopHead();
     }
     if (took < bytes.size()) break;
   }

@@ -89,6 +89,8 @@ class SerialKit {
   // The queue's head as it goes on the line next: a run that no stage changes, to be written from the
   // queue as it stands, or (empty) a piece taken into piece_ changed.
   std::string_view NextRun();
+  // Takes the queue's head off, keeping its room in spare_ unless it is huge.
+  void PopHead();
   // Input through the transport's filters, then the character set, appended to out as the kit is to
   // see it.
   void FilterInput(std::string_view bytes, std::string& out);
@@ -111,6 +113,7 @@ class SerialKit {
   mutable bool knownEmpty_ = false;
   std::size_t readPos_ = 0;
   std::deque<std::string> queue_;  // output not yet taken by the line (or changed), oldest first
+  std::string spare_;              // a taken entry's room, for the next one
   std::size_t headTaken_ = 0;      // bytes of queue_.front() the line has taken (or were changed)
   // What the stages change is handed over a piece at a time, changed: a huge news line is never held
   // again (up to three times over in UTF-8), and each piece is whole characters.

@@ -13,12 +13,12 @@ void ReadConfigFile(Session& s, const std::string& path) {
 }
 
 void ReadBoardType(Session& s) {
-  if (!IsOrdinaryFile(setupfiles::kBoardLookupName)) {
+  auto file = OpenTextFileIfPresent(setupfiles::kBoardLookupName);
+  if (!file) {
     s.BBSType = setupfiles::kWildcatDefault;
     return;
   }
-  TextReader file = OpenTextFile(setupfiles::kBoardLookupName);
-  s.BBSType = UpperCased(file.ReadLine());
+  s.BBSType = UpperCased(file->ReadLine());
 }
 
 std::optional<std::string> DropFileFamilyOf(std::string_view argument) {
@@ -40,9 +40,8 @@ void TakeDropFileArgument(Session& s, const std::string& argument, std::string f
   s.BBSType = std::move(family);
   s.DropFilePath = argument;
   s.BBSName = "the BBS";
-  if (!IsOrdinaryFile(setupfiles::kConfigFileName)) return;
-  TextReader file = OpenTextFile(setupfiles::kConfigFileName);
-  if (!file.AtEnd()) s.BBSName = file.ReadLine();
+  auto file = OpenTextFileIfPresent(setupfiles::kConfigFileName);
+  if (file && !file->AtEnd()) s.BBSName = file->ReadLine();
 }
 
 }  // namespace nd

@@ -59,9 +59,13 @@ void WaitForInput(Session& s) {
 }  // namespace
 
 void GetLine(Session& s) {
+  s.kit.FlushInput();
+  GetLineFlushed(s);
+}
+
+void GetLineFlushed(Session& s) {
   s.InputLine.clear();
   const int idleMark = s.TimeLeft;
-  s.kit.FlushInput();
   const bool hotKey = s.HotKeyMode == "ON";
   std::string consoleKey;
   for (;;) {

@@ -18,9 +18,11 @@
 #include "door/screens/RunSession.h"
 #include "door/screens/TitleScreen.h"
 #include "door/session/Output.h"
+#include "door/session/PollPoint.h"
 #include "door/session/Startup.h"
 #include "door/session/StatusLine.h"
 #include "shared/Cp437.h"
+#include "fixtures/bbs/ScratchFolder.h"
 #include "support/FakePlatform.h"
 
 namespace nd {
@@ -592,6 +594,73 @@ TEST(CallerStreamNewsViewer, EdgeCasesOfFilesAndAnswers) {
     ExpectStream(got.stream, k.expected, k.what);
     EXPECT_EQ(got.hotKeyMode, "OFF") << k.what;
     EXPECT_EQ(got.hotKeyNewLine, "Y") << k.what;
+  }
+}
+
+// A caller's pages are made a page at a time; a LOCAL session's line by line through the general
+// output routines. For the same file and answers both give the caller the same bytes and leave the
+// console, the cursor and the answer state the same, whatever the file holds.
+TEST(CallerStreamNewsViewer, PagesMadeWholeAndLineByLineAreTheSame) {
+  test::ScratchFolder folder;
+  std::string many;
+  for (int i = 1; i <= 50; ++i) many += "Line " + std::to_string(i) + (i % 7 == 0 ? "\r\n  \r\n" : "\r\n");
+  const std::string wide = std::string(80, 'w') + "\r\n" + std::string(81, 'x') + "\r\n" + std::string(200, 'y') + "\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"nul.nws", std::string("a\0b\r\n\0\0\r\nend\0\r\n", 15) + many},
+      {"ctrlz.nws", many + "before\x1a" + many},
+      {"lonecr.nws", "one\rtwo\r\rthree\r" + many},
+      {"lonelf.nws", "one\ntwo\n\rthree\r\nfour\n" + many + "\n\n"},
+      {"blanks.nws", "story\r\n   \r\n\r\n\r\n\tnext\r\n    " + many},
+      {"wide.nws", wide + many + wide + std::string(20 * 1024, 'z') + "\r\n" + many},
+      // A line longer than the room the output queue keeps for a caller who holds output.
+      {"huge.nws", many + std::string(kOutputRoom + 1000, 'h') + "\r\n" + many},
+  };
+  const std::vector<std::string> continuing(60, " ");
+  const std::vector<std::string> quitting = {"\r", " ", "q"};
+  for (const auto& file : files) {
+    folder.Write(file.name, file.bytes);
+    for (const Palette* p : {&kColour, &kMono, &kOther}) {
+      for (const auto* answers : {&continuing, &quitting}) {
+        for (const bool held : {false, true}) {
+          const auto show = [&](PageMaking making, FakeDoor& door) {
+            ConnectRemote(door, p->name);
+            door.s.NewsFile = file.name;
+            // Held output: the caller sends XOFF at once, releases it 10 s later and answers from then on.
+            if (held) door.caller.heldUntil = door.clock.now + 10'000;
+            Millis at = std::max(door.clock.now, door.caller.heldUntil);
+            for (const auto& answer : *answers) door.caller.input.emplace(at += 10, answer);
+            try {
+              NewsViewer(door.s, making);
+              return true;
+            } catch (const SessionEnded&) {
+              return false;
+            }
+          };
+          FakeDoor whole;
+          FakeDoor byLine;
+          const bool wholeReturned = show(PageMaking::WholePages, whole);
+          const bool byLineReturned = show(PageMaking::LineByLine, byLine);
+          const std::string what = std::string(file.name) + " " + p->name + (answers == &quitting ? " quitting" : "") +
+                                   (held ? " held" : "");
+          EXPECT_TRUE(byLineReturned) << what;
+          EXPECT_EQ(wholeReturned, byLineReturned) << what;
+          ExpectStream(whole.caller.received, byLine.caller.received, what);
+          EXPECT_EQ(whole.Screen(), byLine.Screen()) << what;
+          for (int r = 1; r <= Console::kRows; ++r) {
+            for (int col = 1; col <= Console::kColumns; ++col) {
+              ASSERT_EQ(whole.console.CellColor(r, col), byLine.console.CellColor(r, col)) << what << " at " << r << "," << col;
+            }
+          }
+          EXPECT_EQ(whole.console.CursorRow(), byLine.console.CursorRow()) << what;
+          EXPECT_EQ(whole.console.CursorColumn(), byLine.console.CursorColumn()) << what;
+          EXPECT_EQ(whole.caller.input.size(), byLine.caller.input.size()) << what << ": answers taken";
+          EXPECT_EQ(whole.s.HotKeyMode, byLine.s.HotKeyMode) << what;
+        }
+      }
+    }
   }
 }
 

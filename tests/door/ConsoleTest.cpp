@@ -2,6 +2,7 @@
 // the cursor-left code, TabTo and colours.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "door/link/Console.h"
@@ -146,6 +147,86 @@ TEST(Console, SetTextWindowHomesTheCursorAndCellColorReadsBack) {
   EXPECT_EQ(c.CursorRow(), 5);
   EXPECT_EQ(c.CursorColumn(), 1);
   EXPECT_EQ(c.CellColor(1, 1), 12);
+}
+
+void ExpectSameConsoles(const Console& late, const Console& eager, const std::string& what) {
+  ASSERT_EQ(late.CursorRow(), eager.CursorRow()) << what;
+  ASSERT_EQ(late.CursorColumn(), eager.CursorColumn()) << what;
+  for (int r = 1; r <= Console::kRows; ++r) {
+    for (int col = 1; col <= Console::kColumns; ++col) {
+      ASSERT_EQ(late.At(r, col).glyph, eager.At(r, col).glyph) << what << " at " << r << "," << col;
+      ASSERT_EQ(late.At(r, col).attribute, eager.At(r, col).attribute) << what << " at " << r << "," << col;
+    }
+  }
+}
+
+// Text is put into the cells only when someone looks, and lines that scroll out unseen are skipped:
+// whatever is written, a console looked at after every step and one looked at rarely show the same.
+TEST(Console, LookingLateShowsWhatLookingAfterEveryStepShows) {
+  // Short lines written over a full screen from each row of the window: rows they reach without
+  // scrolling keep the old text behind theirs, so skipping too many of them would show.
+  for (int from = 3; from <= 22; ++from) {
+    // Around the counts at which held lines are thinned out (see Console.cpp), where the fewest are kept.
+    for (const int lines : {254, 255, 256, 257, 258, 259, 472, 473, 474, 475, 476, 477, 478}) {
+      Console eager;
+      Console late;
+      for (Console* c : {&eager, &late}) {
+        c->SetTextWindow(3, 22);
+        for (int i = 0; i < 30; ++i) c->WriteLine(std::string(80, 'x'));
+        c->MoveCursor(from, 1);
+        c->SetColor(from % 16, 1);
+        for (int i = 0; i < lines; ++i) {
+          c->WriteLine(std::string(static_cast<std::size_t>(i % 9), static_cast<char>('a' + i % 26)));
+          if (c == &eager) eager.CursorRow();
+        }
+      }
+      ExpectSameConsoles(late, eager, "from row " + std::to_string(from) + ", " + std::to_string(lines) + " lines");
+    }
+  }
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Console eager;
+    Console late;
+    const auto text = [&]() {
+      std::string t(static_cast<std::size_t>(below(6) == 0 ? below(300) : below(90)), ' ');
+      for (char& c : t) c = static_cast<char>('a' + below(26));
+      if (!t.empty() && below(200) == 0) t[static_cast<std::size_t>(below(static_cast<int>(t.size())))] = 29;
+      if (below(200) == 0) t.assign(2000, 'L');  // too long to hold
+      return t;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      const int kind = below(1000);
+      const std::string t = text();
+      const int a = below(25), b = below(80), fg = below(16), bg = below(8);
+      for (Console* c : {&eager, &late}) {
+        if (kind < 600) {
+          c->WriteLine(t);
+        } else if (kind < 850) {
+          c->WriteText(t);
+        } else if (kind < 990) {
+          c->SetColor(fg, bg);
+        } else if (kind < 994) {
+          c->MoveCursor(1 + a, 1 + b);
+        } else if (kind < 996) {
+          c->TabTo(1 + b);
+        } else if (kind < 998) {
+          c->SetTextWindow(1 + a % 5, 20 + b % 6);
+        } else {
+          c->ClearTextWindow();
+        }
+      }
+      eager.CursorRow();  // looked at: everything written is in the cells
+      if (below(500) == 0 || step == 2999) {
+        ExpectSameConsoles(late, eager, "seed " + std::to_string(seed) + " step " + std::to_string(step));
+        // The wrap still pending shows in where the next character goes.
+        eager.WriteText("#");
+        late.WriteText("#");
+        ASSERT_EQ(late.CursorRow(), eager.CursorRow()) << "seed " << seed << " step " << step;
+        ASSERT_EQ(late.At(late.CursorRow(), 1).glyph, eager.At(eager.CursorRow(), 1).glyph);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
-// The minute and F10 events: when they are raised, held and delivered.
+// The minute and F10 events: when they are raised, held and delivered; the waiter the door waits in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "fixtures/bbs/ScratchFolder.h"
+#include "shared/UniqueFd.h"
 #include "support/FakePlatform.h"
 
 namespace nd {
@@ -96,6 +103,53 @@ TEST(EventLoop, WaitingReturnsAtOnceForAnEventAlreadyTakenIn) {
   EXPECT_EQ(door.clock.now, before);
   EXPECT_EQ(door.waiter.waits, 0);
   EXPECT_EQ(door.events.NextEvent(), Event::SysopKey);
+}
+
+// The door's waiter keeps its descriptors in an epoll set between waits; whatever the waits ask, in
+// whatever order, it answers as a poll() of the same entries would.
+TEST(EpollWaiter, AnswersAsPollDoesWhileItsSetFollowsTheWaits) {
+  SystemClock clock;
+  EpollWaiter kept(clock);
+  PollWaiter plain(clock);
+  int first[2];
+  int second[2];
+  ASSERT_EQ(pipe2(first, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(second, O_CLOEXEC), 0);
+  UniqueFd firstRead(first[0]), firstWrite(first[1]), secondRead(second[0]), secondWrite(second[1]);
+  test::ScratchFolder folder;
+  folder.Write("plain.txt", "x");
+  UniqueFd regular(open("plain.txt", O_RDONLY | O_CLOEXEC));
+  const auto same = [&](std::vector<pollfd> fds, const std::string& what) {
+    std::vector<pollfd> theirs = fds;
+    kept.WaitUntil(fds, clock.Now());  // a deadline of now: the answer as things stand
+    plain.WaitUntil(theirs, clock.Now());
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      EXPECT_EQ(fds[i].revents, theirs[i].revents) << what << ", entry " << i;
+    }
+    return fds;
+  };
+  const short in = POLLIN | POLLRDHUP;
+  same({{firstRead.Get(), in, 0}, {-1, 0, 0}, {secondRead.Get(), in, 0}}, "nothing ready");
+  ASSERT_EQ(write(firstWrite.Get(), "k", 1), 1);
+  EXPECT_EQ(same({{firstRead.Get(), in, 0}, {-1, 0, 0}, {secondRead.Get(), in, 0}}, "a byte")[0].revents & POLLIN, POLLIN);
+  EXPECT_EQ(same({{firstRead.Get(), 0, 0}, {firstWrite.Get(), POLLOUT, 0}, {secondRead.Get(), in, 0}},
+                 "no longer asked for input; room asked for")[1].revents,
+            POLLOUT);
+  same({{secondRead.Get(), in, 0}, {firstRead.Get(), in, 0}}, "descriptors moved to other entries, one left out");
+  same({{secondRead.Get(), in, 0}, {-1, 0, 0}, {-1, 0, 0}, {firstRead.Get(), in, 0}}, "more entries than before");
+  same({{firstRead.Get(), in, 0}, {firstRead.Get(), POLLOUT, 0}}, "one descriptor twice: a poll() of its own");
+  same({{regular.Get(), POLLIN, 0}, {firstRead.Get(), in, 0}}, "a regular file, which epoll refuses");
+  same({{regular.Get(), POLLIN, 0}, {firstRead.Get(), in, 0}}, "the same again");
+  firstWrite.Reset();
+  EXPECT_NE(same({{firstRead.Get(), in, 0}}, "the writer gone")[0].revents & POLLHUP, 0);
+  // A descriptor the door closes is left out of its next wait; its number may then name another file.
+  same({{secondRead.Get(), POLLIN, 0}}, "watched");
+  const int number = secondRead.Get();
+  secondRead.Reset();
+  same({{-1, 0, 0}}, "closed, left out");
+  ASSERT_EQ(dup2(firstRead.Get(), number), number);
+  UniqueFd reused(number);
+  EXPECT_NE(same({{reused.Get(), POLLIN, 0}}, "the number taken again")[0].revents, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@ not know, a terminal that stops reading, a terminal that hangs up without a SIGH
 end, stall or spin the door; and a caller who floods the line cannot keep it from ending."""
 
 import os
+import pty
 import signal
 import threading
 import time
@@ -121,6 +122,30 @@ class HeldCaller(unittest.TestCase):
 
 class FloodingCaller(unittest.TestCase):
     FLOOD_SECONDS = 2.0
+
+    def test_a_stop_signal_the_moment_the_title_page_reaches_the_caller(self):
+        """The console is drawn just then: a signal that arrives while it is, after the door last looked
+        for one and before it sits down to wait, still ends the wait (it slept until the next minute).
+        The caller's line is read here directly, so that the signal follows the title page at once."""
+        for round_number in range(5):
+            with self.subTest(round=round_number):
+                folder = bbs_folder()
+                master, slave = pty.openpty()
+                self.addCleanup(os.close, master)
+                self.addCleanup(os.close, slave)
+                os.symlink(os.ttyname(slave), os.path.join(folder, "COM1"))
+                console = ConsolePty()
+                self.addCleanup(console.close)
+                door = console.start_door(folder, os.path.join(folder, "newsdawn.cfg").upper(), {"TERM": "xterm"})
+                self.addCleanup(stop_door, door)
+                seen = b""
+                while TITLE_PROMPT not in seen:
+                    ready, _, _ = select.select([master], [], [], 10)
+                    self.assertTrue(ready, "no title page")
+                    seen += os.read(master, 65536)
+                door.send_signal(signal.SIGTERM)
+                door.wait(timeout=10)
+                self.assertEqual(door.returncode, 0)
 
     def test_a_stop_signal_ends_the_door_within_a_second_while_the_caller_floods(self):
         folder = bbs_folder()

@@ -24,7 +24,7 @@ MENU_PROMPT = b"Your Choice => "
 TITLE_PROMPT = b"] to continue..."
 # The detail after the time names a path taken from the hostile file: whatever it holds, it stays on the line.
 LOG_LINE = re.compile(rb"\ANEWSDAWN READER ERROR (\d+) on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d: [^\r\n]+\r\n\Z")
-POLL_SYSCALLS = {"7", "271"}  # poll and ppoll on x86-64
+POLL_SYSCALLS = {"7", "271", "232", "281", "441"}  # poll, ppoll, epoll_wait, epoll_pwait, epoll_pwait2 on x86-64
 
 
 def built_with_address_sanitizer():
@@ -65,7 +65,7 @@ def in_poll(pid):
 
 
 def waiting(pid):
-    """True when the process sits in poll() twice 50 ms apart: the door waiting for input."""
+    """True when the process sits in a wait (poll or epoll) twice 50 ms apart: the door waiting for input."""
     if pid is None or not in_poll(pid):
         return False
     time.sleep(0.05)
