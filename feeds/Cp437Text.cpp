@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "feeds/Utf8.h"
@@ -138,6 +140,10 @@ class Transliterators {
 void Compose(icu::UnicodeString& text) {
   if (const auto* nfc = Transliterators::Nfc()) {
     UErrorCode status = U_ZERO_ERROR;
+    // Most text is composed already, and a text of many short lines comes here once a line: the
+    // check costs far less than a normalization into a new string and its copy back.
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return;
+    status = U_ZERO_ERROR;
     icu::UnicodeString composed = nfc->normalize(text, status);
     if (U_SUCCESS(status)) text = composed;
   }
@@ -180,20 +186,26 @@ bool HasLatinForm(UScriptCode script) {
 // A run of letters of one script at least one of which code page 437 lacks goes through Any-Latin as
 // a whole, so that a word of another script is transliterated in its context, and is then written
 // character by character. Short runs, words mostly, are remembered: a text says the same words often.
-void WriteTransliterated(std::string& out, const icu::UnicodeString& run, UScriptCode script) {
-  static std::unordered_map<std::u16string, std::string> words;
+// Looked up by a view of the text, so that a word found costs no copy of it.
+struct WordHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view word) const { return std::hash<std::u16string_view>{}(word); }
+};
+
+void WriteTransliterated(std::string& out, const icu::UnicodeString& text, int32_t start, int32_t length,
+                         UScriptCode script) {
+  static std::unordered_map<std::u16string, std::string, WordHash, std::equal_to<>> words;
   constexpr int32_t kWordLength = 16;
   constexpr std::size_t kWords = 8192;
-  const bool word = run.length() <= kWordLength;
-  std::u16string key;
+  const bool word = length <= kWordLength;
+  const std::u16string_view key(text.getBuffer() + start, static_cast<std::size_t>(length));
   if (word) {
-    key.assign(run.getBuffer(), static_cast<std::size_t>(run.length()));
     if (const auto it = words.find(key); it != words.end()) {
       out.append(it->second);
       return;
     }
   }
-  icu::UnicodeString latin(run);
+  icu::UnicodeString latin(text, start, length);
   if (HasLatinForm(script)) {
     Transliterators::ToLatin(latin);
     Compose(latin);
@@ -206,7 +218,7 @@ void WriteTransliterated(std::string& out, const icu::UnicodeString& run, UScrip
   }
   if (word) {
     if (words.size() >= kWords) words.clear();
-    words.emplace(std::move(key), out.substr(before));
+    words.emplace(std::u16string(key), out.substr(before));
   }
 }
 
@@ -226,7 +238,7 @@ bool IsRunCharacter(UChar32 c) {
 // rest are left out. Composing sorts a letter's marks, which takes time by the square of their number.
 constexpr int kMostMarks = 30;
 
-icu::UnicodeString WithFewMarks(const icu::UnicodeString& text) {
+void LimitMarks(icu::UnicodeString& text) {
   int marks = 0;
   bool tooMany = false;
   for (int32_t k = 0; k < text.length() && !tooMany;) {
@@ -235,7 +247,7 @@ icu::UnicodeString WithFewMarks(const icu::UnicodeString& text) {
     marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
     tooMany = marks > kMostMarks;
   }
-  if (!tooMany) return text;
+  if (!tooMany) return;
   icu::UnicodeString out;
   marks = 0;
   for (int32_t k = 0; k < text.length();) {
@@ -244,7 +256,7 @@ icu::UnicodeString WithFewMarks(const icu::UnicodeString& text) {
     marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
     if (marks <= kMostMarks) out.append(c);
   }
-  return out;
+  text = out;
 }
 
 // A run goes to Any-Latin in pieces of about this many UTF-16 units, cut where no mark follows:
@@ -297,7 +309,7 @@ std::string ToCp437(std::string_view utf8) {
   out.resize(kept);
 
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data() + i, static_cast<int32_t>(utf8.size() - i)));
-  text = WithFewMarks(text);
+  LimitMarks(text);
   Compose(text);
   // After a pictograph left out where a blank stood before it, the blank after it goes too.
   bool dropBlank = false;
@@ -345,7 +357,7 @@ std::string ToCp437(std::string_view utf8) {
         out.push_back(*DirectByte(static_cast<char32_t>(r)));
       }
     } else {
-      WriteTransliterated(out, icu::UnicodeString(text, start, k - start), script);
+      WriteTransliterated(out, text, start, k - start, script);
     }
   }
   return out;

@@ -268,6 +268,11 @@ std::vector<Paragraph> Convert(std::string_view html) {
     }
     i += tag->length;
     const std::string& name = tag->name;
+    // A line break first: the commonest tag of all in some texts, one a line.
+    if (name == "br") {
+      out.LineBreak();
+      continue;
+    }
     if (!tag->closing && (name == "script" || name == "style" || name == "head" || name == "title" ||
                           name == "noscript" || name == "template" || name == "svg" || name == "math")) {
       if (tag->attributes.ends_with("/")) continue;
@@ -279,9 +284,7 @@ std::vector<Paragraph> Convert(std::string_view html) {
       }
       continue;
     }
-    if (name == "br") {
-      out.LineBreak();
-    } else if (name == "pre" || name == "listing" || name == "xmp" || name == "plaintext") {
+    if (name == "pre" || name == "listing" || name == "xmp" || name == "plaintext") {
       tag->closing ? out.EndPre() : out.StartPre();
     } else if (name == "ul" || name == "ol") {
       out.Break();
