@@ -186,15 +186,16 @@ bool HasLatinForm(UScriptCode script) {
 // A run of letters of one script at least one of which code page 437 lacks goes through Any-Latin as
 // a whole, so that a word of another script is transliterated in its context, and is then written
 // character by character. Short runs, words mostly, are remembered: a text says the same words often.
-// Looked up by a view of the text, so that a word found costs no copy of it.
-struct WordHash {
+// Looked up by a view of the text, so that a text found costs no copy of it.
+template <typename Char>
+struct ViewHash {
   using is_transparent = void;
-  std::size_t operator()(std::u16string_view word) const { return std::hash<std::u16string_view>{}(word); }
+  std::size_t operator()(std::basic_string_view<Char> text) const { return std::hash<std::basic_string_view<Char>>{}(text); }
 };
 
 void WriteTransliterated(std::string& out, const icu::UnicodeString& text, int32_t start, int32_t length,
                          UScriptCode script) {
-  static std::unordered_map<std::u16string, std::string, WordHash, std::equal_to<>> words;
+  static std::unordered_map<std::u16string, std::string, ViewHash<char16_t>, std::equal_to<>> words;
   constexpr int32_t kWordLength = 16;
   constexpr std::size_t kWords = 8192;
   const bool word = length <= kWordLength;
@@ -263,6 +264,10 @@ void LimitMarks(icu::UnicodeString& text) {
 // transliteration edits the text in place, which takes time by the square of the length of a run.
 constexpr int32_t kRunPiece = 256;
 
+// What a short text is, to be remembered whole, and how many are remembered at most.
+constexpr std::size_t kShortText = 24;
+constexpr std::size_t kShortTexts = 8192;
+
 // The text's bytes when every character is ASCII or one code page 437 has; false as soon as one is not.
 bool AppendDirect(std::string& out, std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size();) {
@@ -283,32 +288,9 @@ bool AppendDirect(std::string& out, std::string_view utf8) {
   return true;
 }
 
-}  // namespace
-
-std::string ToCp437(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  // Plain ASCII, by far the most text, needs no Unicode work: up to the character before the first
-  // other one, which a combining mark may still belong to.
-  std::size_t ascii = 0;
-  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
-  const std::size_t i = ascii == utf8.size() ? ascii : ascii > 0 ? ascii - 1 : 0;
-  for (std::size_t k = 0; k < i; ++k) {
-    const char c = utf8[k];
-    if (c >= 0x20 && c < 0x7F) {
-      out.push_back(c);
-    } else if (c == '\t') {
-      out.push_back(' ');
-    }
-  }
-  if (i == utf8.size()) return out;
-  // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box
-  // drawing): such characters are composed already, and no mark follows them.
-  const std::size_t kept = out.size();
-  if (AppendDirect(out, utf8.substr(i))) return out;
-  out.resize(kept);
-
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data() + i, static_cast<int32_t>(utf8.size() - i)));
+// The text's characters one by one, other scripts' runs through ICU.
+void AppendTransliterated(std::string& out, std::string_view utf8) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   LimitMarks(text);
   Compose(text);
   // After a pictograph left out where a blank stood before it, the blank after it goes too.
@@ -360,6 +342,45 @@ std::string ToCp437(std::string_view utf8) {
       WriteTransliterated(out, text, start, k - start, script);
     }
   }
+}
+
+}  // namespace
+
+std::string ToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  // Plain ASCII, by far the most text, needs no Unicode work: up to the character before the first
+  // other one, which a combining mark may still belong to.
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  const std::size_t i = ascii == utf8.size() ? ascii : ascii > 0 ? ascii - 1 : 0;
+  for (std::size_t k = 0; k < i; ++k) {
+    const char c = utf8[k];
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(c);
+    } else if (c == '\t') {
+      out.push_back(' ');
+    }
+  }
+  if (i == utf8.size()) return out;
+  // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box
+  // drawing): such characters are composed already, and no mark follows them.
+  const std::size_t kept = out.size();
+  if (AppendDirect(out, utf8.substr(i))) return out;
+  out.resize(kept);
+
+  // A text of many short lines (a word and a break, line after line) comes here once a line, and the
+  // Unicode work costs a fixed amount a call, many times a short line's own: short texts are
+  // remembered, as words are.
+  if (utf8.size() <= kShortText) {
+    static std::unordered_map<std::string, std::string, ViewHash<char>, std::equal_to<>> shortTexts;
+    if (const auto it = shortTexts.find(utf8); it != shortTexts.end()) return it->second;
+    AppendTransliterated(out, utf8.substr(i));
+    if (shortTexts.size() >= kShortTexts) shortTexts.clear();
+    shortTexts.emplace(std::string(utf8), out);
+    return out;
+  }
+  AppendTransliterated(out, utf8.substr(i));
   return out;
 }
 
