@@ -354,13 +354,13 @@ std::string ToCp437(std::string_view utf8) {
   std::size_t ascii = 0;
   while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
   const std::size_t i = ascii == utf8.size() ? ascii : ascii > 0 ? ascii - 1 : 0;
-  for (std::size_t k = 0; k < i; ++k) {
-    const char c = utf8[k];
-    if (c >= 0x20 && c < 0x7F) {
-      out.push_back(c);
-    } else if (c == '\t') {
-      out.push_back(' ');
-    }
+  for (std::size_t k = 0; k < i;) {
+    // A run of printable characters at a time: an expanded preformatted line is mostly blanks.
+    std::size_t end = k;
+    while (end < i && utf8[end] >= 0x20 && utf8[end] < 0x7F) ++end;
+    out.append(utf8.data() + k, end - k);
+    if (end < i && utf8[end] == '\t') out.push_back(' ');
+    k = end + 1;
   }
   if (i == utf8.size()) return out;
   // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box

@@ -267,7 +267,8 @@ std::vector<Paragraph> Convert(std::string_view html) {
       continue;
     }
     i += tag->length;
-    const std::string& name = tag->name;
+    // Compared as a view: its length first, so that most names are told apart without a byte read.
+    const std::string_view name = tag->name;
     // A line break first: the commonest tag of all in some texts, one a line.
     if (name == "br") {
       out.LineBreak();

@@ -13,7 +13,7 @@ bool AllBlank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
-void Push(std::vector<std::string>& lines, std::string line) {
+void Push(std::vector<std::string>& lines, std::string&& line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
   if (!AllBlank(line)) lines.push_back(std::move(line));
 }
@@ -44,6 +44,15 @@ void PushPreformatted(std::vector<std::string>& lines, std::string cp437) {
 }  // namespace
 
 void WrapInto(std::vector<std::string>& lines, std::string_view text, std::size_t indent, std::size_t width) {
+  // One word that fits, the whole of many a short line: the line at once.
+  if (text.find(' ') == std::string_view::npos && indent + text.size() <= width) {
+    if (text.empty()) return;
+    std::string& line = lines.emplace_back();
+    line.reserve(indent + text.size());
+    line.assign(indent, ' ');
+    line.append(text);
+    return;
+  }
   std::string line(indent, ' ');
   std::size_t i = 0;
   while (i < text.size()) {
