@@ -350,19 +350,24 @@ std::string ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   // Plain ASCII, by far the most text, needs no Unicode work: up to the character before the first
-  // other one, which a combining mark may still belong to.
+  // other one, which a combining mark may still belong to. Printable characters are copied a run at a
+  // time: an expanded preformatted line is mostly blanks.
   std::size_t ascii = 0;
-  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
-  const std::size_t i = ascii == utf8.size() ? ascii : ascii > 0 ? ascii - 1 : 0;
-  for (std::size_t k = 0; k < i;) {
-    // A run of printable characters at a time: an expanded preformatted line is mostly blanks.
-    std::size_t end = k;
-    while (end < i && utf8[end] >= 0x20 && utf8[end] < 0x7F) ++end;
-    out.append(utf8.data() + k, end - k);
-    if (end < i && utf8[end] == '\t') out.push_back(' ');
-    k = end + 1;
+  for (;;) {
+    std::size_t end = ascii;
+    while (end < utf8.size() && utf8[end] >= 0x20 && utf8[end] < 0x7F) ++end;
+    out.append(utf8.data() + ascii, end - ascii);
+    ascii = end;
+    if (ascii == utf8.size() || static_cast<unsigned char>(utf8[ascii]) >= 0x80) break;
+    if (utf8[ascii] == '\t') out.push_back(' ');
+    ++ascii;  // other control characters are dropped
   }
-  if (i == utf8.size()) return out;
+  if (ascii == utf8.size()) return out;
+  if (ascii > 0) {
+    const char last = utf8[ascii - 1];
+    if ((last >= 0x20 && last < 0x7F) || last == '\t') out.pop_back();
+  }
+  const std::size_t i = ascii > 0 ? ascii - 1 : 0;
   // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box
   // drawing): such characters are composed already, and no mark follows them.
   const std::size_t kept = out.size();

@@ -14,8 +14,10 @@ bool AllBlank(std::string_view line) {
 }
 
 void Push(std::vector<std::string>& lines, std::string&& line) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  if (!AllBlank(line)) lines.push_back(std::move(line));
+  const std::size_t last = line.find_last_not_of(' ');
+  if (last == std::string::npos) return;  // blank
+  line.resize(last + 1);
+  lines.push_back(std::move(line));
 }
 
 // Tabs to the next multiple of eight columns, counted in characters of the UTF-8 text. Into a buffer
