@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include <array>
 #include <cstdint>
@@ -54,7 +55,20 @@ std::optional<std::string_view> AsciiFor(char32_t cp) {
 std::optional<char> DirectByte(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
   if (cp < 0x80) return std::nullopt;
-  const auto byte = Cp437FromCodePoint(cp);
+  // Below this, where nearly all such characters are (Latin, Greek, box drawing), a table read: a
+  // text of other letters asks here for every one of them.
+  constexpr char32_t kTableEnd = 0x2600;
+  static const std::array<std::uint8_t, kTableEnd> table = [] {
+    std::array<std::uint8_t, kTableEnd> bytes{};  // 0: none
+    // As Cp437FromCodePoint() decides: the lowest byte for a character that several show.
+    for (int b = 255; b >= 1; --b) {
+      const char32_t glyph = kCp437Glyphs[static_cast<std::size_t>(b)];
+      if (glyph < kTableEnd) bytes[glyph] = static_cast<std::uint8_t>(b);
+    }
+    for (int b = 32; b < 127; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+    return bytes;
+  }();
+  const auto byte = cp < kTableEnd ? (table[cp] ? std::optional<std::uint8_t>(table[cp]) : std::nullopt) : Cp437FromCodePoint(cp);
   if (!byte || *byte < 0x80 || *byte == 0xFF) return std::nullopt;
   return static_cast<char>(*byte);
 }
@@ -149,6 +163,24 @@ void Compose(icu::UnicodeString& text) {
   }
 }
 
+// ICU's u_getCombiningClass() asks for its normalizer at every call, and a text of other scripts asks
+// it a few times a character: the normalizer is kept here.
+std::uint8_t CombiningClass(UChar32 c) {
+  static const icu::Normalizer2* nfd = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+  }();
+  return nfd ? nfd->getCombiningClass(c) : 0;
+}
+
+// What UnicodeString::char32At() reads, without a call into the library a character.
+UChar32 CodePointAt(const icu::UnicodeString& text, int32_t k) {
+  UChar32 c = 0;
+  U16_GET(text.getBuffer(), 0, k, text.length(), c);
+  return c;
+}
+
 bool IsMark(UChar32 c) {
   const auto type = u_charType(c);
   return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
@@ -168,7 +200,7 @@ Written WriteLastResort(std::string& out, char32_t cp) {
   }
   if (IsPictograph(cp)) return Written::Dropped;
   // A mark no letter took in: the letter it belongs to is written already.
-  if (u_getCombiningClass(static_cast<UChar32>(cp)) != 0 || IsMark(static_cast<UChar32>(cp))) return Written::Some;
+  if (CombiningClass(static_cast<UChar32>(cp)) != 0 || IsMark(static_cast<UChar32>(cp))) return Written::Some;
   out.push_back('?');
   return Written::Some;
 }
@@ -213,7 +245,7 @@ void WriteTransliterated(std::string& out, const icu::UnicodeString& text, int32
   }
   const std::size_t before = out.size();
   for (int32_t k = 0; k < latin.length();) {
-    const UChar32 c = latin.char32At(k);
+    const UChar32 c = CodePointAt(latin, k);
     k += U16_LENGTH(c);
     WriteLastResort(out, static_cast<char32_t>(c));
   }
@@ -231,7 +263,7 @@ UScriptCode ScriptOf(UChar32 c) {
 
 // A letter or mark of a word; not the marks that build emoji (variation selectors, the keycap).
 bool IsRunCharacter(UChar32 c) {
-  return c >= 0x80 && (u_isalpha(c) || u_getCombiningClass(c) != 0 || IsMark(c)) && !(c >= 0xFE00 && c <= 0xFE0F) &&
+  return c >= 0x80 && (u_isalpha(c) || CombiningClass(c) != 0 || IsMark(c)) && !(c >= 0xFE00 && c <= 0xFE0F) &&
          c != 0x20E3 && !(c >= 0xE0100 && c <= 0xE01EF);
 }
 
@@ -243,18 +275,18 @@ void LimitMarks(icu::UnicodeString& text) {
   int marks = 0;
   bool tooMany = false;
   for (int32_t k = 0; k < text.length() && !tooMany;) {
-    const UChar32 c = text.char32At(k);
+    const UChar32 c = CodePointAt(text, k);
     k += U16_LENGTH(c);
-    marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
+    marks = CombiningClass(c) != 0 ? marks + 1 : 0;
     tooMany = marks > kMostMarks;
   }
   if (!tooMany) return;
   icu::UnicodeString out;
   marks = 0;
   for (int32_t k = 0; k < text.length();) {
-    const UChar32 c = text.char32At(k);
+    const UChar32 c = CodePointAt(text, k);
     k += U16_LENGTH(c);
-    marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
+    marks = CombiningClass(c) != 0 ? marks + 1 : 0;
     if (marks <= kMostMarks) out.append(c);
   }
   text = out;
@@ -297,7 +329,7 @@ void AppendTransliterated(std::string& out, std::string_view utf8) {
   bool dropBlank = false;
   int32_t k = 0;
   while (k < text.length()) {
-    const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(text.char32At(k))));
+    const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(CodePointAt(text, k))));
     const bool blank = c == ' ' || c == '\t';
     if (blank && dropBlank) {
       dropBlank = false;
@@ -305,7 +337,7 @@ void AppendTransliterated(std::string& out, std::string_view utf8) {
       continue;
     }
     dropBlank = dropBlank && !blank;
-    if (c != text.char32At(k)) {
+    if (c != CodePointAt(text, k)) {
       k += 1;
       WriteLastResort(out, static_cast<char32_t>(c));
       continue;
@@ -322,7 +354,7 @@ void AppendTransliterated(std::string& out, std::string_view utf8) {
     bool allDirect = true;
     UScriptCode script = USCRIPT_COMMON;
     while (k < text.length()) {
-      const UChar32 r = text.char32At(k);
+      const UChar32 r = CodePointAt(text, k);
       if (!IsRunCharacter(r) || (k - start >= kRunPiece && !IsMark(r)) || k - start >= 2 * kRunPiece) break;
       const UScriptCode own = ScriptOf(r);
       if (own != USCRIPT_COMMON && own != USCRIPT_INHERITED) {
@@ -334,7 +366,7 @@ void AppendTransliterated(std::string& out, std::string_view utf8) {
     }
     if (allDirect) {
       for (int32_t j = start; j < k;) {
-        const UChar32 r = text.char32At(j);
+        const UChar32 r = CodePointAt(text, j);
         j += U16_LENGTH(r);
         out.push_back(*DirectByte(static_cast<char32_t>(r)));
       }
