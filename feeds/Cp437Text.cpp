@@ -329,7 +329,8 @@ void AppendTransliterated(std::string& out, std::string_view utf8) {
   bool dropBlank = false;
   int32_t k = 0;
   while (k < text.length()) {
-    const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(CodePointAt(text, k))));
+    const UChar32 read = CodePointAt(text, k);
+    const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(read)));
     const bool blank = c == ' ' || c == '\t';
     if (blank && dropBlank) {
       dropBlank = false;
@@ -337,7 +338,7 @@ void AppendTransliterated(std::string& out, std::string_view utf8) {
       continue;
     }
     dropBlank = dropBlank && !blank;
-    if (c != CodePointAt(text, k)) {
+    if (c != read) {
       k += 1;
       WriteLastResort(out, static_cast<char32_t>(c));
       continue;
