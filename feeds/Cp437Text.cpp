@@ -5,11 +5,14 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "feeds/Utf8.h"
@@ -52,7 +55,20 @@ std::optional<std::string_view> AsciiFor(char32_t cp) {
 std::optional<char> DirectByte(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
   if (cp < 0x80) return std::nullopt;
-  const auto byte = Cp437FromCodePoint(cp);
+  // Below this, where nearly all such characters are (Latin, Greek, box drawing), a table read: a
+  // text of other letters asks here for every one of them.
+  constexpr char32_t kTableEnd = 0x2600;
+  static const std::array<std::uint8_t, kTableEnd> table = [] {
+    std::array<std::uint8_t, kTableEnd> bytes{};  // 0: none
+    // As Cp437FromCodePoint() decides: the lowest byte for a character that several show.
+    for (int b = 255; b >= 1; --b) {
+      const char32_t glyph = kCp437Glyphs[static_cast<std::size_t>(b)];
+      if (glyph < kTableEnd) bytes[glyph] = static_cast<std::uint8_t>(b);
+    }
+    for (int b = 32; b < 127; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+    return bytes;
+  }();
+  const auto byte = cp < kTableEnd ? (table[cp] ? std::optional<std::uint8_t>(table[cp]) : std::nullopt) : Cp437FromCodePoint(cp);
   if (!byte || *byte < 0x80 || *byte == 0xFF) return std::nullopt;
   return static_cast<char>(*byte);
 }
@@ -138,9 +154,31 @@ class Transliterators {
 void Compose(icu::UnicodeString& text) {
   if (const auto* nfc = Transliterators::Nfc()) {
     UErrorCode status = U_ZERO_ERROR;
+    // Most text is composed already, and a text of many short lines comes here once a line: the
+    // check costs far less than a normalization into a new string and its copy back.
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return;
+    status = U_ZERO_ERROR;
     icu::UnicodeString composed = nfc->normalize(text, status);
     if (U_SUCCESS(status)) text = composed;
   }
+}
+
+// ICU's u_getCombiningClass() asks for its normalizer at every call, and a text of other scripts asks
+// it a few times a character: the normalizer is kept here.
+std::uint8_t CombiningClass(UChar32 c) {
+  static const icu::Normalizer2* nfd = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+  }();
+  return nfd ? nfd->getCombiningClass(c) : 0;
+}
+
+// What UnicodeString::char32At() reads, without a call into the library a character.
+UChar32 CodePointAt(const icu::UnicodeString& text, int32_t k) {
+  UChar32 c = 0;
+  U16_GET(text.getBuffer(), 0, k, text.length(), c);
+  return c;
 }
 
 bool IsMark(UChar32 c) {
@@ -162,7 +200,7 @@ Written WriteLastResort(std::string& out, char32_t cp) {
   }
   if (IsPictograph(cp)) return Written::Dropped;
   // A mark no letter took in: the letter it belongs to is written already.
-  if (u_getCombiningClass(static_cast<UChar32>(cp)) != 0 || IsMark(static_cast<UChar32>(cp))) return Written::Some;
+  if (CombiningClass(static_cast<UChar32>(cp)) != 0 || IsMark(static_cast<UChar32>(cp))) return Written::Some;
   out.push_back('?');
   return Written::Some;
 }
@@ -180,33 +218,40 @@ bool HasLatinForm(UScriptCode script) {
 // A run of letters of one script at least one of which code page 437 lacks goes through Any-Latin as
 // a whole, so that a word of another script is transliterated in its context, and is then written
 // character by character. Short runs, words mostly, are remembered: a text says the same words often.
-void WriteTransliterated(std::string& out, const icu::UnicodeString& run, UScriptCode script) {
-  static std::unordered_map<std::u16string, std::string> words;
+// Looked up by a view of the text, so that a text found costs no copy of it.
+template <typename Char>
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::basic_string_view<Char> text) const { return std::hash<std::basic_string_view<Char>>{}(text); }
+};
+
+void WriteTransliterated(std::string& out, const icu::UnicodeString& text, int32_t start, int32_t length,
+                         UScriptCode script) {
+  static std::unordered_map<std::u16string, std::string, ViewHash<char16_t>, std::equal_to<>> words;
   constexpr int32_t kWordLength = 16;
   constexpr std::size_t kWords = 8192;
-  const bool word = run.length() <= kWordLength;
-  std::u16string key;
+  const bool word = length <= kWordLength;
+  const std::u16string_view key(text.getBuffer() + start, static_cast<std::size_t>(length));
   if (word) {
-    key.assign(run.getBuffer(), static_cast<std::size_t>(run.length()));
     if (const auto it = words.find(key); it != words.end()) {
       out.append(it->second);
       return;
     }
   }
-  icu::UnicodeString latin(run);
+  icu::UnicodeString latin(text, start, length);
   if (HasLatinForm(script)) {
     Transliterators::ToLatin(latin);
     Compose(latin);
   }
   const std::size_t before = out.size();
   for (int32_t k = 0; k < latin.length();) {
-    const UChar32 c = latin.char32At(k);
+    const UChar32 c = CodePointAt(latin, k);
     k += U16_LENGTH(c);
     WriteLastResort(out, static_cast<char32_t>(c));
   }
   if (word) {
     if (words.size() >= kWords) words.clear();
-    words.emplace(std::move(key), out.substr(before));
+    words.emplace(std::u16string(key), out.substr(before));
   }
 }
 
@@ -218,7 +263,7 @@ UScriptCode ScriptOf(UChar32 c) {
 
 // A letter or mark of a word; not the marks that build emoji (variation selectors, the keycap).
 bool IsRunCharacter(UChar32 c) {
-  return c >= 0x80 && (u_isalpha(c) || u_getCombiningClass(c) != 0 || IsMark(c)) && !(c >= 0xFE00 && c <= 0xFE0F) &&
+  return c >= 0x80 && (u_isalpha(c) || CombiningClass(c) != 0 || IsMark(c)) && !(c >= 0xFE00 && c <= 0xFE0F) &&
          c != 0x20E3 && !(c >= 0xE0100 && c <= 0xE01EF);
 }
 
@@ -226,30 +271,34 @@ bool IsRunCharacter(UChar32 c) {
 // rest are left out. Composing sorts a letter's marks, which takes time by the square of their number.
 constexpr int kMostMarks = 30;
 
-icu::UnicodeString WithFewMarks(const icu::UnicodeString& text) {
+void LimitMarks(icu::UnicodeString& text) {
   int marks = 0;
   bool tooMany = false;
   for (int32_t k = 0; k < text.length() && !tooMany;) {
-    const UChar32 c = text.char32At(k);
+    const UChar32 c = CodePointAt(text, k);
     k += U16_LENGTH(c);
-    marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
+    marks = CombiningClass(c) != 0 ? marks + 1 : 0;
     tooMany = marks > kMostMarks;
   }
-  if (!tooMany) return text;
+  if (!tooMany) return;
   icu::UnicodeString out;
   marks = 0;
   for (int32_t k = 0; k < text.length();) {
-    const UChar32 c = text.char32At(k);
+    const UChar32 c = CodePointAt(text, k);
     k += U16_LENGTH(c);
-    marks = u_getCombiningClass(c) != 0 ? marks + 1 : 0;
+    marks = CombiningClass(c) != 0 ? marks + 1 : 0;
     if (marks <= kMostMarks) out.append(c);
   }
-  return out;
+  text = out;
 }
 
 // A run goes to Any-Latin in pieces of about this many UTF-16 units, cut where no mark follows:
 // transliteration edits the text in place, which takes time by the square of the length of a run.
 constexpr int32_t kRunPiece = 256;
+
+// What a short text is, to be remembered whole, and how many are remembered at most.
+constexpr std::size_t kShortText = 24;
+constexpr std::size_t kShortTexts = 8192;
 
 // The text's bytes when every character is ASCII or one code page 437 has; false as soon as one is not.
 bool AppendDirect(std::string& out, std::string_view utf8) {
@@ -271,39 +320,17 @@ bool AppendDirect(std::string& out, std::string_view utf8) {
   return true;
 }
 
-}  // namespace
-
-std::string ToCp437(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  // Plain ASCII, by far the most text, needs no Unicode work: up to the character before the first
-  // other one, which a combining mark may still belong to.
-  std::size_t ascii = 0;
-  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
-  const std::size_t i = ascii == utf8.size() ? ascii : ascii > 0 ? ascii - 1 : 0;
-  for (std::size_t k = 0; k < i; ++k) {
-    const char c = utf8[k];
-    if (c >= 0x20 && c < 0x7F) {
-      out.push_back(c);
-    } else if (c == '\t') {
-      out.push_back(' ');
-    }
-  }
-  if (i == utf8.size()) return out;
-  // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box
-  // drawing): such characters are composed already, and no mark follows them.
-  const std::size_t kept = out.size();
-  if (AppendDirect(out, utf8.substr(i))) return out;
-  out.resize(kept);
-
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data() + i, static_cast<int32_t>(utf8.size() - i)));
-  text = WithFewMarks(text);
+// The text's characters one by one, other scripts' runs through ICU.
+void AppendTransliterated(std::string& out, std::string_view utf8) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  LimitMarks(text);
   Compose(text);
   // After a pictograph left out where a blank stood before it, the blank after it goes too.
   bool dropBlank = false;
   int32_t k = 0;
   while (k < text.length()) {
-    const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(text.char32At(k))));
+    const UChar32 read = CodePointAt(text, k);
+    const auto c = static_cast<UChar32>(FromC1Control(static_cast<char32_t>(read)));
     const bool blank = c == ' ' || c == '\t';
     if (blank && dropBlank) {
       dropBlank = false;
@@ -311,7 +338,7 @@ std::string ToCp437(std::string_view utf8) {
       continue;
     }
     dropBlank = dropBlank && !blank;
-    if (c != text.char32At(k)) {
+    if (c != read) {
       k += 1;
       WriteLastResort(out, static_cast<char32_t>(c));
       continue;
@@ -328,7 +355,7 @@ std::string ToCp437(std::string_view utf8) {
     bool allDirect = true;
     UScriptCode script = USCRIPT_COMMON;
     while (k < text.length()) {
-      const UChar32 r = text.char32At(k);
+      const UChar32 r = CodePointAt(text, k);
       if (!IsRunCharacter(r) || (k - start >= kRunPiece && !IsMark(r)) || k - start >= 2 * kRunPiece) break;
       const UScriptCode own = ScriptOf(r);
       if (own != USCRIPT_COMMON && own != USCRIPT_INHERITED) {
@@ -340,14 +367,58 @@ std::string ToCp437(std::string_view utf8) {
     }
     if (allDirect) {
       for (int32_t j = start; j < k;) {
-        const UChar32 r = text.char32At(j);
+        const UChar32 r = CodePointAt(text, j);
         j += U16_LENGTH(r);
         out.push_back(*DirectByte(static_cast<char32_t>(r)));
       }
     } else {
-      WriteTransliterated(out, icu::UnicodeString(text, start, k - start), script);
+      WriteTransliterated(out, text, start, k - start, script);
     }
   }
+}
+
+}  // namespace
+
+std::string ToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  // Plain ASCII, by far the most text, needs no Unicode work: up to the character before the first
+  // other one, which a combining mark may still belong to. Printable characters are copied a run at a
+  // time: an expanded preformatted line is mostly blanks.
+  std::size_t ascii = 0;
+  for (;;) {
+    std::size_t end = ascii;
+    while (end < utf8.size() && utf8[end] >= 0x20 && utf8[end] < 0x7F) ++end;
+    out.append(utf8.data() + ascii, end - ascii);
+    ascii = end;
+    if (ascii == utf8.size() || static_cast<unsigned char>(utf8[ascii]) >= 0x80) break;
+    if (utf8[ascii] == '\t') out.push_back(' ');
+    ++ascii;  // other control characters are dropped
+  }
+  if (ascii == utf8.size()) return out;
+  if (ascii > 0) {
+    const char last = utf8[ascii - 1];
+    if ((last >= 0x20 && last < 0x7F) || last == '\t') out.pop_back();
+  }
+  const std::size_t i = ascii > 0 ? ascii - 1 : 0;
+  // Nor does text whose every character code page 437 has as it stands (accented Latin letters, box
+  // drawing): such characters are composed already, and no mark follows them.
+  const std::size_t kept = out.size();
+  if (AppendDirect(out, utf8.substr(i))) return out;
+  out.resize(kept);
+
+  // A text of many short lines (a word and a break, line after line) comes here once a line, and the
+  // Unicode work costs a fixed amount a call, many times a short line's own: short texts are
+  // remembered, as words are.
+  if (utf8.size() <= kShortText) {
+    static std::unordered_map<std::string, std::string, ViewHash<char>, std::equal_to<>> shortTexts;
+    if (const auto it = shortTexts.find(utf8); it != shortTexts.end()) return it->second;
+    AppendTransliterated(out, utf8.substr(i));
+    if (shortTexts.size() >= kShortTexts) shortTexts.clear();
+    shortTexts.emplace(std::string(utf8), out);
+    return out;
+  }
+  AppendTransliterated(out, utf8.substr(i));
   return out;
 }
 

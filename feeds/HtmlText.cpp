@@ -267,7 +267,13 @@ std::vector<Paragraph> Convert(std::string_view html) {
       continue;
     }
     i += tag->length;
-    const std::string& name = tag->name;
+    // Compared as a view: its length first, so that most names are told apart without a byte read.
+    const std::string_view name = tag->name;
+    // A line break first: the commonest tag of all in some texts, one a line.
+    if (name == "br") {
+      out.LineBreak();
+      continue;
+    }
     if (!tag->closing && (name == "script" || name == "style" || name == "head" || name == "title" ||
                           name == "noscript" || name == "template" || name == "svg" || name == "math")) {
       if (tag->attributes.ends_with("/")) continue;
@@ -279,9 +285,7 @@ std::vector<Paragraph> Convert(std::string_view html) {
       }
       continue;
     }
-    if (name == "br") {
-      out.LineBreak();
-    } else if (name == "pre" || name == "listing" || name == "xmp" || name == "plaintext") {
+    if (name == "pre" || name == "listing" || name == "xmp" || name == "plaintext") {
       tag->closing ? out.EndPre() : out.StartPre();
     } else if (name == "ul" || name == "ol") {
       out.Break();

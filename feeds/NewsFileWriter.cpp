@@ -20,7 +20,14 @@ std::string Failed(const char* what) { return std::string(what) + ": " + std::st
 }  // namespace
 
 std::string NewsFileText(const std::vector<std::vector<std::string>>& stories) {
+  // Sized first: a file of many short lines would otherwise be copied again at every doubling.
+  std::size_t size = 0;
+  for (const auto& story : stories) {
+    size += 2;
+    for (const auto& line : story) size += line.size() + 2;
+  }
   std::string out;
+  out.reserve(size);
   for (const auto& story : stories) {
     if (!out.empty()) out += "\r\n";
     for (const auto& line : story) {

@@ -13,14 +13,17 @@ bool AllBlank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
-void Push(std::vector<std::string>& lines, std::string line) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  if (!AllBlank(line)) lines.push_back(std::move(line));
+void Push(std::vector<std::string>& lines, std::string&& line) {
+  const std::size_t last = line.find_last_not_of(' ');
+  if (last == std::string::npos) return;  // blank
+  line.resize(last + 1);
+  lines.push_back(std::move(line));
 }
 
-// Tabs to the next multiple of eight columns, counted in characters of the UTF-8 text.
-std::string ExpandTabs(std::string_view utf8) {
-  std::string out;
+// Tabs to the next multiple of eight columns, counted in characters of the UTF-8 text. Into a buffer
+// the caller keeps: a preformatted text of many short lines would otherwise cost an allocation a line.
+void ExpandTabs(std::string& out, std::string_view utf8) {
+  out.clear();
   std::size_t column = 0;
   for (char c : utf8) {
     if (c == '\t') {
@@ -32,17 +35,26 @@ std::string ExpandTabs(std::string_view utf8) {
     out.push_back(c);
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
   }
-  return out;
 }
 
 // A preformatted line is kept as written but cut into pieces that fit.
-void PushPreformatted(std::vector<std::string>& lines, const std::string& cp437) {
+void PushPreformatted(std::vector<std::string>& lines, std::string cp437) {
+  if (cp437.size() <= kLineWidth) return Push(lines, std::move(cp437));
   for (std::size_t at = 0; at < cp437.size(); at += kLineWidth) Push(lines, cp437.substr(at, kLineWidth));
 }
 
 }  // namespace
 
 void WrapInto(std::vector<std::string>& lines, std::string_view text, std::size_t indent, std::size_t width) {
+  // One word that fits, the whole of many a short line: the line at once.
+  if (text.find(' ') == std::string_view::npos && indent + text.size() <= width) {
+    if (text.empty()) return;
+    std::string& line = lines.emplace_back();
+    line.reserve(indent + text.size());
+    line.assign(indent, ' ');
+    line.append(text);
+    return;
+  }
   std::string line(indent, ' ');
   std::size_t i = 0;
   while (i < text.size()) {
@@ -86,6 +98,7 @@ std::vector<std::string> StoryLines(const Story& story) {
   if (!story.author.empty()) byline += (byline.empty() ? "" : " - ") + story.author;
   if (story.date) byline += (byline.empty() ? "" : " - ") + FormatStoryDate(*story.date);
   WrapInto(lines, ToCp437(byline), 0);
+  std::string expanded;
   for (const Paragraph& paragraph : story.text) {
     std::size_t start = 0;
     bool first = true;
@@ -95,7 +108,8 @@ std::vector<std::string> StoryLines(const Story& story) {
       std::string_view piece(paragraph.text.data() + start, end - start);
       if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
       if (paragraph.pre) {
-        PushPreformatted(lines, ToCp437(ExpandTabs(piece)));
+        ExpandTabs(expanded, piece);
+        PushPreformatted(lines, ToCp437(expanded));
       } else {
         WrapInto(lines, ToCp437(piece), first ? 2 : 0);
       }

@@ -28,8 +28,22 @@ TEST(Cp437Text, CharactersBytesAndTransliteration) {
       {"esc\x1b[31mred\x1a\x7f\x01" "end", "esc[31mredend"},
       {"\xc2\x85\xc2\x93x\xc2\x94", "...\"x\""},  // C1 controls are windows-1252 bytes gone wrong
       {"bad \xff byte", "bad ? byte"},
+      // Controls and tabs just before the first other character, which the ASCII run stops short of.
+      {"a\t\u00e9", "a \x82"},
+      {"\x01\u00e9\tx\x02\u03c0", "\x82 x\xe3"},
+      {"x\x01" "e\u0301", "x\x82"},
+      {"\t" "e\u0301 ok", " \x82 ok"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToCp437(c.utf8), c.cp437) << c.utf8;
+}
+
+// Short texts are remembered whole: the second time gives what the first did, whatever came before.
+TEST(Cp437Text, ShortTextsTheSameTheSecondTime) {
+  for (const char* utf8 : {"\u03b6", "a\u03b6", " \u2600\ufe0f x", "\u2600\ufe0f x", "e\u0301\u03b6", "\u041c"}) {
+    const std::string first = ToCp437(utf8);
+    EXPECT_EQ(ToCp437(utf8), first) << utf8;
+    EXPECT_EQ(ToCp437(std::string(utf8) + std::string(30, 'y')).substr(0, first.size()), first) << utf8;
+  }
 }
 
 // Emoji and other pictures have no letter to stand for them: they are left out, and so is the blank
