@@ -194,6 +194,19 @@ UniqueFd OpenForReading(const std::string& path) {
   return fd;
 }
 
+// The path of the ordinary file of that name, or nothing (see IsOrdinaryFile).
+std::optional<std::string> OrdinaryFilePath(std::string_view dosName) {
+  std::string path;
+  try {
+    path = ResolveDosPath(dosName);
+  } catch (const DoorFailure&) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return path;
+}
+
 }  // namespace
 
 UniqueFd OpenFileForReading(std::string_view dosName) { return OpenForReading(ResolveDosPath(dosName)); }
@@ -205,26 +218,12 @@ TextReader OpenTextFile(std::string_view dosName) {
 }
 
 std::optional<TextReader> OpenTextFileIfPresent(std::string_view dosName) {
-  std::string path;
-  try {
-    path = ResolveDosPath(dosName);
-  } catch (const DoorFailure&) {
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  UniqueFd fd = OpenForReading(path);
-  return TextReader(std::move(fd), std::move(path));
+  std::optional<std::string> path = OrdinaryFilePath(dosName);
+  if (!path) return std::nullopt;
+  UniqueFd fd = OpenForReading(*path);
+  return TextReader(std::move(fd), std::move(*path));
 }
 
-bool IsOrdinaryFile(std::string_view dosName) {
-  try {
-    const std::string path = ResolveDosPath(dosName);
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  } catch (const DoorFailure&) {
-    return false;
-  }
-}
+bool IsOrdinaryFile(std::string_view dosName) { return OrdinaryFilePath(dosName).has_value(); }
 
 }  // namespace nd

@@ -28,19 +28,24 @@ void ClearPage(Session& s) {
   s.console.ClearTextWindow();
 }
 
+// The prompt's answer, one key read by read (which flushes type-ahead or not) with no line end after it.
+Answer AnswerOfOneKey(Session& s, void (*read)(Session&)) {
+  s.HotKeyNewLine = "N";
+  s.HotKeyMode = "ON";
+  read(s);
+  s.HotKeyNewLine = "Y";
+  s.HotKeyMode = "OFF";
+  return UpperCased(s.InputLine) == "Q" ? Answer::Quit : Answer::Continue;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Line by line, every line through the general output routines: a LOCAL session's way.
 
 Answer PagePrompt(Session& s) {
   SendLine(s);
-  s.HotKeyNewLine = "N";
-  s.HotKeyMode = "ON";
   s.OutText = kPromptText;
   ShowYellow(s);
-  GetLine(s);
-  s.HotKeyNewLine = "Y";
-  s.HotKeyMode = "OFF";
-  if (UpperCased(s.InputLine) == "Q") return Answer::Quit;
+  if (AnswerOfOneKey(s, GetLine) == Answer::Quit) return Answer::Quit;
   SendLine(s);
   return Answer::Continue;
 }
@@ -100,8 +105,6 @@ Answer PromptAfterPage(Session& s) {
   s.kit.SendString(s.CRLF);
   s.kit.SendString(s.Codes.yellow);
   s.kit.SendString(kPromptText);
-  s.HotKeyNewLine = "N";
-  s.HotKeyMode = "ON";
   // Type-ahead is dropped before the prompt goes out, not after: an answer sent the moment the prompt
   // arrives must not be thrown away with it.
   s.kit.FlushInput();
@@ -109,10 +112,7 @@ Answer PromptAfterPage(Session& s) {
   s.console.WriteLine({});
   s.console.SetColor(14, 0);
   s.console.WriteText(kPromptText);
-  GetLineFlushed(s);
-  s.HotKeyNewLine = "Y";
-  s.HotKeyMode = "OFF";
-  if (UpperCased(s.InputLine) == "Q") return Answer::Quit;
+  if (AnswerOfOneKey(s, GetLineFlushed) == Answer::Quit) return Answer::Quit;
   s.kit.SendString(s.CRLF);
   s.console.WriteLine({});
   return Answer::Continue;
