@@ -23,7 +23,6 @@ class StandardError {
   // Where the caller is: the descriptors of the caller's line, or none at all (the sysop alone).
   // Standard error on the same file as any of them is the caller's. Only the first call counts.
   void Settle(std::span<const int> callerFds);
-  bool Settled() const { return where_ != Where::Unknown; }
   // One complaint, without a line end: written now, at the end, or never, as Settle() found.
   void Complain(std::string_view text);
   // Once the sysop's terminal is given back: writes the complaints that waited for it.
