@@ -47,9 +47,6 @@ std::string UnescapedValue(std::string_view text) {
 
 namespace {
 
-std::string Escaped(std::string_view text) { return EscapedValue(text); }
-std::string Unescaped(std::string_view text) { return UnescapedValue(text); }
-
 char KindLetter(TextKind kind) { return kind == TextKind::Plain ? 'p' : 'h'; }
 TextKind KindOf(std::string_view letter) { return letter == "p" ? TextKind::Plain : TextKind::Html; }
 
@@ -65,19 +62,19 @@ std::string StateText(const FeedStates& states) {
   std::string out(kHeader);
   out += '\n';
   for (const auto& [url, memory] : states) {
-    out += "feed\t" + Escaped(url) + '\n';
-    if (!memory.etag.empty()) out += "etag\t" + Escaped(memory.etag) + '\n';
-    if (!memory.lastModified.empty()) out += "modified\t" + Escaped(memory.lastModified) + '\n';
+    out += "feed\t" + EscapedValue(url) + '\n';
+    if (!memory.etag.empty()) out += "etag\t" + EscapedValue(memory.etag) + '\n';
+    if (!memory.lastModified.empty()) out += "modified\t" + EscapedValue(memory.lastModified) + '\n';
     out += "keep\t" + std::to_string(memory.keep) + '\n';
-    out += std::string("name\t") + KindLetter(memory.feed.titleKind) + '\t' + Escaped(memory.feed.title) + '\n';
+    out += std::string("name\t") + KindLetter(memory.feed.titleKind) + '\t' + EscapedValue(memory.feed.title) + '\n';
     for (const FeedItem& item : memory.feed.items) {
-      out += std::string("item\t") + KindLetter(item.titleKind) + '\t' + Escaped(item.title) + '\n';
-      if (!item.link.empty()) out += "link\t" + Escaped(item.link) + '\n';
-      if (!item.guid.empty()) out += "guid\t" + Escaped(item.guid) + '\n';
-      if (!item.author.empty()) out += "author\t" + Escaped(item.author) + '\n';
+      out += std::string("item\t") + KindLetter(item.titleKind) + '\t' + EscapedValue(item.title) + '\n';
+      if (!item.link.empty()) out += "link\t" + EscapedValue(item.link) + '\n';
+      if (!item.guid.empty()) out += "guid\t" + EscapedValue(item.guid) + '\n';
+      if (!item.author.empty()) out += "author\t" + EscapedValue(item.author) + '\n';
       if (item.date) out += "date\t" + std::to_string(*item.date) + '\n';
       out += "order\t" + std::to_string(item.order) + '\n';
-      if (!item.content.empty()) out += std::string("text\t") + KindLetter(item.contentKind) + '\t' + Escaped(item.content) + '\n';
+      if (!item.content.empty()) out += std::string("text\t") + KindLetter(item.contentKind) + '\t' + EscapedValue(item.content) + '\n';
     }
     out += "end\n";
   }
@@ -113,12 +110,12 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
     auto kindAndText = [&](TextKind& kind, std::string& out) {
       if (value.size() < 2 || value[1] != '\t') return false;
       kind = KindOf(value.substr(0, 1));
-      out = Unescaped(value.substr(2));
+      out = UnescapedValue(value.substr(2));
       return true;
     };
     if (key == "feed") {
       if (open) return bad();
-      url = Unescaped(value);
+      url = UnescapedValue(value);
       memory = FeedMemory{};
       open = true;
       continue;
@@ -128,9 +125,9 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
       states[url] = std::move(memory);
       open = false;
     } else if (key == "etag") {
-      memory.etag = Unescaped(value);
+      memory.etag = UnescapedValue(value);
     } else if (key == "modified") {
-      memory.lastModified = Unescaped(value);
+      memory.lastModified = UnescapedValue(value);
     } else if (key == "keep") {
       if (!Number(value, memory.keep)) return bad();
     } else if (key == "name") {
@@ -141,11 +138,11 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
     } else if (memory.feed.items.empty()) {
       return bad();
     } else if (key == "link") {
-      memory.feed.items.back().link = Unescaped(value);
+      memory.feed.items.back().link = UnescapedValue(value);
     } else if (key == "guid") {
-      memory.feed.items.back().guid = Unescaped(value);
+      memory.feed.items.back().guid = UnescapedValue(value);
     } else if (key == "author") {
-      memory.feed.items.back().author = Unescaped(value);
+      memory.feed.items.back().author = UnescapedValue(value);
     } else if (key == "date") {
       std::int64_t date = 0;
       if (!Number(value, date)) return bad();

@@ -83,10 +83,6 @@ bool PageAddress(const std::string& link) {
          std::all_of(link.begin(), link.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
-std::vector<Paragraph> FeedText(const FeedItem& item) {
-  return item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
-}
-
 std::string Headline(const FeedItem& item) {
   std::string title = item.titleKind == TextKind::Plain ? PlainToLine(item.title) : HtmlToLine(item.title);
   if (!title.empty()) return title;
@@ -263,12 +259,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     report.FeedDone();
   });
 
-  // Each category's stories, newest first, before any becomes text: the pages of those whose
-  // category has full text on are fetched first, all at once.
+  // Each category's stories, newest first, made once before any file is written: the pages of those
+  // whose category has full text on are fetched first, all at once, and replace their text after.
   struct Kept {
     std::size_t category;
-    std::vector<FeedItem> items;
-    std::vector<const FeedRun*> sources;
+    std::vector<Story> stories;
   };
   std::vector<Kept> kept;
   for (std::size_t c = 0; c < kNewsCategories.size(); ++c) {
@@ -293,7 +288,20 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       continue;
     }
     KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
-    kept.push_back({c, std::move(items), std::move(sources)});
+    Kept& k = kept.emplace_back(Kept{c, {}});
+    k.stories.reserve(items.size());
+    for (const FeedItem& item : items) {
+      const FeedRun& run = *sources[item.order >> 32];
+      const ParsedFeed& feed = run.memory->feed;
+      Story& story = k.stories.emplace_back();
+      story.headline = Headline(item);
+      story.source = feed.titleKind == TextKind::Plain ? PlainToLine(feed.title) : HtmlToLine(feed.title);
+      if (story.source.empty()) story.source = HostOf(run.source->url);
+      story.author = PlainToLine(item.author);
+      story.date = item.date;
+      story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
+      story.link = UsableLink(item.link, run.source->url);
+    }
   }
 
   const bool fullText = std::find(config.fullText.begin(), config.fullText.end(), true) != config.fullText.end();
@@ -303,31 +311,18 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
-    for (const FeedItem& item : k.items) {
-      const std::string link = UsableLink(item.link, k.sources[item.order >> 32]->source->url);
-      if (PageAddress(link)) articles.Want(k.category, link, FeedText(item));
+    for (const Story& story : k.stories) {
+      if (PageAddress(story.link)) articles.Want(k.category, story.link, story.text);
     }
   }
   articles.Fetch(limits, [&](const std::string& line) { report.Detail(line); });
 
   std::size_t written = 0;
-  for (const Kept& k : kept) {
+  for (Kept& k : kept) {
     const std::size_t c = k.category;
     const std::string fileName(kNewsCategories[c].fileName);
-    const std::vector<FeedItem>& items = k.items;
-    const std::vector<const FeedRun*>& sources = k.sources;
     std::vector<std::vector<std::string>> stories;
-    for (const FeedItem& item : items) {
-      const FeedRun& run = *sources[item.order >> 32];
-      const ParsedFeed& feed = run.memory->feed;
-      Story story;
-      story.headline = Headline(item);
-      story.source = feed.titleKind == TextKind::Plain ? PlainToLine(feed.title) : HtmlToLine(feed.title);
-      if (story.source.empty()) story.source = HostOf(run.source->url);
-      story.author = PlainToLine(item.author);
-      story.date = item.date;
-      story.text = FeedText(item);
-      story.link = UsableLink(item.link, run.source->url);
+    for (Story& story : k.stories) {
       if (const auto* article = config.fullText[c] ? articles.Text(story.link, story.text) : nullptr) {
         if (auto cut = CutToLines(*article, static_cast<std::size_t>(config.fullTextLines)); !cut.empty()) story.text = std::move(cut);
       }
@@ -336,7 +331,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (stories.empty()) stories.push_back({std::string(kNoStories)});
     const std::string text = NewsFileText(stories);
     const std::string target = NameInFolder(options.folder, fileName);
-    const std::string count = Stories(items.size()) + ", " + std::to_string(text.size()) + " bytes";
+    const std::string count = Stories(k.stories.size()) + ", " + std::to_string(text.size()) + " bytes";
     if (options.dryRun) {
       const TerminalText terminal(options.charset);
       out << "would write " << terminal.Shown(target) << ": " << count << '\n';
