@@ -29,7 +29,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pairs import run_command
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 FEEDS = os.environ.get("NEWSDAWN_FEEDS", os.path.join(ROOT, "build", "bin", "newsdawn-feeds"))
@@ -141,10 +143,9 @@ for p, t in zip(paths, texts):
 
 
 def timed(command):
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss
+    """One run's wall seconds and peak resident size (kB)."""
+    run = run_command(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return run.seconds, run.peak
 
 
 def timing_tool():

@@ -55,17 +55,12 @@ import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pairs import Run, alternate, bench_cpu, cpu_between, cpu_per, pinned, process_cpu, ratios, run_command, spread, waited
+from pairs import (Run, alternate, bench_cpu, cpu_between, cpu_ns, cpu_per, pinned, process_cpu, ratios, run_command,
+                   spread, waited)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 DOOR = os.environ.get("NEWSDAWN_DOOR", os.path.join(ROOT, "build", "bin", "newsdawn"))
 KEYS_BENCH = os.environ.get("NEWSDAWN_KEYS_BENCH", os.path.join(ROOT, "build", "bin", "newsdawn-keys-bench"))
-
-
-def cpu_ns(pid):
-    """CPU time used so far (user and system), in nanoseconds."""
-    with open("/proc/%d/schedstat" % pid) as f:
-        return int(f.read().split()[0])
 
 
 def peak_rss_kb(pid):

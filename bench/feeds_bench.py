@@ -213,11 +213,8 @@ def repeated(unit, size):
 def cpu_time(command, **kwargs):
     """User and system CPU time of one run: unlike the wall time, it does not grow with other work on
     the machine, which is what a ratio of two runs needs."""
-    process = subprocess.Popen(command, **kwargs)
-    _, status, usage = os.wait4(process.pid, 0)
-    if status != 0:
-        raise RuntimeError("%s ended with status %d" % (command[0], status))
-    return usage.ru_utime + usage.ru_stime
+    run = run_command(command, **kwargs)
+    return run.user + run.system
 
 
 def timed_run(path, stories, rounds=3):
