@@ -37,19 +37,13 @@ WORDS = ("harbour council bridge weather market energy river school budget stati
 
 
 def generated_feed(path, items):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0"><channel><title>Bench Daily</title>'
-                '<link>http://bench.example/</link><description>generated</description>\n')
-        for n in range(items):
-            words = " ".join(WORDS[(n * 7 + k) % len(WORDS)] for k in range(24))
-            description = ("<p>Story %d: the %s. Caf\u00e9 \u201cquoted\u201d \u2013 \u20ac%d &amp; more.</p>"
-                           "<ul><li>%s</li><li>%s</li></ul><p>%s <b>%s</b> %s.</p>"
-                           % (n, words, n % 100, words[:60], words[60:120], words, words[:40], words))
-            f.write("<item><title>Story %d about the %s</title><link>http://bench.example/story/%d</link>"
-                    "<guid>bench-%d</guid><pubDate>%s, %02d Dec 2026 %02d:%02d:00 GMT</pubDate>"
-                    "<description><![CDATA[%s]]></description></item>\n"
-                    % (n, WORDS[n % len(WORDS)], n, n, "Mon", 1 + n % 28, n % 24, n % 60, description))
-        f.write("</channel></rss>\n")
+    def item(n):
+        words = " ".join(WORDS[(n * 7 + k) % len(WORDS)] for k in range(24))
+        description = ("<p>Story %d: the %s. Caf\u00e9 \u201cquoted\u201d \u2013 \u20ac%d &amp; more.</p>"
+                       "<ul><li>%s</li><li>%s</li></ul><p>%s <b>%s</b> %s.</p>"
+                       % (n, words, n % 100, words[:60], words[60:120], words, words[:40], words))
+        return "Story %d about the %s" % (n, WORDS[n % len(WORDS)]), description, "bench-%d" % n
+    write_feed(path, (item(n) for n in range(items)))
 
 
 def feedparse(items=6000, rounds=11):
