@@ -10,9 +10,9 @@ the figures over all words, and every page where nothing was extracted. -v print
 
 speed: the same pages through the tool's extraction and through Debian's python3-readability (libxml2
 too, by lxml) in the same run, each timed inside one process so that start-up is left out: the
-tool's by bench/article_timing.cpp, built against the static libraries beside NEWSDAWN_FEEDS, the
-library's inside one interpreter; the best of 5 rounds per page. Also the tool's own start-up and its
-peak resident size on the largest page. Figures only: nothing here asserts a time.
+tool's by bench/article_timing.cpp (newsdawn-article-timing, which the build puts beside
+NEWSDAWN_FEEDS, or NEWSDAWN_ARTICLE_TIMING), the library's inside one interpreter; the best of 5
+rounds per page. Also the tool's own start-up and its peak resident size on the largest page. Figures only: nothing here asserts a time.
 
 worst: pages built to be the extraction's worst cases (nesting as deep as the parser takes, one box
 with a great many children, boxes of one class again and again, headings, structured data, links),
@@ -29,7 +29,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pairs import run_command
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 FEEDS = os.environ.get("NEWSDAWN_FEEDS", os.path.join(ROOT, "build", "bin", "newsdawn-feeds"))
@@ -141,24 +143,17 @@ for p, t in zip(paths, texts):
 
 
 def timed(command):
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss
+    """One run's wall seconds and peak resident size (kB)."""
+    run = run_command(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return run.seconds, run.peak
 
 
 def timing_tool():
-    """bench/article_timing.cpp linked with the feed tool's libraries of the build NEWSDAWN_FEEDS is in."""
-    build = os.path.dirname(os.path.dirname(os.path.abspath(FEEDS)))
-    binary = os.path.join(build, "bench-tools", "article_timing")
-    source = os.path.join(ROOT, "bench", "article_timing.cpp")
-    libraries = [os.path.join(build, "feeds", "libfeeds_core.a"), os.path.join(build, "libnewsdawn_shared.a")]
-    newest = max(os.path.getmtime(p) for p in [source] + libraries)
-    if not os.path.exists(binary) or os.path.getmtime(binary) < newest:
-        os.makedirs(os.path.dirname(binary), exist_ok=True)
-        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "libcurl", "libxml-2.0", "icu-uc", "icu-i18n"],
-                               stdout=subprocess.PIPE, check=True).stdout.decode().split()
-        subprocess.run(["c++", "-std=c++20", "-O2", "-I", ROOT, "-o", binary, source] + libraries + flags, check=True)
+    """bench/article_timing.cpp as the build makes it (newsdawn-article-timing), beside NEWSDAWN_FEEDS."""
+    binary = os.environ.get("NEWSDAWN_ARTICLE_TIMING") or \
+        os.path.join(os.path.dirname(os.path.abspath(FEEDS)), "newsdawn-article-timing")
+    if not os.access(binary, os.X_OK):
+        raise SystemExit("%s is not built: cmake --build BUILD --target newsdawn-article-timing" % binary)
     return binary
 
 

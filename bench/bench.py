@@ -55,17 +55,12 @@ import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pairs import Run, alternate, bench_cpu, cpu_between, cpu_per, pinned, process_cpu, ratios, run_command, spread, waited
+from pairs import (Run, alternate, bench_cpu, cpu_between, cpu_ns, cpu_per, pinned, process_cpu, ratios, run_command,
+                   spread, waited)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 DOOR = os.environ.get("NEWSDAWN_DOOR", os.path.join(ROOT, "build", "bin", "newsdawn"))
 KEYS_BENCH = os.environ.get("NEWSDAWN_KEYS_BENCH", os.path.join(ROOT, "build", "bin", "newsdawn-keys-bench"))
-
-
-def cpu_ns(pid):
-    """CPU time used so far (user and system), in nanoseconds."""
-    with open("/proc/%d/schedstat" % pid) as f:
-        return int(f.read().split()[0])
 
 
 def peak_rss_kb(pid):
@@ -507,11 +502,12 @@ def show_remote(writer, megabytes, graphics="NG", charset=None):
         # The choice now, its Enter from the fast caller: the file's output is timed from the Enter on.
         door.caller.send(b"1")
         door.caller.wait_for(b"1")
-        cpu_before, split_before = cpu_ns(door.pid), process_cpu(door.pid)
+        before = process_cpu(door.pid)
         got, seconds, answered = fast_caller(door.caller.master, "--send", "\r", "--until-text",
                                              MENU_PROMPT.decode())()
-        show_remote.cpu = (cpu_ns(door.pid) - cpu_before) / 1e9
-        show_remote.run = Run(seconds, *cpu_between(split_before, process_cpu(door.pid)))
+        after = process_cpu(door.pid)
+        show_remote.cpu = after[0] - before[0]
+        show_remote.run = Run(seconds, *cpu_between(before, after))
         peak = peak_rss_kb(door.pid)  # the high-water mark: the largest it has been
     finally:
         door.end()

@@ -37,19 +37,13 @@ WORDS = ("harbour council bridge weather market energy river school budget stati
 
 
 def generated_feed(path, items):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0"><channel><title>Bench Daily</title>'
-                '<link>http://bench.example/</link><description>generated</description>\n')
-        for n in range(items):
-            words = " ".join(WORDS[(n * 7 + k) % len(WORDS)] for k in range(24))
-            description = ("<p>Story %d: the %s. Caf\u00e9 \u201cquoted\u201d \u2013 \u20ac%d &amp; more.</p>"
-                           "<ul><li>%s</li><li>%s</li></ul><p>%s <b>%s</b> %s.</p>"
-                           % (n, words, n % 100, words[:60], words[60:120], words, words[:40], words))
-            f.write("<item><title>Story %d about the %s</title><link>http://bench.example/story/%d</link>"
-                    "<guid>bench-%d</guid><pubDate>%s, %02d Dec 2026 %02d:%02d:00 GMT</pubDate>"
-                    "<description><![CDATA[%s]]></description></item>\n"
-                    % (n, WORDS[n % len(WORDS)], n, n, "Mon", 1 + n % 28, n % 24, n % 60, description))
-        f.write("</channel></rss>\n")
+    def item(n):
+        words = " ".join(WORDS[(n * 7 + k) % len(WORDS)] for k in range(24))
+        description = ("<p>Story %d: the %s. Caf\u00e9 \u201cquoted\u201d \u2013 \u20ac%d &amp; more.</p>"
+                       "<ul><li>%s</li><li>%s</li></ul><p>%s <b>%s</b> %s.</p>"
+                       % (n, words, n % 100, words[:60], words[60:120], words, words[:40], words))
+        return "Story %d about the %s" % (n, WORDS[n % len(WORDS)]), description, "bench-%d" % n
+    write_feed(path, (item(n) for n in range(items)))
 
 
 def feedparse(items=6000, rounds=11):
@@ -213,11 +207,8 @@ def repeated(unit, size):
 def cpu_time(command, **kwargs):
     """User and system CPU time of one run: unlike the wall time, it does not grow with other work on
     the machine, which is what a ratio of two runs needs."""
-    process = subprocess.Popen(command, **kwargs)
-    _, status, usage = os.wait4(process.pid, 0)
-    if status != 0:
-        raise RuntimeError("%s ended with status %d" % (command[0], status))
-    return usage.ru_utime + usage.ru_stime
+    run = run_command(command, **kwargs)
+    return run.user + run.system
 
 
 def timed_run(path, stories, rounds=3):

@@ -20,13 +20,18 @@ Run = namedtuple("Run", "seconds user system peak", defaults=(0,))
 TICK = os.sysconf("SC_CLK_TCK")
 
 
+def cpu_ns(pid):
+    """CPU time a running process has used so far (user and system), in nanoseconds."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0])
+
+
 def process_cpu(pid):
     """What a running process has used so far: (CPU seconds to the nanosecond, user ticks, system
     ticks). The kernel counts the CPU time exactly but splits it into user and system time only by
     sampling at its clock tick, so the split of a short run is rough: cpu_between and cpu_per use the
     exact total and the ticks only for its split."""
-    with open("/proc/%d/schedstat" % pid) as f:
-        total = int(f.read().split()[0]) / 1e9
+    total = cpu_ns(pid) / 1e9
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return total, int(fields[11]), int(fields[12])

@@ -205,10 +205,11 @@ class Host:
 
 
 class Caller:
-    """A scripted caller on a socket: everything it receives is collected by a reader thread."""
+    """A scripted caller on a socket: everything it receives is collected by a reader thread. It dials
+    the host's port, or takes a socket already connected (sock)."""
 
-    def __init__(self, port, answer_pages=False):
-        self.sock = socket.create_connection(("127.0.0.1", port))
+    def __init__(self, port=None, answer_pages=False, sock=None):
+        self.sock = sock if sock is not None else socket.create_connection(("127.0.0.1", port))
         self.received = bytearray()
         self.lock = threading.Lock()
         self.reading = threading.Event()

@@ -15,6 +15,7 @@ import tempfile
 import time
 import unittest
 
+from bbs_host import Caller
 from door_harness import DOOR, SOURCE, Tmux, demo_folder, read_bytes, scratch_root, wait_until
 
 WRAPPER = os.path.abspath(os.path.join(SOURCE, "packaging", "examples", "newsdawn-wrapper"))
@@ -223,32 +224,21 @@ class SampleDropFile(unittest.TestCase):
         folder = demo_folder()
         self.addCleanup(shutil.rmtree, folder, True)
         shutil.copy(os.path.join(SOURCE, "packaging", "examples", "door32.sys"), folder)
-        caller, line = socket.socketpair()
-        with caller, line:
+        ours, line = socket.socketpair()
+        caller = Caller(sock=ours)
+        self.addCleanup(caller.close)
+        with line:
             door = subprocess.Popen([DOOR, os.path.join(folder, "door32.sys")], cwd=folder, stdin=line,
                                     stdout=line, stderr=subprocess.DEVNULL)
             self.addCleanup(lambda: door.poll() is None and door.kill())
-            line.close()
-            received = bytearray()
-
-            def wait_for(text):
-                deadline = time.monotonic() + 10
-                while text not in received:
-                    self.assertLess(time.monotonic(), deadline, "%r never came: %r" % (text, bytes(received[-300:])))
-                    caller.settimeout(max(0.01, deadline - time.monotonic()))
-                    try:
-                        received.extend(caller.recv(65536))
-                    except socket.timeout:
-                        pass
-
-            wait_for(b"] to continue...")
-            caller.sendall(b"\r")
-            wait_for(b"Your Choice => ")
-            caller.sendall(b"x")
-            time.sleep(0.1)
-            caller.sendall(b"\r")
-            wait_for(b"Thanks for using the Newsdawn Door...")
-            self.assertEqual(door.wait(timeout=10), 0)
+        caller.wait_for(b"] to continue...")
+        caller.send(b"\r")
+        caller.wait_for(b"Your Choice => ")
+        caller.send(b"x")
+        time.sleep(0.1)
+        caller.send(b"\r")
+        caller.wait_for(b"Thanks for using the Newsdawn Door...")
+        self.assertEqual(door.wait(timeout=10), 0)
         self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")))
 
 
