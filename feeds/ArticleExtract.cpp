@@ -741,16 +741,6 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
   }
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (;;) {
-    const auto special = text.find_first_of("&<");
-    out.append(text.substr(0, special));
-    if (special == std::string_view::npos) return;
-    out.append(text[special] == '&' ? "&amp;" : "&lt;");
-    text.remove_prefix(special + 1);
-  }
-}
-
 // The article as simple HTML for the HTML-to-text step: blocks it knows, text escaped once.
 std::string Extractor::Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const {
   std::string out;
@@ -769,7 +759,7 @@ std::string Extractor::Html(const std::vector<int>& roots, std::size_t& chars, s
       if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
         if (!n->content) continue;
         const std::string_view text = reinterpret_cast<const char*>(n->content);
-        AppendEscaped(out, text);
+        AppendHtmlEscaped(out, text);
         const std::size_t count = CountText(text).chars;
         chars += count;
         if (links > 0) linkChars += count;
