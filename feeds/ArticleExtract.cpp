@@ -741,16 +741,6 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
   }
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (;;) {
-    const auto special = text.find_first_of("&<");
-    out.append(text.substr(0, special));
-    if (special == std::string_view::npos) return;
-    out.append(text[special] == '&' ? "&amp;" : "&lt;");
-    text.remove_prefix(special + 1);
-  }
-}
-
 // The article as simple HTML for the HTML-to-text step: blocks it knows, text escaped once.
 std::string Extractor::Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const {
   std::string out;
@@ -769,7 +759,7 @@ std::string Extractor::Html(const std::vector<int>& roots, std::size_t& chars, s
       if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
         if (!n->content) continue;
         const std::string_view text = reinterpret_cast<const char*>(n->content);
-        AppendEscaped(out, text);
+        AppendHtmlEscaped(out, text);
         const std::size_t count = CountText(text).chars;
         chars += count;
         if (links > 0) linkChars += count;
@@ -891,31 +881,6 @@ Article Extractor::Run() {
   return article;
 }
 
-// Valid UTF-8 without NUL for the parser: libxml2 takes an invalid byte as a sign of Latin-1 and
-// then reads the whole page so, and stops at a NUL.
-std::string ParserInput(std::string_view html) {
-  std::string out;
-  out.reserve(html.size());
-  for (std::size_t i = 0; i < html.size();) {
-    const auto b = static_cast<unsigned char>(html[i]);
-    if (b != 0 && b < 0x80) {
-      std::size_t end = i + 1;
-      while (end < html.size() && html[end] != 0 && static_cast<unsigned char>(html[end]) < 0x80) ++end;
-      out.append(html, i, end - i);
-      i = end;
-      continue;
-    }
-    const std::size_t from = i;
-    const char32_t cp = b == 0 ? (++i, char32_t{0xFFFD}) : NextCodePoint(html, i);
-    if (cp == 0xFFFD && i == from + 1) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      out.append(html, from, i - from);
-    }
-  }
-  return out;
-}
-
 // Text that is valid UTF-8 and uses it: a page in a legacy encoding all but never is.
 bool PlainlyUtf8(std::string_view bytes) {
   bool multibyte = false;
@@ -952,10 +917,9 @@ std::string PageToUtf8(std::string_view bytes, const std::string& httpCharset, s
 Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
   if (html.size() > kMaxPageBytes) return {};
   InitFeedParsing();
-  const std::string input = ParserInput(html);
   const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                       HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC;
-  std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(input.data(), static_cast<int>(input.size()),
+  std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(html.data(), static_cast<int>(html.size()),
                                                       baseUrl.empty() ? nullptr : baseUrl.c_str(), "UTF-8", options));
   if (!doc) return {};
   Extractor extractor(doc.get());

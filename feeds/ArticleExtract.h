@@ -20,8 +20,8 @@ namespace nd::feeds {
 inline constexpr std::size_t kMaxPageBytes = 16u * 1024 * 1024;
 
 // A page's bytes as UTF-8: its encoding from a byte-order mark, else the answer's charset, else a
-// <meta> charset near the start, else UTF-8; bytes not valid in it become U+FFFD. `encoding` gets the
-// name used.
+// <meta> charset near the start, else UTF-8; bytes not valid in it become U+FFFD, and NUL and the
+// other control characters XML forbids are dropped (FeedDecoder's). `encoding` gets the name used.
 std::string PageToUtf8(std::string_view bytes, const std::string& httpCharset, std::string* encoding = nullptr);
 
 struct Article {
@@ -29,8 +29,10 @@ struct Article {
   std::string title;                  // the page's name for it (structured data, og:title, <title>)
 };
 
-// `html` is UTF-8 (PageToUtf8's); `baseUrl` the page's address, or empty. The paragraphs are valid
-// UTF-8 without control characters; headings and list items are paragraphs of their own.
+// `html` is PageToUtf8's: valid UTF-8 without NUL, as libxml2 needs it (an invalid byte makes it read
+// the whole page as Latin-1, a NUL ends the page). `baseUrl` the page's address, or empty. The
+// paragraphs are valid UTF-8 without control characters; headings and list items are paragraphs of
+// their own.
 Article ExtractArticle(std::string_view html, const std::string& baseUrl = {});
 
 // The words of a text (runs between blanks), for comparing a summary with an article.

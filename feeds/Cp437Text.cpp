@@ -55,20 +55,7 @@ std::optional<std::string_view> AsciiFor(char32_t cp) {
 std::optional<char> DirectByte(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
   if (cp < 0x80) return std::nullopt;
-  // Below this, where nearly all such characters are (Latin, Greek, box drawing), a table read: a
-  // text of other letters asks here for every one of them.
-  constexpr char32_t kTableEnd = 0x2600;
-  static const std::array<std::uint8_t, kTableEnd> table = [] {
-    std::array<std::uint8_t, kTableEnd> bytes{};  // 0: none
-    // As Cp437FromCodePoint() decides: the lowest byte for a character that several show.
-    for (int b = 255; b >= 1; --b) {
-      const char32_t glyph = kCp437Glyphs[static_cast<std::size_t>(b)];
-      if (glyph < kTableEnd) bytes[glyph] = static_cast<std::uint8_t>(b);
-    }
-    for (int b = 32; b < 127; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
-    return bytes;
-  }();
-  const auto byte = cp < kTableEnd ? (table[cp] ? std::optional<std::uint8_t>(table[cp]) : std::nullopt) : Cp437FromCodePoint(cp);
+  const auto byte = Cp437FromCodePoint(cp);
   if (!byte || *byte < 0x80 || *byte == 0xFF) return std::nullopt;
   return static_cast<char>(*byte);
 }

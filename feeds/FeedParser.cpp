@@ -18,6 +18,7 @@
 #include "shared/UniqueFd.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedDecoder.h"
+#include "feeds/HtmlText.h"
 #include "feeds/StoryMerge.h"
 #include "feeds/UrlReference.h"
 #include "feeds/Utf8.h"
@@ -63,18 +64,6 @@ bool IsVoidElement(std::string_view name) {
     if (name == v) return true;
   }
   return false;
-}
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else {
-      out.push_back(c);
-    }
-  }
 }
 
 // Base64 (blanks and line ends allowed) decoded, if it is that and what it holds is UTF-8 text: a
@@ -195,9 +184,9 @@ class Handler {
     if (capture_.field == Field::None || stopped_) return;
     if (capture_.text.size() + text.size() > kMaxText) return Stop("a text longer than " + std::to_string(kMaxText / 1024) + " KB");
     if (depth_ > capture_.depth) {
-      AppendEscaped(capture_.text, text);
+      AppendHtmlEscaped(capture_.text, text);
     } else if (capture_.xhtml) {
-      AppendEscaped(capture_.text, text);
+      AppendHtmlEscaped(capture_.text, text);
     } else {
       capture_.text.append(text);
     }

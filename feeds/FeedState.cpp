@@ -45,6 +45,14 @@ std::string UnescapedValue(std::string_view text) {
   return out;
 }
 
+std::optional<std::string_view> NextToolFileLine(std::string_view& text) {
+  const auto end = text.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return line;
+}
+
 namespace {
 
 char KindLetter(TextKind kind) { return kind == TextKind::Plain ? 'p' : 'h'; }
@@ -88,21 +96,13 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
     if (damaged) *damaged = true;
     return states;
   };
-  auto nextLine = [&text]() -> std::optional<std::string_view> {
-    if (text.empty()) return std::nullopt;
-    const auto end = text.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;  // a cut-off last line is damage
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    return line;
-  };
-  const auto header = nextLine();
+  const auto header = NextToolFileLine(text);
   if (!header) return text.empty() ? states : bad();
   if (*header != kHeader) return bad();
   std::string url;
   FeedMemory memory;
   bool open = false;
-  while (const auto line = nextLine()) {
+  while (const auto line = NextToolFileLine(text)) {
     const auto tab = line->find('\t');
     const std::string_view key = line->substr(0, tab);
     const std::string_view value = tab == std::string_view::npos ? std::string_view() : line->substr(tab + 1);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ std::string ReadToolFile(const std::filesystem::path& folder, const char* name, 
 // A value as one line of the tool's files (backslash, line ends and tabs escaped), and back.
 std::string EscapedValue(std::string_view text);
 std::string UnescapedValue(std::string_view text);
+
+// The next whole line of one of the tool's files, taken off the front of `text`: none at the end, nor
+// for a last line without its line end (a file cut off while it was written is damaged).
+std::optional<std::string_view> NextToolFileLine(std::string_view& text);
 // A damaged file gives what could be read before the damage; `damaged` says so.
 FeedStates ParseState(std::string_view text, bool* damaged = nullptr);
 

@@ -78,20 +78,13 @@ ArticleCache ParseArticleCache(std::string_view text, bool* damaged) {
     if (damaged) *damaged = true;
     return cache;
   };
-  auto nextLine = [&text]() -> std::optional<std::string_view> {
-    const auto end = text.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;  // a cut-off last line is damage
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    return line;
-  };
   if (text.empty()) return cache;
-  const auto header = nextLine();
+  const auto header = NextToolFileLine(text);
   if (!header || *header != kHeader) return bad();
   std::string link;
   CachedArticle article;
   bool open = false;
-  while (const auto line = nextLine()) {
+  while (const auto line = NextToolFileLine(text)) {
     const auto tab = line->find('\t');
     const std::string_view key = line->substr(0, tab);
     const std::string_view value = tab == std::string_view::npos ? std::string_view() : line->substr(tab + 1);

@@ -316,6 +316,16 @@ std::vector<Paragraph> Convert(std::string_view html) {
 
 std::string DecodeCharacterReferences(std::string_view text) { return DecodeSegment(text); }
 
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  for (;;) {
+    const auto special = text.find_first_of("&<");
+    out.append(text.substr(0, special));
+    if (special == std::string_view::npos) return;
+    out.append(text[special] == '&' ? "&amp;" : "&lt;");
+    text.remove_prefix(special + 1);
+  }
+}
+
 std::vector<Paragraph> HtmlToParagraphs(std::string_view html) {
   if (EscapedTwice(html)) return Convert(DecodeSegment(html));
   return Convert(html);

@@ -29,4 +29,7 @@ std::string PlainToLine(std::string_view text);
 // HTML's character references decoded once (named, decimal and hexadecimal).
 std::string DecodeCharacterReferences(std::string_view text);
 
+// Text as HTML for the steps above: "&" and "<" escaped, so that it reads back as it stands.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
+
 }  // namespace nd::feeds

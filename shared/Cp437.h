@@ -3,12 +3,12 @@
 // terminal is translated.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace nd {
 
@@ -51,17 +51,22 @@ inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
 
 inline char32_t Cp437Glyph(std::uint8_t byte) { return kCp437Glyphs[byte]; }
 
-// The byte whose glyph is that character; printable ASCII is always itself.
+// Every glyph lies below this: the byte for a character is a table read, not a hash, since a text of
+// other letters asks for every one of its characters.
+inline constexpr char32_t kCp437GlyphsEnd = 0x2670;
+static_assert(*std::max_element(kCp437Glyphs.begin(), kCp437Glyphs.end()) < kCp437GlyphsEnd);
+
+// The byte whose glyph is that character (the lowest of those that show it); printable ASCII is
+// always itself.
 inline std::optional<std::uint8_t> Cp437FromCodePoint(char32_t codePoint) {
-  static const std::unordered_map<char32_t, std::uint8_t> table = [] {
-    std::unordered_map<char32_t, std::uint8_t> map;
-    for (int b = 255; b >= 1; --b) map[kCp437Glyphs[static_cast<std::size_t>(b)]] = static_cast<std::uint8_t>(b);
-    for (int b = 32; b < 127; ++b) map[static_cast<char32_t>(b)] = static_cast<std::uint8_t>(b);
-    return map;
+  static const std::array<std::uint8_t, kCp437GlyphsEnd> table = [] {
+    std::array<std::uint8_t, kCp437GlyphsEnd> bytes{};  // 0: none (byte 0 is never the answer)
+    for (int b = 255; b >= 1; --b) bytes[kCp437Glyphs[static_cast<std::size_t>(b)]] = static_cast<std::uint8_t>(b);
+    for (int b = 32; b < 127; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+    return bytes;
   }();
-  const auto it = table.find(codePoint);
-  if (it == table.end()) return std::nullopt;
-  return it->second;
+  if (codePoint >= kCp437GlyphsEnd || table[codePoint] == 0) return std::nullopt;
+  return table[codePoint];
 }
 
 inline std::string Cp437ToUtf8(std::string_view cp437) {
