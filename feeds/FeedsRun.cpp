@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -191,11 +192,13 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::vector<FeedRun> runs(config.feeds.size());
   std::vector<FetchRequest> requests;
+  const auto fetchedAt = static_cast<std::int64_t>(std::time(nullptr));
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
     runs[i].source = &config.feeds[i];
     FetchRequest request{config.feeds[i].url, {}, {}};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
       runs[i].memory = std::move(it->second);
+      SettleFutureDates(runs[i].memory->feed.items, {}, fetchedAt);  // a state an older run left
       // A 304 can only give back what was kept: when a category now wants more, ask afresh.
       if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
         request.etag = runs[i].memory->etag;
@@ -247,6 +250,8 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         }
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
+        static const std::vector<FeedItem> kNone;
+        SettleFutureDates(parsed.feed.items, run.memory ? run.memory->feed.items : kNone, fetchedAt);
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
                                 static_cast<std::size_t>(config.StoriesFor(*run.source))};
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
@@ -279,6 +284,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       if (!run.memory) continue;
       for (const FeedItem& item : run.memory->feed.items) {
         items.push_back(item);
+        items.back().feed = static_cast<std::uint32_t>(sources.size());
         items.back().order = (static_cast<std::uint64_t>(sources.size()) << 32) + (item.order & 0xFFFFFFFFu);
       }
       sources.push_back(&run);
