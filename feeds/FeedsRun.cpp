@@ -254,6 +254,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         SettleFutureDates(parsed.feed.items, run.memory ? run.memory->feed.items : kNone, fetchedAt);
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
                                 static_cast<std::size_t>(config.StoriesFor(*run.source))};
+        FitForState(run.source->url, *run.memory);
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
                                                                  (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
         report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + ")" + mended + ", " +
@@ -360,12 +361,13 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     for (FeedRun& run : runs) {
       if (run.memory) next[run.source->url] = std::move(*run.memory);
     }
-    if (const std::string problem = ReplaceFile(options.folder, kStateFileName, StateText(next)); !problem.empty()) {
+    if (const std::string problem = ReplaceFileAsWritten(options.folder, kStateFileName, [&](const TextOut& text) { WriteState(next, text); }); !problem.empty()) {
       report.Failure(std::string(kStateFileName) + ": " + problem);
     }
     // The cache only saves fetching: a cache that cannot be written costs pages, not stories.
     if (articles.Any()) {
-      if (const std::string problem = ReplaceFile(options.folder, kArticleCacheName, ArticleCacheText(articles.Cache())); !problem.empty()) {
+      if (const std::string problem = ReplaceFileAsWritten(options.folder, kArticleCacheName,
+                                                          [&](const TextOut& text) { WriteArticleCache(articles.Cache(), text); }); !problem.empty()) {
         report.Warning(std::string(kArticleCacheName) + ": " + problem);
       }
     }
