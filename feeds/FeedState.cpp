@@ -20,11 +20,7 @@ namespace {
 constexpr std::string_view kHeader = "newsdawn-feeds state 1";
 constexpr std::string_view kEnd = "end\n";
 
-}  // namespace
-
-std::string EscapedValue(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -34,6 +30,14 @@ std::string EscapedValue(std::string_view text) {
       default: out.push_back(c);
     }
   }
+}
+
+}  // namespace
+
+std::string EscapedValue(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -68,22 +72,6 @@ template <typename T>
 bool Number(std::string_view text, T& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-}  // namespace
-
-namespace {
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out.push_back(c);
-    }
-  }
 }
 
 void AppendLine(std::string& out, std::string_view key, std::string_view value) {
@@ -121,32 +109,31 @@ void AppendItem(std::string& out, const FeedItem& item) {
   if (!item.content.empty()) AppendText(out, "text", item.contentKind, item.content);
 }
 
-// Calls `each` with the lines of every item that fits in the feed's part of the state; none when not
-// even its other lines fit.
+// Calls `each` with a feed's lines before its items, then with those of each item that fits in the
+// feed's part of the state, and says how many items fit; nothing when not even the first lines fit.
 template <typename Each>
-bool FittingItems(const std::string& url, const FeedMemory& memory, std::string& piece, Each each) {
+std::optional<std::size_t> FittingItems(const std::string& url, const FeedMemory& memory, std::string& piece, Each each) {
   piece.clear();
   AppendHead(piece, url, memory);
   std::size_t size = piece.size() + kEnd.size();
-  if (size > kMaxFeedState) return false;
-  each(piece, std::size_t(0), true);
-  for (std::size_t i = 0; i < memory.feed.items.size(); ++i) {
+  if (size > kMaxFeedState) return std::nullopt;
+  each(piece);
+  std::size_t fit = 0;
+  for (; fit < memory.feed.items.size(); ++fit) {
     piece.clear();
-    AppendItem(piece, memory.feed.items[i]);
+    AppendItem(piece, memory.feed.items[fit]);
     size += piece.size();
     if (size > kMaxFeedState) break;
-    each(piece, i + 1, false);
+    each(piece);
   }
-  return true;
+  return fit;
 }
 
 }  // namespace
 
 void FitForState(const std::string& url, FeedMemory& memory) {
   std::string piece;
-  std::size_t fit = 0;
-  if (!FittingItems(url, memory, piece, [&](const std::string&, std::size_t n, bool) { fit = n; })) fit = 0;
-  memory.feed.items.resize(std::min(fit, memory.feed.items.size()));
+  memory.feed.items.resize(FittingItems(url, memory, piece, [](const std::string&) {}).value_or(0));
 }
 
 void WriteState(const FeedStates& states, const TextOut& out) {
@@ -154,7 +141,7 @@ void WriteState(const FeedStates& states, const TextOut& out) {
   piece += '\n';
   out(piece);
   for (const auto& [url, memory] : states) {
-    if (FittingItems(url, memory, piece, [&](const std::string& lines, std::size_t, bool) { out(lines); })) out(kEnd);
+    if (FittingItems(url, memory, piece, [&out](const std::string& lines) { out(lines); })) out(kEnd);
   }
 }
 
