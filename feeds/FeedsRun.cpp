@@ -361,13 +361,15 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     for (FeedRun& run : runs) {
       if (run.memory) next[run.source->url] = std::move(*run.memory);
     }
-    if (const std::string problem = ReplaceFileAsWritten(options.folder, kStateFileName, [&](const TextOut& text) { WriteState(next, text); }); !problem.empty()) {
+    // Written as it is made: the state of many feeds is never held twice.
+    auto state = [&](const TextOut& text) { WriteState(next, text); };
+    if (const std::string problem = ReplaceFileAsWritten(options.folder, kStateFileName, state); !problem.empty()) {
       report.Failure(std::string(kStateFileName) + ": " + problem);
     }
     // The cache only saves fetching: a cache that cannot be written costs pages, not stories.
     if (articles.Any()) {
-      if (const std::string problem = ReplaceFileAsWritten(options.folder, kArticleCacheName,
-                                                          [&](const TextOut& text) { WriteArticleCache(articles.Cache(), text); }); !problem.empty()) {
+      auto cache = [&](const TextOut& text) { WriteArticleCache(articles.Cache(), text); };
+      if (const std::string problem = ReplaceFileAsWritten(options.folder, kArticleCacheName, cache); !problem.empty()) {
         report.Warning(std::string(kArticleCacheName) + ": " + problem);
       }
     }
