@@ -27,6 +27,8 @@
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
   bench/bench.py worstcases [megabytes] the feed tool's text steps on texts built to be their worst
                                         case, each next to a plain feed of the same size
+  bench/bench.py statefile [feeds]      the feed tool's peak size on 500 feeds whose state it reads
+                                        and writes (about 25 MB)
   bench/bench.py article                article extraction's quality and speed (bench/article_bench.py)
   bench/bench.py all                    every one of them with its default size
 
@@ -741,7 +743,7 @@ if __name__ == "__main__":
         charset(int(arg or 64))
     if what in ("keys", "all"):
         subprocess.run([KEYS_BENCH], check=True)
-    if what in ("feeds", "feedparse", "twentyfeeds", "worstcases", "all"):
+    if what in ("feeds", "feedparse", "twentyfeeds", "worstcases", "statefile", "all"):
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench
         feeds_bench.main("feeds" if what == "all" else what, arg)

@@ -17,6 +17,10 @@
                                            a ratio to the plain feed's (goal <= 2x), at the size given
                                            (default 4 MB) and a quarter of it (a step that is not
                                            linear shows as a ratio that grows with the size)
+  bench/feeds_bench.py statefile [feeds]   500 file feeds of 20 stories of about 2.5 KB each, read
+                                           twice (the second run reads and writes the state the
+                                           first left, about 25 MB): the state's size, each run's
+                                           time and peak resident size
 """
 
 import os
@@ -278,6 +282,34 @@ def worstcases(megabytes=4.0):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def statefile(feeds=500, stories=20):
+    work = tempfile.mkdtemp(prefix="newsdawn-feeds-bench-")
+    try:
+        folder = os.path.join(work, "door")
+        os.mkdir(folder)
+        lines = ["[feeds]", "stories = %d" % stories]
+        categories = ("headline", "technol", "sports", "weather", "news")
+        for f in range(feeds):
+            path = os.path.join(work, "feed%d.xml" % f)
+
+            def item(n, f=f):
+                words = " ".join(WORDS[(n * 7 + f + k) % len(WORDS)] for k in range(40))
+                description = "".join("<p>Feed %d, story %d: the %s.</p>" % (f, n, words) for _ in range(7))
+                return "Feed %d story %d about the %s" % (f, n, WORDS[n % len(WORDS)]), description, "s-%d-%d" % (f, n)
+            write_feed(path, (item(n) for n in range(stories)))
+            lines.append("%s = file://%s" % (categories[f % len(categories)], path))
+        with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        first = run_command([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
+        size = os.path.getsize(os.path.join(folder, "newsdawn-feeds.state"))
+        second = run_command([FEEDS, "-C", folder], stdout=subprocess.DEVNULL)
+        print("statefile: %d feeds of %d stories, state %.1f MB; first run (no state) %.2f s, peak resident size "
+              "%.1f MB; second run (reads and writes the state) %.2f s, peak resident size %.1f MB"
+              % (feeds, stories, size / 1e6, first.seconds, first.peak / 1024.0, second.seconds, second.peak / 1024.0))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main(what="all", arg=None):
     if what in ("feedparse", "feeds", "all"):
         feedparse(int(arg or 6000))
@@ -285,6 +317,8 @@ def main(what="all", arg=None):
         twentyfeeds()
     if what in ("worstcases", "feeds", "all"):
         worstcases(arg or 4.0)
+    if what in ("statefile", "feeds", "all"):
+        statefile(int(arg or 500))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ struct FeedItem {
   std::string content;
   TextKind contentKind = TextKind::Html;
   std::uint64_t order = 0;  // place in the feed, for undated items and ties
+  std::uint32_t feed = 0;   // which of a category's feeds it came from: a guid says something only within its feed
 };
 
 struct ParsedFeed {

@@ -1,24 +1,26 @@
 #include "feeds/FeedState.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
+
+#include "shared/UniqueFd.h"
 
 namespace nd::feeds {
 
 namespace {
 
 constexpr std::string_view kHeader = "newsdawn-feeds state 1";
-// The state is the tool's own small file; anything much larger is not.
-constexpr std::uintmax_t kMaxStateSize = 256u * 1024 * 1024;
+constexpr std::string_view kEnd = "end\n";
 
-}  // namespace
-
-std::string EscapedValue(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -28,6 +30,14 @@ std::string EscapedValue(std::string_view text) {
       default: out.push_back(c);
     }
   }
+}
+
+}  // namespace
+
+std::string EscapedValue(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -64,48 +74,142 @@ bool Number(std::string_view text, T& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-}  // namespace
-
-std::string StateText(const FeedStates& states) {
-  std::string out(kHeader);
+void AppendLine(std::string& out, std::string_view key, std::string_view value) {
+  out += key;
+  out += '\t';
+  AppendEscaped(out, value);
   out += '\n';
-  for (const auto& [url, memory] : states) {
-    out += "feed\t" + EscapedValue(url) + '\n';
-    if (!memory.etag.empty()) out += "etag\t" + EscapedValue(memory.etag) + '\n';
-    if (!memory.lastModified.empty()) out += "modified\t" + EscapedValue(memory.lastModified) + '\n';
-    out += "keep\t" + std::to_string(memory.keep) + '\n';
-    out += std::string("name\t") + KindLetter(memory.feed.titleKind) + '\t' + EscapedValue(memory.feed.title) + '\n';
-    for (const FeedItem& item : memory.feed.items) {
-      out += std::string("item\t") + KindLetter(item.titleKind) + '\t' + EscapedValue(item.title) + '\n';
-      if (!item.link.empty()) out += "link\t" + EscapedValue(item.link) + '\n';
-      if (!item.guid.empty()) out += "guid\t" + EscapedValue(item.guid) + '\n';
-      if (!item.author.empty()) out += "author\t" + EscapedValue(item.author) + '\n';
-      if (item.date) out += "date\t" + std::to_string(*item.date) + '\n';
-      out += "order\t" + std::to_string(item.order) + '\n';
-      if (!item.content.empty()) out += std::string("text\t") + KindLetter(item.contentKind) + '\t' + EscapedValue(item.content) + '\n';
-    }
-    out += "end\n";
-  }
-  return out;
 }
 
-FeedStates ParseState(std::string_view text, bool* damaged) {
-  FeedStates states;
-  if (damaged) *damaged = false;
-  auto bad = [&] {
-    if (damaged) *damaged = true;
-    return states;
-  };
-  const auto header = NextToolFileLine(text);
-  if (!header) return text.empty() ? states : bad();
-  if (*header != kHeader) return bad();
-  std::string url;
-  FeedMemory memory;
-  bool open = false;
-  while (const auto line = NextToolFileLine(text)) {
-    const auto tab = line->find('\t');
-    const std::string_view key = line->substr(0, tab);
-    const std::string_view value = tab == std::string_view::npos ? std::string_view() : line->substr(tab + 1);
+void AppendText(std::string& out, std::string_view key, TextKind kind, std::string_view text) {
+  out += key;
+  out += '\t';
+  out += KindLetter(kind);
+  out += '\t';
+  AppendEscaped(out, text);
+  out += '\n';
+}
+
+// A feed's lines before its items.
+void AppendHead(std::string& out, const std::string& url, const FeedMemory& memory) {
+  AppendLine(out, "feed", url);
+  if (!memory.etag.empty()) AppendLine(out, "etag", memory.etag);
+  if (!memory.lastModified.empty()) AppendLine(out, "modified", memory.lastModified);
+  AppendLine(out, "keep", std::to_string(memory.keep));
+  AppendText(out, "name", memory.feed.titleKind, memory.feed.title);
+}
+
+void AppendItem(std::string& out, const FeedItem& item) {
+  AppendText(out, "item", item.titleKind, item.title);
+  if (!item.link.empty()) AppendLine(out, "link", item.link);
+  if (!item.guid.empty()) AppendLine(out, "guid", item.guid);
+  if (!item.author.empty()) AppendLine(out, "author", item.author);
+  if (item.date) AppendLine(out, "date", std::to_string(*item.date));
+  AppendLine(out, "order", std::to_string(item.order));
+  if (!item.content.empty()) AppendText(out, "text", item.contentKind, item.content);
+}
+
+// Calls `each` with a feed's lines before its items, then with those of each item that fits in the
+// feed's part of the state, and says how many items fit; nothing when not even the first lines fit.
+template <typename Each>
+std::optional<std::size_t> FittingItems(const std::string& url, const FeedMemory& memory, std::string& piece, Each each) {
+  piece.clear();
+  AppendHead(piece, url, memory);
+  std::size_t size = piece.size() + kEnd.size();
+  if (size > kMaxFeedState) return std::nullopt;
+  each(piece);
+  std::size_t fit = 0;
+  for (; fit < memory.feed.items.size(); ++fit) {
+    piece.clear();
+    AppendItem(piece, memory.feed.items[fit]);
+    size += piece.size();
+    if (size > kMaxFeedState) break;
+    each(piece);
+  }
+  return fit;
+}
+
+}  // namespace
+
+void FitForState(const std::string& url, FeedMemory& memory) {
+  std::string piece;
+  memory.feed.items.resize(FittingItems(url, memory, piece, [](const std::string&) {}).value_or(0));
+}
+
+void WriteState(const FeedStates& states, const TextOut& out) {
+  std::string piece(kHeader);
+  piece += '\n';
+  out(piece);
+  for (const auto& [url, memory] : states) {
+    if (FittingItems(url, memory, piece, [&out](const std::string& lines) { out(lines); })) out(kEnd);
+  }
+}
+
+std::string StateText(const FeedStates& states) {
+  std::string text;
+  WriteState(states, [&text](std::string_view piece) { text.append(piece); });
+  return text;
+}
+
+namespace {
+
+// The state's lines as they come. Every feed is read on its own: a line it cannot read, or a feed
+// past kMaxFeedState, loses that feed and no other.
+class StateReader {
+ public:
+  void Line(std::string_view line) {
+    if (foreign_) return;
+    if (!started_) {
+      started_ = true;
+      if (line != kHeader) foreign_ = damaged_ = true;
+      return;
+    }
+    const auto tab = line.find('\t');
+    const std::string_view key = line.substr(0, tab);
+    const std::string_view value = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+    if (key == "feed") {
+      if (open_) damaged_ = true;  // the one before never ended
+      open_ = true;
+      url_ = UnescapedValue(value);
+      memory_ = FeedMemory{};
+      size_ = line.size() + 1;
+      return;
+    }
+    if (!open_) {
+      damaged_ = true;  // outside any feed, or the rest of one lost
+      return;
+    }
+    size_ += line.size() + 1;
+    if (size_ > kMaxFeedState || !Field(key, value)) return Lose();
+    if (key == "end") {
+      states_[url_] = std::move(memory_);
+      open_ = false;
+    }
+  }
+
+  // A line longer than any feed may be, left out.
+  void TooLong() {
+    if (foreign_ || !started_) {
+      foreign_ = started_ = damaged_ = true;
+      return;
+    }
+    Lose();
+  }
+
+  // `complete`: the text ended with a whole line.
+  FeedStates Finish(bool complete, bool* damaged) {
+    if (!complete || open_) damaged_ = true;
+    if (damaged) *damaged = damaged_;
+    return std::move(states_);
+  }
+
+ private:
+  void Lose() {
+    damaged_ = true;
+    open_ = false;
+  }
+
+  bool Field(std::string_view key, std::string_view value) {
     // A text value leads with its kind: "p" plain or "h" HTML.
     auto kindAndText = [&](TextKind& kind, std::string& out) {
       if (value.size() < 2 || value[1] != '\t') return false;
@@ -113,50 +217,66 @@ FeedStates ParseState(std::string_view text, bool* damaged) {
       out = UnescapedValue(value.substr(2));
       return true;
     };
-    if (key == "feed") {
-      if (open) return bad();
-      url = UnescapedValue(value);
-      memory = FeedMemory{};
-      open = true;
-      continue;
-    }
-    if (!open) return bad();
-    if (key == "end") {
-      states[url] = std::move(memory);
-      open = false;
-    } else if (key == "etag") {
-      memory.etag = UnescapedValue(value);
+    ParsedFeed& feed = memory_.feed;
+    if (key == "end") return true;
+    if (key == "etag") {
+      memory_.etag = UnescapedValue(value);
     } else if (key == "modified") {
-      memory.lastModified = UnescapedValue(value);
+      memory_.lastModified = UnescapedValue(value);
     } else if (key == "keep") {
-      if (!Number(value, memory.keep)) return bad();
+      return Number(value, memory_.keep);
     } else if (key == "name") {
-      if (!kindAndText(memory.feed.titleKind, memory.feed.title)) return bad();
+      return kindAndText(feed.titleKind, feed.title);
     } else if (key == "item") {
-      memory.feed.items.emplace_back();
-      if (!kindAndText(memory.feed.items.back().titleKind, memory.feed.items.back().title)) return bad();
-    } else if (memory.feed.items.empty()) {
-      return bad();
-    } else if (key == "link") {
-      memory.feed.items.back().link = UnescapedValue(value);
-    } else if (key == "guid") {
-      memory.feed.items.back().guid = UnescapedValue(value);
-    } else if (key == "author") {
-      memory.feed.items.back().author = UnescapedValue(value);
-    } else if (key == "date") {
-      std::int64_t date = 0;
-      if (!Number(value, date)) return bad();
-      memory.feed.items.back().date = date;
-    } else if (key == "order") {
-      if (!Number(value, memory.feed.items.back().order)) return bad();
-    } else if (key == "text") {
-      if (!kindAndText(memory.feed.items.back().contentKind, memory.feed.items.back().content)) return bad();
+      feed.items.emplace_back();
+      return kindAndText(feed.items.back().titleKind, feed.items.back().title);
+    } else if (key == "link" || key == "guid" || key == "author" || key == "date" || key == "order" || key == "text") {
+      if (feed.items.empty()) return false;
+      FeedItem& item = feed.items.back();
+      if (key == "link") {
+        item.link = UnescapedValue(value);
+      } else if (key == "guid") {
+        item.guid = UnescapedValue(value);
+      } else if (key == "author") {
+        item.author = UnescapedValue(value);
+      } else if (key == "date") {
+        std::int64_t date = 0;
+        if (!Number(value, date)) return false;
+        item.date = date;
+      } else if (key == "order") {
+        return Number(value, item.order);
+      } else {
+        return kindAndText(item.contentKind, item.content);
+      }
     } else {
-      return bad();
+      // A field a later version added (a word of small letters) is left to it; anything else is damage.
+      return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    }
+    return true;
+  }
+
+  FeedStates states_;
+  bool started_ = false;
+  bool foreign_ = false;  // not a state file of this version: nothing of it is read
+  bool damaged_ = false;
+  bool open_ = false;
+  std::string url_;
+  FeedMemory memory_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+FeedStates ParseState(std::string_view text, bool* damaged) {
+  StateReader reader;
+  while (const auto line = NextToolFileLine(text)) {
+    if (line->size() >= kMaxFeedState) {
+      reader.TooLong();
+    } else {
+      reader.Line(*line);
     }
   }
-  if (open || !text.empty()) return bad();
-  return states;
+  return reader.Finish(text.empty(), damaged);
 }
 
 std::string ReadToolFile(const std::filesystem::path& folder, const char* name, std::uintmax_t maxSize, bool* damaged) {
@@ -177,10 +297,51 @@ std::string ReadToolFile(const std::filesystem::path& folder, const char* name, 
 }
 
 FeedStates LoadState(const std::filesystem::path& folder, bool* damaged) {
-  bool unreadable = false;
-  const std::string text = ReadToolFile(folder, kStateFileName, kMaxStateSize, &unreadable);
-  FeedStates states = ParseState(text, damaged);
-  if (damaged) *damaged = *damaged || unreadable;
+  if (damaged) *damaged = false;
+  const std::filesystem::path path = folder / kStateFileName;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (damaged) *damaged = true;
+    return {};
+  }
+  StateReader reader;
+  std::string pending;    // a line begun in an earlier piece
+  bool skipping = false;  // the rest of a line too long to keep
+  std::vector<char> buffer(64 * 1024);
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = read(fd.Get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+    while (!piece.empty()) {
+      const auto end = piece.find('\n');
+      const std::string_view part = piece.substr(0, end);
+      if (!skipping && pending.size() + part.size() >= kMaxFeedState) {
+        reader.TooLong();
+        pending.clear();
+        skipping = true;
+      }
+      if (end == std::string_view::npos) {
+        if (!skipping) pending.append(part);
+        break;
+      }
+      if (!skipping && pending.empty()) {
+        reader.Line(part);
+      } else if (!skipping) {
+        pending.append(part);
+        reader.Line(pending);
+      }
+      pending.clear();
+      skipping = false;
+      piece.remove_prefix(end + 1);
+    }
+  }
+  FeedStates states = reader.Finish(pending.empty() && !skipping && !failed, damaged);
   return states;
 }
 

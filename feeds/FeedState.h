@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "feeds/FeedItem.h"
+#include "feeds/NewsFileWriter.h"
 
 namespace nd::feeds {
 
@@ -26,7 +27,18 @@ struct FeedMemory {
 
 using FeedStates = std::map<std::string, FeedMemory>;  // by feed address
 
-std::string StateText(const FeedStates& states);
+// What one feed may keep in the state, in bytes of the file: its stories up to this, and no more
+// whatever a feed's size may be (max_size). The reader refuses a feed past it, so every state the
+// tool writes is one it reads.
+inline constexpr std::size_t kMaxFeedState = 16u * 1024 * 1024;
+
+// Drops a feed's last stories (its oldest, in the order its reader leaves them) until what it keeps
+// fits in its part of the state.
+void FitForState(const std::string& url, FeedMemory& memory);
+
+// The state, line by line as it is made; a feed that would not fit is written only as far as it fits.
+void WriteState(const FeedStates& states, const TextOut& out);
+std::string StateText(const FeedStates& states);  // the same, whole
 
 // One of the tool's own files in the folder, whole: empty when there is none; `damaged` is set
 // when it cannot be read or is past `maxSize` (nothing of it is read then).
@@ -39,8 +51,11 @@ std::string UnescapedValue(std::string_view text);
 // The next whole line of one of the tool's files, taken off the front of `text`: none at the end, nor
 // for a last line without its line end (a file cut off while it was written is damaged).
 std::optional<std::string_view> NextToolFileLine(std::string_view& text);
-// A damaged file gives what could be read before the damage; `damaged` says so.
+// A damaged file gives every feed that could still be read whole (a feed of the tool's own file is
+// never taken from a part cut off or changed); `damaged` says that some were not.
 FeedStates ParseState(std::string_view text, bool* damaged = nullptr);
+
+// The file is read piece by piece, never held whole.
 
 FeedStates LoadState(const std::filesystem::path& folder, bool* damaged = nullptr);
 

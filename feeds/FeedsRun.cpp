@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -191,11 +192,13 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::vector<FeedRun> runs(config.feeds.size());
   std::vector<FetchRequest> requests;
+  const auto fetchedAt = static_cast<std::int64_t>(std::time(nullptr));
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
     runs[i].source = &config.feeds[i];
     FetchRequest request{config.feeds[i].url, {}, {}};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
       runs[i].memory = std::move(it->second);
+      SettleFutureDates(runs[i].memory->feed.items, {}, fetchedAt);  // a state an older run left
       // A 304 can only give back what was kept: when a category now wants more, ask afresh.
       if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
         request.etag = runs[i].memory->etag;
@@ -247,8 +250,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         }
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
+        static const std::vector<FeedItem> kNone;
+        SettleFutureDates(parsed.feed.items, run.memory ? run.memory->feed.items : kNone, fetchedAt);
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
                                 static_cast<std::size_t>(config.StoriesFor(*run.source))};
+        FitForState(run.source->url, *run.memory);
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
                                                                  (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
         report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + ")" + mended + ", " +
@@ -279,6 +285,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       if (!run.memory) continue;
       for (const FeedItem& item : run.memory->feed.items) {
         items.push_back(item);
+        items.back().feed = static_cast<std::uint32_t>(sources.size());
         items.back().order = (static_cast<std::uint64_t>(sources.size()) << 32) + (item.order & 0xFFFFFFFFu);
       }
       sources.push_back(&run);
@@ -354,12 +361,15 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     for (FeedRun& run : runs) {
       if (run.memory) next[run.source->url] = std::move(*run.memory);
     }
-    if (const std::string problem = ReplaceFile(options.folder, kStateFileName, StateText(next)); !problem.empty()) {
+    // Written as it is made: the state of many feeds is never held twice.
+    auto state = [&](const TextOut& text) { WriteState(next, text); };
+    if (const std::string problem = ReplaceFileAsWritten(options.folder, kStateFileName, state); !problem.empty()) {
       report.Failure(std::string(kStateFileName) + ": " + problem);
     }
     // The cache only saves fetching: a cache that cannot be written costs pages, not stories.
     if (articles.Any()) {
-      if (const std::string problem = ReplaceFile(options.folder, kArticleCacheName, ArticleCacheText(articles.Cache())); !problem.empty()) {
+      auto cache = [&](const TextOut& text) { WriteArticleCache(articles.Cache(), text); };
+      if (const std::string problem = ReplaceFileAsWritten(options.folder, kArticleCacheName, cache); !problem.empty()) {
         report.Warning(std::string(kArticleCacheName) + ": " + problem);
       }
     }

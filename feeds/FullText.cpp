@@ -55,20 +55,27 @@ std::string Plural(std::size_t n, const char* one, const char* many) { return st
 
 }  // namespace
 
-std::string ArticleCacheText(const ArticleCache& cache) {
+void WriteArticleCache(const ArticleCache& cache, const TextOut& out) {
   std::vector<const ArticleCache::value_type*> order;
   for (const auto& entry : cache) order.push_back(&entry);
   std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->second.used > b->second.used; });
   if (order.size() > kArticleCacheSize) order.resize(kArticleCacheSize);
-  std::string out(kHeader);
-  out += '\n';
+  std::string piece(kHeader);
+  piece += '\n';
+  out(piece);
   for (const auto* entry : order) {
-    out += "article\t" + EscapedValue(entry->first) + '\n';
-    out += "used\t" + std::to_string(entry->second.used) + '\n';
-    for (const Paragraph& p : entry->second.text) out += (p.pre ? "pre\t" : "para\t") + EscapedValue(p.text) + '\n';
-    out += "end\n";
+    piece = "article\t" + EscapedValue(entry->first) + '\n';
+    piece += "used\t" + std::to_string(entry->second.used) + '\n';
+    for (const Paragraph& p : entry->second.text) piece += (p.pre ? "pre\t" : "para\t") + EscapedValue(p.text) + '\n';
+    piece += "end\n";
+    out(piece);
   }
-  return out;
+}
+
+std::string ArticleCacheText(const ArticleCache& cache) {
+  std::string text;
+  WriteArticleCache(cache, [&text](std::string_view piece) { text.append(piece); });
+  return text;
 }
 
 ArticleCache ParseArticleCache(std::string_view text, bool* damaged) {

@@ -16,6 +16,7 @@
 
 #include "feeds/Fetcher.h"
 #include "feeds/HtmlText.h"
+#include "feeds/NewsFileWriter.h"
 
 namespace nd::feeds {
 
@@ -30,8 +31,9 @@ struct CachedArticle {
 
 using ArticleCache = std::map<std::string, CachedArticle>;  // by the story's link
 
-// The most recently used kArticleCacheSize articles, newest first.
-std::string ArticleCacheText(const ArticleCache& cache);
+// The most recently used kArticleCacheSize articles, newest first, article by article as it is made.
+void WriteArticleCache(const ArticleCache& cache, const TextOut& out);
+std::string ArticleCacheText(const ArticleCache& cache);  // the same, whole
 ArticleCache ParseArticleCache(std::string_view text, bool* damaged = nullptr);
 ArticleCache LoadArticleCache(const std::filesystem::path& folder, bool* damaged = nullptr);
 

@@ -43,7 +43,54 @@ std::string NameInFolder(const std::filesystem::path& folder, std::string_view n
   return found ? found->filename().string() : std::string(name);
 }
 
+namespace {
+
+// The new file's text goes out in large writes, whatever the size of the pieces it is made of.
+class FileOut {
+ public:
+  explicit FileOut(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
+  void Add(std::string_view piece) {
+    if (error_ != 0) return;
+    if (buffer_.size() + piece.size() > kBuffer) {
+      Flush();
+      if (piece.size() >= kBuffer) return Write(piece);
+    }
+    buffer_.append(piece);
+  }
+  // 0 once everything is written, else the errno of the write that failed.
+  int Finish() {
+    Flush();
+    return error_;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 64 * 1024;
+  void Flush() {
+    Write(buffer_);
+    buffer_.clear();
+  }
+  void Write(std::string_view bytes) {
+    std::size_t done = 0;
+    while (error_ == 0 && done < bytes.size()) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
+      if (n > 0) done += static_cast<std::size_t>(n);
+    }
+  }
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+}  // namespace
+
 std::string ReplaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view bytes) {
+  return ReplaceFileAsWritten(folder, name, [bytes](const TextOut& out) { out(bytes); });
+}
+
+std::string ReplaceFileAsWritten(const std::filesystem::path& folder, const std::string& name,
+                                 const std::function<void(const TextOut&)>& make) {
   const std::filesystem::path target = folder / name;
   std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
   UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
@@ -55,11 +102,13 @@ std::string ReplaceFile(const std::filesystem::path& folder, const std::string& 
     }
   } remover{&temporary};
 
-  // The new file gets the old one's permissions, or what the umask leaves of rw-rw-rw-.
+  // The new file gets the old one's permission bits, or what the umask leaves of rw-rw-rw-. Only an
+  // ordinary file's own: a symbolic link (always rwxrwxrwx) may lead to anything, and set-id or
+  // sticky bits are never given to a file of the tool's.
   mode_t mode = 0;
   struct stat old {};
-  if (stat(target.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
+  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 0777;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -67,12 +116,11 @@ std::string ReplaceFile(const std::filesystem::path& folder, const std::string& 
   }
   if (fchmod(fd.Get(), mode) != 0) return Failed("cannot set permissions");
 
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failed("cannot write");
-    done += static_cast<std::size_t>(n);
+  FileOut out(fd.Get());
+  make([&out](std::string_view piece) { out.Add(piece); });
+  if (const int error = out.Finish(); error != 0) {
+    errno = error;
+    return Failed("cannot write");
   }
   if (fsync(fd.Get()) != 0) return Failed("cannot flush");
   if (!fd.Close()) return Failed("cannot close");

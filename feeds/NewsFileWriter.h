@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,17 @@ std::string NewsFileText(const std::vector<std::vector<std::string>>& stories);
 // (the exact spelling first, else the first in byte order, as the door picks it), else the name itself.
 std::string NameInFolder(const std::filesystem::path& folder, std::string_view name);
 
-// Replaces folder/name with `bytes`, keeping the old file's permissions. An empty string on success,
-// else what went wrong; the old file is then untouched.
+// Where a file's text goes piece by piece as it is made.
+using TextOut = std::function<void(std::string_view)>;
+
+// Replaces folder/name with `bytes`, keeping the permission bits (rwx for each, never set-id or sticky)
+// of an old ordinary file of that name (never of what a symbolic link leads to). An empty string on
+// success, else what went wrong; the old file is then untouched.
 std::string ReplaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view bytes);
+
+// The same for a text `make` makes in pieces and hands to its TextOut: each piece goes to the new file
+// as it comes, so that a large file is never held whole.
+std::string ReplaceFileAsWritten(const std::filesystem::path& folder, const std::string& name,
+                                 const std::function<void(const TextOut&)>& make);
 
 }  // namespace nd::feeds

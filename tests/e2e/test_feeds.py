@@ -6,6 +6,7 @@ import pty
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from door_harness import scratch_root
@@ -193,9 +194,34 @@ class FeedTool(unittest.TestCase):
         folder = make_folder(self, "[feeds]\nnews = %s\n11 = %s\n" % (self.url("/f/shared-a.xml"), self.url("/f/shared-b.xml")))
         self.assertEqual(run_tool(folder).returncode, 0)
         stories = check_news_file(self, read(folder, "news.nws"))
-        self.assertEqual([s[0] for s in stories], ["Shared story", "Only in B", "Only in A"])
-        self.assertEqual([s[1] for s in stories], ["Wire A - Tue 22 Dec 2026 10:00 UTC", "Wire B - Tue 22 Dec 2026 09:00 UTC",
-                                                   "Wire A - Tue 22 Dec 2026 08:00 UTC"])
+        # The shared story by its link and title, once; B's reuse of A's guid takes nothing of A's.
+        self.assertEqual([s[0] for s in stories], ["Under A's guid", "Shared story", "Only in B", "Only in A"])
+        self.assertEqual([s[1] for s in stories], ["Wire B - Tue 22 Dec 2026 11:00 UTC", "Wire A - Tue 22 Dec 2026 10:00 UTC",
+                                                   "Wire B - Tue 22 Dec 2026 09:00 UTC", "Wire A - Tue 22 Dec 2026 08:00 UTC"])
+
+    def test_a_story_dated_in_the_future_does_not_stay_on_top(self):
+        path = os.path.join(make_folder(self, ""), "feed.xml")
+
+        def write(*items):
+            with open(path, "w") as f:
+                f.write('<rss version="2.0"><channel><title>Wire</title>%s</channel></rss>' % "".join(
+                    "<item><title>%s</title><guid>%s</guid><pubDate>%s</pubDate></item>"
+                    % (title, title, time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(when))) for title, when in items))
+        folder = make_folder(self, "[feeds]\nnews = file://%s\n" % path)
+        start = time.time()
+        write(("Old", start - 86400), ("Far future", 4102444800))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        first = check_news_file(self, read(folder, "news.nws"))
+        self.assertEqual([s[0] for s in first], ["Far future", "Old"])
+        # Shown as first seen: this run's time, not 2100.
+        seen = [time.strftime("Wire - %a %-d %b %Y %H:%M UTC", time.gmtime(t)) for t in (start, time.time())]
+        self.assertIn(first[0][1], seen)
+        # A story after it comes on top, however often the feed says 2100.
+        write(("Old", start - 86400), ("Far future", 4102444800), ("Later", time.time() + 120))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        second = check_news_file(self, read(folder, "news.nws"))
+        self.assertEqual([s[0] for s in second], ["Later", "Far future", "Old"])
+        self.assertEqual(second[1][1], first[0][1])
 
     def test_one_address_in_two_categories_is_fetched_once(self):
         path = "/f/rdf.xml?once"

@@ -1,6 +1,12 @@
 #include "feeds/FeedState.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "feeds/NewsFileWriter.h"
 
 namespace nd::feeds {
 namespace {
@@ -56,6 +62,101 @@ TEST(FeedState, DamageKeepsWhatCameBefore) {
   bool flag = true;
   EXPECT_TRUE(ParseState("", &flag).empty());
   EXPECT_FALSE(flag);
+}
+
+class StateFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/newsdawn-state-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  // The text as the state file, read back as a run reads it; the same as ParseState gives.
+  FeedStates Load(const std::string& text, bool* damaged) {
+    EXPECT_EQ(ReplaceFile(dir_, kStateFileName, text), "");
+    bool parsedDamaged = false;
+    const FeedStates parsed = ParseState(text, &parsedDamaged);
+    FeedStates loaded = LoadState(dir_, damaged);
+    EXPECT_EQ(*damaged, parsedDamaged);
+    EXPECT_EQ(loaded.size(), parsed.size());
+    return loaded;
+  }
+  std::filesystem::path dir_;
+};
+
+FeedItem Story(std::size_t n, std::size_t textSize) {
+  FeedItem item;
+  item.title = "story " + std::to_string(n);
+  item.guid = "g" + std::to_string(n);
+  item.content = std::string(textSize, static_cast<char>('a' + n % 26));
+  item.order = n;
+  return item;
+}
+
+// However much a feed holds, the state the tool writes is one it reads: a feed keeps its first stories
+// (the newest) up to its part of the file, the same ones a run keeps of it.
+TEST_F(StateFile, AFeedKeepsWhatFitsAndTheStateReadsBack) {
+  FeedStates states;
+  FeedMemory& big = states["http://big.example/"];
+  big.etag = "\"e\"";
+  for (std::size_t n = 0; n < 24; ++n) big.feed.items.push_back(Story(n, 1024 * 1024));
+  states["http://small.example/"].feed.items = {Story(1, 10)};
+  ASSERT_EQ(ReplaceFileAsWritten(dir_, kStateFileName, [&](const TextOut& out) { WriteState(states, out); }), "");
+  EXPECT_LE(std::filesystem::file_size(dir_ / kStateFileName), 24u * 1024 * 1024);
+  bool damaged = true;
+  const FeedStates back = LoadState(dir_, &damaged);
+  EXPECT_FALSE(damaged);
+  ASSERT_EQ(back.size(), 2u);
+  const auto& kept = back.at("http://big.example/").feed.items;
+  EXPECT_GT(kept.size(), 8u);
+  EXPECT_LT(kept.size(), 24u);
+  EXPECT_EQ(kept.back().title, "story " + std::to_string(kept.size() - 1));
+  EXPECT_EQ(back.at("http://big.example/").etag, "\"e\"");
+  FitForState("http://big.example/", big);
+  EXPECT_EQ(big.feed.items.size(), kept.size());
+  EXPECT_EQ(back.at("http://small.example/").feed.items.size(), 1u);
+}
+
+// A damaged feed is lost alone: the feeds before and after it are read.
+TEST_F(StateFile, DamageLosesOnlyTheFeedItIsIn) {
+  FeedStates states;
+  for (const char* url : {"http://a/", "http://b/", "http://c/"}) {
+    states[url].etag = url;
+    states[url].feed.items = {Story(1, 100'000), Story(2, 70'000)};  // lines across the reader's pieces
+  }
+  const std::string text = StateText(states);
+  const auto bStart = text.find("feed\thttp://b/\n");
+  const auto cStart = text.find("feed\thttp://c/\n");
+  ASSERT_NE(cStart, std::string::npos);
+  const std::string bBlock = text.substr(bStart, cStart - bStart);
+  auto withB = [&](const std::string& block) { return text.substr(0, bStart) + block + text.substr(cStart); };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"a bad number", withB("feed\thttp://b/\nitem\th\tx\ndate\tsoon\nend\n"), true},
+      {"a line of no key", withB(bBlock.substr(0, bBlock.size() - 4) + "!!\nend\n"), true},
+      {"a field before any item", withB("feed\thttp://b/\nlink\tx\nend\n"), true},
+      {"cut off before its end", withB(bBlock.substr(0, bBlock.size() / 2) + "\n"), true},
+      {"past a feed's size", withB("feed\thttp://b/\nitem\th\t" + std::string(kMaxFeedState, 'x') + "\nend\n"), true},
+      {"a later version's field", withB("feed\thttp://b/\nitem\th\tx\nseen\t17\nend\n"), false},
+  };
+  for (const Case& c : cases) {
+    bool damaged = !c.lost;
+    const FeedStates back = Load(c.text, &damaged);
+    EXPECT_EQ(damaged, c.lost) << c.what;
+    EXPECT_EQ(back.size(), c.lost ? 2u : 3u) << c.what;
+    EXPECT_TRUE(back.contains("http://a/") && back.contains("http://c/")) << c.what;
+    if (back.contains("http://c/")) {
+      EXPECT_EQ(back.at("http://c/").feed.items.size(), 2u) << c.what;
+    }
+  }
+  bool damaged = true;
+  EXPECT_EQ(Load(text, &damaged).size(), 3u);
+  EXPECT_FALSE(damaged);
 }
 
 }  // namespace

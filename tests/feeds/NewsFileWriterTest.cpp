@@ -43,6 +43,50 @@ TEST_F(NewsFileWriter, ReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
+// Only the old ordinary file's own permission bits pass to the new one: no set-id or sticky bit, and
+// nothing of what a symbolic link of that name leads to (the link itself is replaced).
+TEST_F(NewsFileWriter, KeepsOnlyTheOldFilesOwnPermissionBits) {
+  auto mode = [&](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(lstat((dir_ / name).c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
+  };
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct Case {
+    mode_t old;
+    mode_t expected;
+  };
+  for (const Case c : {Case{04755, 0755}, Case{02750, 0750}, Case{01666, 0666}, Case{06777, 0777}, Case{0640, 0640}}) {
+    ASSERT_EQ(ReplaceFile(dir_, "news.nws", "old\r\n"), "");
+    ASSERT_EQ(chmod((dir_ / "news.nws").c_str(), c.old), 0);
+    ASSERT_EQ(ReplaceFile(dir_, "news.nws", "new\r\n"), "");
+    EXPECT_EQ(mode("news.nws"), c.expected) << std::oct << c.old;
+  }
+  const std::filesystem::path setuid = dir_ / "program";
+  std::ofstream(setuid) << "#!/bin/sh\n";
+  ASSERT_EQ(chmod(setuid.c_str(), 04755), 0);
+  std::filesystem::create_symlink(setuid, dir_ / "newsdawn-feeds.articles");
+  ASSERT_EQ(ReplaceFileAsWritten(dir_, "newsdawn-feeds.articles", [](const TextOut& out) { out("cache\n"); }), "");
+  EXPECT_EQ(mode("newsdawn-feeds.articles"), 0666 & ~mask);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "newsdawn-feeds.articles"));
+  EXPECT_EQ(mode("program"), 04755u);
+  EXPECT_EQ(Read("program"), "#!/bin/sh\n");
+}
+
+// A text made in pieces of every size arrives whole and in order.
+TEST_F(NewsFileWriter, WritesAFileAsItIsMade) {
+  std::string expected;
+  ASSERT_EQ(ReplaceFileAsWritten(dir_, "big.nws", [&](const TextOut& out) {
+              for (std::size_t n = 0; n < 150; ++n) {
+                const std::string piece(n * 997 % 70'000, static_cast<char>('a' + n % 26));
+                expected += piece;
+                out(piece);
+              }
+            }), "");
+  EXPECT_TRUE(Read("big.nws") == expected);
+}
+
 // A door paging the old file while it is replaced keeps reading the old bytes, all of them: the new
 // file is another inode put in the old one's place, never the old one rewritten or cut short.
 TEST_F(NewsFileWriter, AReaderOfTheOldFileKeepsItsBytes) {
