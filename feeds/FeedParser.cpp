@@ -194,7 +194,7 @@ class Handler {
 
   // A CDATA section's text, which the mender set aside and left a mark for.
   void Instruction(std::string_view target, std::string_view data) {
-    if (target != kCDataTarget || !mender_ || !mender_->TakeCData(data, cdata_)) return;
+    if (target != CDataTarget() || !mender_ || !mender_->TakeCData(data, cdata_)) return;
     Text(cdata_);
   }
 
