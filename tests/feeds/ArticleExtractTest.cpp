@@ -111,6 +111,41 @@ TEST(ArticleExtract, TextRules) {
   }
 }
 
+// A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
+// here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
+// start tag.
+TEST(ArticleExtract, AStartTagsAttributesPastTheFirst64AreNotRead) {
+  auto attributes = [](int count, const std::string& kind) {
+    std::string out;
+    for (int k = 0; k < count; ++k) {
+      out += " a" + std::to_string(k);
+      if (kind == "quoted") out += "='x > y'";
+      if (kind == "bare") out += "=1";
+    }
+    return out;
+  };
+  const std::string hidden = "The hidden paragraph, which is long enough to be one of the story's own.";
+  struct Case {
+    const char* name;
+    std::string inside;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"names only", "<p" + attributes(64, "names") + " hidden>" + hidden + "</p>", true},
+      {"quoted values holding '>'", "<p" + attributes(64, "quoted") + " hidden>" + hidden + "</p>", true},
+      {"values without quotes", "<p" + attributes(64, "bare") + " hidden>" + hidden + "</p>", true},
+      {"the 64th is read", "<p" + attributes(63, "quoted") + " hidden>" + hidden + "</p>", false},
+      {"after a comment and a script", "<!-- <p x=\" --><script>var s = '<p x=\"';</script><p" + attributes(64, "names") +
+                                           " hidden>" + hidden + "</p><p title=\"\">end</p>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string joined = Joined(FromBytes(Story(c.inside)));
+    EXPECT_EQ(joined.find(hidden) != std::string::npos, c.shown) << joined;
+  }
+}
+
 TEST(ArticleExtract, TheEncodingComesFromTheMarkTheAnswerOrTheMeta) {
   const std::string latin = Story("<p>caf\xe9 cr\xe8me</p>");
   struct Case {
