@@ -412,12 +412,13 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
         }
         i = Skip(text, i, kDropStops);
         for (std::size_t k = from; k < i && !dropped_; ++k) dropped_ = text[k] != '/';
-        if (i < n && text[i] != '>') {
-          quote_ = text[i];
+        const bool value = i < n && text[i] != '>';
+        if (value) {
+          quote_ = text[i];  // read on in the next round
           dropped_ = true;
           ++i;
         }
-        if (i == n || text[i] != '>') {
+        if (i == n || value) {
           Replace(text, from, i - from, "", false);
           break;
         }

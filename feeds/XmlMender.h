@@ -62,6 +62,11 @@ class XmlMender {
     cdata_.clear();
     setAside_ = false;
   }
+  // Whether the text covered so far ends inside the document type declaration.
+  bool InDoctype() const {
+    return state_ == State::Doctype || state_ == State::DoctypeQuote || state_ == State::DoctypeComment ||
+           state_ == State::DoctypeInstruction;
+  }
   // Whether the root element has ended: a document cut off (by a broken server, a connection closed
   // early) never gets there, whatever follows the root in one that did (a server's error message).
   bool RootClosed() const { return rootClosed_; }

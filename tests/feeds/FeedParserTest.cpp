@@ -359,16 +359,21 @@ TEST(FeedParser, ADocumentTypesCommentsAndInstructionsTakeNoStorysText) {
        "<!DOCTYPE rss [ <!-- don't --> ]><rss><channel><item><title>It's <?newsdawn-cdata 0?> 1]</title></item>"
        "<item><title><![CDATA[Second story]]></title><description><![CDATA[two]]></description></item></channel></rss>",
        {{"It's  1]", ""}, {"Second story", "two"}}},
+      {"brackets in an instruction and a comment of the document type",
+       "<!DOCTYPE rss [ <?pi ]> ?> <!-- ]> --> ]><rss><channel><item><title>T</title></item></channel></rss>", {{"T", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ParseOutcome out = Parse(c.feed);
-    ASSERT_TRUE(out.ok) << out.problem;
-    EXPECT_FALSE(out.recovered) << out.problem;
-    ASSERT_EQ(out.feed.items.size(), c.items.size());
-    for (std::size_t i = 0; i < c.items.size(); ++i) {
-      EXPECT_EQ(out.feed.items[i].title, c.items[i].first);
-      EXPECT_EQ(out.feed.items[i].content, c.items[i].second);
+    FeedStream stream("", 20);
+    for (char ch : c.feed) ASSERT_TRUE(stream.Add(std::string_view(&ch, 1)));
+    for (const ParseOutcome& out : {Parse(c.feed), stream.Finish()}) {
+      ASSERT_TRUE(out.ok) << out.problem;
+      EXPECT_FALSE(out.recovered) << out.problem;
+      ASSERT_EQ(out.feed.items.size(), c.items.size());
+      for (std::size_t i = 0; i < c.items.size(); ++i) {
+        EXPECT_EQ(out.feed.items[i].title, c.items[i].first);
+        EXPECT_EQ(out.feed.items[i].content, c.items[i].second);
+      }
     }
     // And a parser of its own calls the document well-formed too, where there is one.
     if (access("/usr/bin/xmllint", X_OK) != 0) continue;

@@ -42,6 +42,7 @@ TEST(XmlMender, AStartTagKeepsItsFirstAttributesOnly) {
       {"an empty element", "<r><a" + Attributes(0, keep + 3) + " /></r>", "<r><a" + Attributes(0, keep) + " /></r>"},
       {"quoted '>' and quotes of the other kind among the dropped", "<a" + Attributes(0, keep) + " b='x>\"y' c=\"'>\">t</a>",
        "<a" + Attributes(0, keep) + " >t</a>"},
+      {"a quote right before the tag's end", "<r><a" + Attributes(0, keep) + " b='>'>t</a></r>", "<r><a" + Attributes(0, keep) + " >t</a></r>"},
       {"values without quotes", "<a" + Attributes(0, keep - 1) + " b=1 c=2 d=3>t</a>", "<a" + Attributes(0, keep - 1) + " b=\"1\" >t</a>"},
       {"end tags and declarations are not start tags", "<!DOCTYPE a><a><b" + Attributes(0, 2) + "/></a>",
        "<!DOCTYPE a><a><b" + Attributes(0, 2) + "/></a>"},
