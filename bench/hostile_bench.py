@@ -8,7 +8,8 @@ Feeds (a file feed, the CPU time of the tool's whole run, the least of 3, and it
 size): start tags, then as many end tags that close nothing, after a fault that stops the strict
 parse (the mender reads on to see whether the document is whole); start tags only, after that
 fault (what the mender keeps of them); one element with a great many attributes. Pages (newsdawn-article-timing, inside one process, the best of 3): a long og:title
-and a great many headings; one element with a great many attributes. A linear step keeps every
+and a great many headings; one element with a great many attributes; a great many comments (which
+the reading of start tags before the parser skips). A linear step keeps every
 ratio small and flat as the size doubles.
 """
 
@@ -69,9 +70,15 @@ def page_attributes(size):
             + "A paragraph of the story, with a comma, long enough to count as one. " * 4 + "</p></article></body></html>")
 
 
+def comments(size):
+    paragraph = "<!-- a comment - with a dash --><p>A paragraph of the story, with a comma, long enough to count.</p>"
+    return "<html><body><article>" + paragraph * (size // len(paragraph)) + "</article></body></html>"
+
+
 PAGES = {
     "long og:title, many headings": title_and_headings,
     "one element, many attributes": page_attributes,
+    "many comments": comments,
 }
 
 

@@ -155,9 +155,19 @@ std::optional<std::string> BoundAttributes(std::string_view html) {
     if (next == '/') {
       i = i + 2 < n && HtmlNameStart(html[i + 2]) ? PastGreaterThan(html, i + 2) : i + 2;
     } else if (html.substr(i, 4) == "<!--") {
-      const auto close = html.find("-->", i + 4);
-      const auto bang = html.find("--!>", i + 4);
-      i = std::min(close == std::string_view::npos ? n : close + 3, bang == std::string_view::npos ? n : bang + 4);
+      // To the first "-->" or "--!>" after the opening, or the end.
+      std::size_t end = n;
+      for (auto dashes = html.find("--", i + 4); dashes != std::string_view::npos; dashes = html.find("--", dashes + 1)) {
+        if (dashes + 2 < n && html[dashes + 2] == '>') {
+          end = dashes + 3;
+          break;
+        }
+        if (dashes + 3 < n && html[dashes + 2] == '!' && html[dashes + 3] == '>') {
+          end = dashes + 4;
+          break;
+        }
+      }
+      i = end;
     } else if (next == '!' && SameNoCase(html.substr(i + 2, 7), "DOCTYPE")) {
       i = PastDoctype(html, i + 9);
     } else if (next == '?') {
