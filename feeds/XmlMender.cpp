@@ -73,19 +73,40 @@ std::string_view CDataTarget() {
   return target;
 }
 
-void XmlMender::Open(std::string name) {
+void XmlMender::Open(std::string&& name) {
+  if (deeper_ == 0 && open_.size() < kScanned) {
+    open_.push_back(std::move(name));
+    return;
+  }
   if (deeper_ > 0 || open_.size() >= kMaxOpen) {
     ++deeper_;
     return;
   }
-  ++openNamed_[name];
+  {
+    auto named = openNamed_.find(name);
+    if (named == openNamed_.end()) {
+      // A name no element open has is kept at nought, as the few names of a feed come again and
+      // again; those of elements all closed go once there are many of them.
+      if (openNamed_.size() >= 4 * kMaxOpen) std::erase_if(openNamed_, [](const auto& entry) { return entry.second == 0; });
+      named = openNamed_.emplace(name, 0).first;
+    }
+    ++named->second;
+  }
   open_.push_back(std::move(name));
 }
 
 void XmlMender::CloseInnermost() {
-  const auto named = openNamed_.find(open_.back());
-  if (--named->second == 0) openNamed_.erase(named);
+  if (open_.size() > kScanned) --openNamed_.find(open_.back())->second;
   open_.pop_back();
+}
+
+bool XmlMender::IsOpen(std::string_view name) const {
+  for (std::size_t k = 0; k < open_.size() && k < kScanned; ++k) {
+    if (open_[k] == name) return true;
+  }
+  if (open_.size() <= kScanned) return false;
+  const auto named = openNamed_.find(name);
+  return named != openNamed_.end() && named->second > 0;
 }
 
 // A start tag's value has ended: after the last attribute kept, the rest of the tag is dropped.
@@ -167,7 +188,7 @@ XmlMender::EndTagIs XmlMender::EndTag(std::string_view text, std::size_t at, std
     closesRoot_ = open_.empty();
     return EndTagIs::Kept;
   }
-  if (openNamed_.find(name) != openNamed_.end()) {
+  if (IsOpen(name)) {
     std::string closes;
     while (open_.back() != name) {
       closes.append("</").append(open_.back()).append(">");
@@ -442,7 +463,8 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
           i = n;
           break;
         }
-        Replace(text, i, found + 3 - i, "<?" + std::string(CDataTarget()) + " " + std::to_string(marked_++) + "?>", false);
+        mark_.assign("<?").append(CDataTarget()).append(" ").append(std::to_string(marked_++)).append("?>");
+        Replace(text, i, found + 3 - i, mark_, false);
         i = found + 3;
         state_ = State::Text;
         break;

@@ -83,8 +83,11 @@ class XmlMender {
 
   bool numericOwn_;
   State state_ = State::Text;
-  void Open(std::string name);
+  // The outermost kScanned elements open are looked through; those inside them are counted by name.
+  static constexpr std::size_t kScanned = 16;
+  void Open(std::string&& name);
   void CloseInnermost();
+  bool IsOpen(std::string_view name) const;
   void AttributeDone();
 
   std::vector<std::string> open_;  // the elements open, innermost last (the outermost kMaxOpen of them)
@@ -92,7 +95,7 @@ class XmlMender {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> openNamed_;  // how many of open_ have each name
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> openNamed_;  // how many of open_ past kScanned have each name
   std::size_t deeper_ = 0;         // elements open inside those of open_, their names not kept
   std::size_t attributes_ = 0;     // of the start tag being read
   bool dropping_ = false;          // what follows its last attribute kept is being left out
@@ -106,6 +109,7 @@ class XmlMender {
   int doctypeDepth_ = 0;
   std::string out_;
   std::string replacement_;
+  std::string mark_;
   std::size_t copied_ = 0;  // bytes of the current text already in out_
   bool changed_ = false;
   std::size_t consumed_ = 0;
