@@ -67,8 +67,16 @@ TEST(XmlMender, ElementsNestedPastWhatIsFollowedAreCountedToTheRootsEnd) {
     Mended(deep + "</rss>", byteByByte, &closed);
     EXPECT_TRUE(closed.RootClosed());
   }
-  // Within what is followed, an end tag still closes what was left open inside its element.
+  // Within what is followed, an end tag still closes what was left open inside its element, however
+  // deep that element is, and one that closes nothing is dropped.
   EXPECT_EQ(Mended("<r><a><b><c>x</a></r>", false), "<r><a><b><c>x</c></b></a></r>");
+  std::string starts, ends;
+  for (int k = 0; k < 40; ++k) starts += "<e" + std::to_string(k) + ">";
+  for (int k = 37; k >= 0; --k) ends += "</e" + std::to_string(k) + ">";
+  for (bool byteByByte : {false, true}) {
+    EXPECT_EQ(Mended("<r>" + starts + "x</zz></e37>" + ends.substr(ends.find('>') + 1) + "</r>", byteByByte),
+              "<r>" + starts + "x</e39></e38>" + ends + "</r>");
+  }
   EXPECT_EQ(Mended("<r><a>x</b></a></r>", true), "<r><a>x</a></r>");
 }
 
