@@ -26,8 +26,8 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nd::feeds {
