@@ -30,6 +30,9 @@
   bench/bench.py statefile [feeds]      the feed tool's peak size on 500 feeds whose state it reads
                                         and writes (about 25 MB)
   bench/bench.py article                article extraction's quality and speed (bench/article_bench.py)
+  bench/bench.py hostile [megabytes]    feeds and pages crafted to make the parsers' time grow with the
+                                        square of their size, each next to a plain one of the same size
+                                        (bench/hostile_bench.py; default 1, 2, 4 and 8 MB)
   bench/bench.py all                    every one of them with its default size
 
 This machine's idle processors halt and other work comes and goes, so the paired benchmarks (see
@@ -747,6 +750,10 @@ if __name__ == "__main__":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import feeds_bench
         feeds_bench.main("feeds" if what == "all" else what, arg)
+    if what in ("hostile", "all"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import hostile_bench
+        hostile_bench.main([arg] if arg else [1, 2, 4, 8])
     if what in ("article", "all"):
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import article_bench

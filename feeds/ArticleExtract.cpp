@@ -1,6 +1,7 @@
 #include "feeds/ArticleExtract.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/chvalid.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -49,6 +50,170 @@ std::string MetaCharset(std::string_view bytes) {
     if (!name.empty()) return name;
   }
   return {};
+}
+
+// ---- Attributes past a bound ------------------------------------------------------------------
+//
+// libxml2's HTML parser compares each attribute of a start tag with every one before it, so that one
+// element with a great many attributes takes time that grows with their square. Before the parser
+// sees a page, a start tag's attributes after the first kMaxPageAttributes are dropped: the page is
+// read here as that parser reads it (its comments, instructions, document type, end tags, the raw
+// text of script and style, a start tag's attributes as it splits them), so that what it takes for
+// one start tag is what is counted here.
+
+constexpr std::size_t kMaxPageAttributes = 64;
+// The parser reads an element's or an attribute's name in pieces of this many characters.
+constexpr std::size_t kParserNamePiece = 100;
+
+bool AsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool HtmlNameStart(char c) { return AsciiLetter(c) || c == '_' || c == ':' || c == '.'; }
+bool HtmlNameChar(char c) { return HtmlNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// An XML name's characters, as the parser reads a document type's name or an instruction's target.
+bool XmlNameCodePoint(char32_t c, bool first) {
+  const auto v = static_cast<unsigned int>(c);
+  if (c == '_' || c == ':' || xmlIsBaseCharQ(v) || xmlIsIdeographicQ(v)) return true;
+  return !first && (c == '.' || c == '-' || xmlIsDigitQ(v) || xmlIsCombiningQ(v) || xmlIsExtenderQ(v));
+}
+
+bool XmlNameStartsAt(std::string_view html, std::size_t at) {
+  if (at >= html.size()) return false;
+  return XmlNameCodePoint(NextCodePoint(html, at), true);
+}
+
+std::size_t XmlNameEnd(std::string_view html, std::size_t at) {
+  for (bool first = true; at < html.size(); first = false) {
+    std::size_t next = at;
+    if (!XmlNameCodePoint(NextCodePoint(html, next), first)) break;
+    at = next;
+  }
+  return at;
+}
+
+std::size_t SkipBlanks(std::string_view html, std::size_t at) {
+  while (at < html.size() && Blank(html[at])) ++at;
+  return at;
+}
+
+// Past the '>' at or after `at`, or the end.
+std::size_t PastGreaterThan(std::string_view html, std::size_t at) {
+  const auto gt = html.find('>', at);
+  return gt == std::string_view::npos ? html.size() : gt + 1;
+}
+
+// Past a quoted literal at `at`, or `at` itself when none starts there.
+std::size_t PastLiteral(std::string_view html, std::size_t at) {
+  if (at >= html.size() || (html[at] != '"' && html[at] != '\'')) return at;
+  const auto end = html.find(html[at], at + 1);
+  return end == std::string_view::npos ? html.size() : end + 1;
+}
+
+// Past a document type declaration whose name starts at `at` (after "<!DOCTYPE").
+std::size_t PastDoctype(std::string_view html, std::size_t at) {
+  at = SkipBlanks(html, at);
+  if (XmlNameStartsAt(html, at)) at = XmlNameEnd(html, at);
+  at = SkipBlanks(html, at);
+  if (StartsWithNoCase(html.substr(at), "SYSTEM")) {
+    at = PastLiteral(html, SkipBlanks(html, at + 6));
+  } else if (StartsWithNoCase(html.substr(at), "PUBLIC")) {
+    at = PastLiteral(html, SkipBlanks(html, at + 6));
+    at = PastLiteral(html, SkipBlanks(html, at));
+  }
+  return PastGreaterThan(html, at);
+}
+
+// The page with no start tag holding more than kMaxPageAttributes attributes; nothing when it had none.
+std::optional<std::string> BoundAttributes(std::string_view html) {
+  std::string out;
+  std::size_t copied = 0;
+  bool changed = false;
+  std::string_view raw;  // "script" or "style" while in its text
+  const std::size_t n = html.size();
+  std::size_t i = 0;
+  auto endsTag = [&](std::size_t at) { return html[at] == '>' || (html[at] == '/' && at + 1 < n && html[at + 1] == '>'); };
+  while (i < n) {
+    if (!raw.empty()) {
+      // The raw text ends at the end tag of its element; the parser reads an end tag of another name
+      // that starts like it to its '>', and the text goes on.
+      const auto at = html.find("</", i);
+      if (at == std::string_view::npos) break;
+      if (!StartsWithNoCase(html.substr(at + 2), raw)) {
+        i = at + 2;
+        continue;
+      }
+      std::size_t end = at + 2;
+      while (end < n && end - (at + 2) < kParserNamePiece && HtmlNameChar(html[end])) ++end;
+      if (SameNoCase(html.substr(at + 2, end - (at + 2)), raw)) raw = {};
+      i = PastGreaterThan(html, end);
+      continue;
+    }
+    const auto at = html.find('<', i);
+    if (at == std::string_view::npos || at + 1 >= n) break;
+    i = at;
+    const char next = html[i + 1];
+    if (next == '/') {
+      i = i + 2 < n && HtmlNameStart(html[i + 2]) ? PastGreaterThan(html, i + 2) : i + 2;
+    } else if (html.substr(i, 4) == "<!--") {
+      // To the first "-->" or "--!>" after the opening, or the end.
+      std::size_t end = n;
+      for (auto dashes = html.find("--", i + 4); dashes != std::string_view::npos; dashes = html.find("--", dashes + 1)) {
+        if (dashes + 2 < n && html[dashes + 2] == '>') {
+          end = dashes + 3;
+          break;
+        }
+        if (dashes + 3 < n && html[dashes + 2] == '!' && html[dashes + 3] == '>') {
+          end = dashes + 4;
+          break;
+        }
+      }
+      i = end;
+    } else if (next == '!' && SameNoCase(html.substr(i + 2, 7), "DOCTYPE")) {
+      i = PastDoctype(html, i + 9);
+    } else if (next == '?') {
+      i = XmlNameStartsAt(html, i + 2) ? PastGreaterThan(html, i + 2) : i + 2;
+    } else if (AsciiLetter(next)) {
+      std::size_t j = i + 1;
+      while (j < n && j - (i + 1) < kParserNamePiece && HtmlNameChar(html[j])) ++j;
+      const std::string_view name = html.substr(i + 1, j - (i + 1));
+      std::size_t attributes = 0;
+      std::size_t dropFrom = std::string_view::npos;
+      j = SkipBlanks(html, j);
+      while (j < n && !endsTag(j)) {
+        if (HtmlNameStart(html[j])) {
+          const std::size_t start = j;
+          while (j < n && j - start < kParserNamePiece && HtmlNameChar(html[j])) ++j;
+          j = SkipBlanks(html, j);
+          if (j < n && html[j] == '=') {
+            j = SkipBlanks(html, j + 1);
+            if (j < n && (html[j] == '"' || html[j] == '\'')) {
+              j = PastLiteral(html, j);
+            } else {
+              while (j < n && !Blank(html[j]) && html[j] != '>') ++j;
+            }
+          }
+          if (++attributes == kMaxPageAttributes + 1) dropFrom = start;
+        } else {
+          // Not an attribute: the parser skips it to the next blank or the tag's end.
+          while (j < n && !Blank(html[j]) && !endsTag(j)) ++j;
+        }
+        j = SkipBlanks(html, j);
+      }
+      if (dropFrom != std::string_view::npos) {
+        out.append(html.substr(copied, dropFrom - copied));
+        copied = j;
+        changed = true;
+      }
+      const bool empty = j < n && html[j] == '/';
+      i = std::min(n, j + (empty ? 2 : 1));
+      if (!empty && (SameNoCase(name, "script") || SameNoCase(name, "style"))) raw = SameNoCase(name, "script") ? "script" : "style";
+    } else {
+      ++i;
+    }
+  }
+  if (!changed) return std::nullopt;
+  out.append(html.substr(copied));
+  return out;
 }
 
 // ---- What elements are --------------------------------------------------------------------------
@@ -247,6 +412,27 @@ class Extractor {
   std::vector<std::string> titleKeys_;
 };
 
+// How much of a heading's text is compared with the page's title; a title whose letters and digits
+// are more than twice as many is no heading's.
+constexpr std::size_t kMaxHeadingText = 2000;
+constexpr std::size_t kMaxTitleKey = 2 * kMaxHeadingText;
+
+// Whether `text` holds `part`, in time linear in their sizes (Knuth, Morris and Pratt).
+bool Contains(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  std::vector<std::size_t> fallback(part.size(), 0);
+  for (std::size_t i = 1, k = 0; i < part.size(); ++i) {
+    while (k > 0 && part[i] != part[k]) k = fallback[k - 1];
+    if (part[i] == part[k]) ++k;
+    fallback[i] = k;
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != part[k]) k = fallback[k - 1];
+    if (text[i] == part[k] && ++k == part.size()) return true;
+  }
+  return false;
+}
+
 // Lower-case letters and digits of a text only, for comparing a heading with the page's title.
 std::string Key(std::string_view text) {
   std::string out;
@@ -418,7 +604,7 @@ void Extractor::Index() {
       if (last != std::string::npos && last > 0) titleKeys_.push_back(Key(std::string_view(*t).substr(0, last)));
     }
   }
-  std::erase_if(titleKeys_, [](const std::string& k) { return k.size() < 8; });
+  std::erase_if(titleKeys_, [](const std::string& k) { return k.size() < 8 || k.size() > kMaxTitleKey; });
 }
 
 void Extractor::ReadStructuredData(const Info& script) {
@@ -674,10 +860,11 @@ int Extractor::JoinParts(int top) const {
 
 bool Extractor::IsTitle(const Info& heading) const {
   if (titleKeys_.empty() || heading.chars > 400) return false;
-  const std::string key = Key(NodeText(heading.node, 2000));
+  const std::string key = Key(std::string_view(NodeText(heading.node, kMaxHeadingText)).substr(0, kMaxHeadingText));
   if (key.size() < 8) return false;
+  // The size first: a title much longer than the heading is never compared with it.
   return std::any_of(titleKeys_.begin(), titleKeys_.end(), [&](const std::string& t) {
-    return key == t || (t.find(key) != std::string::npos && key.size() * 2 >= t.size());
+    return key.size() * 2 >= t.size() && Contains(t, key);
   });
 }
 
@@ -917,6 +1104,8 @@ std::string PageToUtf8(std::string_view bytes, const std::string& httpCharset, s
 Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
   if (html.size() > kMaxPageBytes) return {};
   InitFeedParsing();
+  const std::optional<std::string> bounded = BoundAttributes(html);
+  if (bounded) html = *bounded;
   const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                       HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC;
   std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(html.data(), static_cast<int>(html.size()),

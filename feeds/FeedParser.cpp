@@ -194,7 +194,7 @@ class Handler {
 
   // A CDATA section's text, which the mender set aside and left a mark for.
   void Instruction(std::string_view target, std::string_view data) {
-    if (target != kCDataTarget || !mender_ || !mender_->TakeCData(data, cdata_)) return;
+    if (target != CDataTarget() || !mender_ || !mender_->TakeCData(data, cdata_)) return;
     Text(cdata_);
   }
 
@@ -548,11 +548,21 @@ class Pass {
       // The text is UTF-8 now, whatever the declaration says.
       xmlSwitchEncoding(ctxt_.get(), XML_CHAR_ENCODING_UTF8);
     }
-    const std::string_view ready = mender_.Mend(utf8_, last);
+    std::string_view ready = mender_.Mend(utf8_, last);
     if (parsing_) {
-      const int status = xmlParseChunk(ctxt_.get(), ready.data(), static_cast<int>(ready.size()), last ? 1 : 0);
-      parsing_ = (status == 0 || recover_) && !ctxt_->disableSAX;
-      if (!parsing_) mender_.SetAsideNoMore();  // no parser will ask for it
+      // libxml2's push parser judges where a document type's internal subset ends by its brackets
+      // alone, whatever comment or instruction holds them: the declaration goes to it whole.
+      const bool inDoctype = mender_.InDoctype() && !last;
+      if (inDoctype || !doctype_.empty()) {
+        doctype_.append(ready);
+        ready = doctype_;
+      }
+      if (!inDoctype) {
+        const int status = xmlParseChunk(ctxt_.get(), ready.data(), static_cast<int>(ready.size()), last ? 1 : 0);
+        parsing_ = (status == 0 || recover_) && !ctxt_->disableSAX;
+        if (!parsing_) mender_.SetAsideNoMore();  // no parser will ask for it
+        doctype_.clear();
+      }
     }
     utf8_.erase(0, mender_.Consumed());  // what the mender holds back until the next piece
   }
@@ -562,6 +572,7 @@ class Pass {
   FeedDecoder decoder_;
   XmlMender mender_;
   std::string utf8_;
+  std::string doctype_;  // a document type declaration mended so far, for the parser in one piece
   std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt_;
   bool recover_;
   bool parsing_ = true;  // the parser reads on

@@ -1,8 +1,11 @@
 #include "feeds/XmlMender.h"
 
 #include <libxml/HTMLparser.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 
 namespace nd::feeds {
 
@@ -26,7 +29,8 @@ constexpr Stops StopsAt(std::string_view chars) {
 constexpr Stops kTextStops = StopsAt("<&");
 constexpr Stops kTagStops = StopsAt("\"'>=");
 constexpr Stops kUnquotedStops = StopsAt(" \t\r\n>&<\"");
-constexpr Stops kDoctypeStops = StopsAt("\"'[]>");
+constexpr Stops kDoctypeStops = StopsAt("\"'[]><");
+constexpr Stops kDropStops = StopsAt("\"'>");
 
 std::size_t Skip(std::string_view text, std::size_t at, const Stops& stops) {
   while (at < text.size() && !stops[static_cast<unsigned char>(text[at])]) ++at;
@@ -41,6 +45,77 @@ bool XmlCharacter(std::uint32_t c) {
 }
 
 }  // namespace
+
+std::string_view CDataTarget() {
+  static const std::string target = [] {
+    unsigned char bytes[8] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+      const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got < sizeof bytes) {
+      // No random source: the clock's nanoseconds and where this run's stack lies are as hard for a
+      // feed to know.
+      std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (reinterpret_cast<std::uintptr_t>(&got) * 0x9E3779B97F4A7C15ull);
+      for (unsigned char& b : bytes) b ^= static_cast<unsigned char>(mix >>= 8);
+    }
+    std::string out = "newsdawn-cdata-";
+    for (unsigned char b : bytes) {
+      out.push_back("0123456789abcdef"[b >> 4]);
+      out.push_back("0123456789abcdef"[b & 15]);
+    }
+    return out;
+  }();
+  return target;
+}
+
+void XmlMender::Open(std::string&& name) {
+  if (deeper_ == 0 && open_.size() < kScanned) {
+    open_.push_back(std::move(name));
+    return;
+  }
+  if (deeper_ > 0 || open_.size() >= kMaxOpen) {
+    ++deeper_;
+    return;
+  }
+  {
+    auto named = openNamed_.find(name);
+    if (named == openNamed_.end()) {
+      // A name no element open has is kept at nought, as the few names of a feed come again and
+      // again; those of elements all closed go once there are many of them.
+      if (openNamed_.size() >= 4 * kMaxOpen) std::erase_if(openNamed_, [](const auto& entry) { return entry.second == 0; });
+      named = openNamed_.emplace(name, 0).first;
+    }
+    ++named->second;
+  }
+  open_.push_back(std::move(name));
+}
+
+void XmlMender::CloseInnermost() {
+  if (open_.size() > kScanned) --openNamed_.find(open_.back())->second;
+  open_.pop_back();
+}
+
+bool XmlMender::IsOpen(std::string_view name) const {
+  for (std::size_t k = 0; k < open_.size() && k < kScanned; ++k) {
+    if (open_[k] == name) return true;
+  }
+  if (open_.size() <= kScanned) return false;
+  const auto named = openNamed_.find(name);
+  return named != openNamed_.end() && named->second > 0;
+}
+
+// A start tag's value has ended: after the last attribute kept, the rest of the tag is dropped.
+void XmlMender::AttributeDone() {
+  if (closing_ || pending_.empty() || ++attributes_ < kMaxAttributes) return;
+  state_ = State::DropAttributes;
+  quote_ = 0;
+  dropping_ = dropped_ = false;
+}
 
 void XmlMender::Replace(std::string_view text, std::size_t at, std::size_t length, std::string_view with, bool fault) {
   out_.append(text.substr(copied_, at - copied_));
@@ -103,17 +178,23 @@ XmlMender::Reference XmlMender::CheckReference(std::string_view text, std::size_
 // elements left open inside it are closed first ("<b>bold</title>"); an end tag that closes nothing
 // is dropped.
 XmlMender::EndTagIs XmlMender::EndTag(std::string_view text, std::size_t at, std::string_view name, bool last) {
+  if (deeper_ > 0) {
+    // Past any depth the parser reads: only the count is kept, to see where the root ends.
+    --deeper_;
+    return EndTagIs::Kept;
+  }
   if (!open_.empty() && open_.back() == name) {
-    open_.pop_back();
+    CloseInnermost();
     closesRoot_ = open_.empty();
     return EndTagIs::Kept;
   }
-  std::size_t match = open_.size();
-  while (match > 0 && open_[match - 1] != name) --match;
-  if (match > 0) {
+  if (IsOpen(name)) {
     std::string closes;
-    for (std::size_t k = open_.size(); k-- > match;) closes.append("</").append(open_[k]).append(">");
-    open_.resize(match - 1);
+    while (open_.back() != name) {
+      closes.append("</").append(open_.back()).append(">");
+      CloseInnermost();
+    }
+    CloseInnermost();
     closesRoot_ = open_.empty();
     Replace(text, at, 0, closes);
     return EndTagIs::Kept;
@@ -131,7 +212,7 @@ XmlMender::EndTagIs XmlMender::EndTag(std::string_view text, std::size_t at, std
 }
 
 bool XmlMender::TakeCData(std::string_view mark, std::string& text) {
-  if (cdata_.empty() || mark != std::to_string(taken_)) return false;  // no mark of ours
+  if (cdata_.empty() || mark != std::to_string(taken_)) return false;  // no mark of this mender's
   text = std::move(cdata_.front());
   cdata_.pop_front();
   ++taken_;
@@ -221,18 +302,20 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
             }
           } else {
             pending_.assign(name);
+            attributes_ = 0;
           }
           state_ = State::Tag;
           closing_ = next == '/';
           i = nameEnd;
         } else if (next == '?') {
           // A document's own instruction named as the marks are is renamed: only ours are marks.
-          const std::string_view target = text.substr(i + 2, kCDataTarget.size());
-          if (!last && target.size() < kCDataTarget.size() && kCDataTarget.starts_with(target)) {
+          const std::string_view mark = CDataTarget();
+          const std::string_view target = text.substr(i + 2, mark.size());
+          if (!last && target.size() < mark.size() && mark.starts_with(target)) {
             hold(i);
             break;
           }
-          if (target == kCDataTarget) Replace(text, i, 2, "<?x-");
+          if (target == mark) Replace(text, i, 2, "<?x-");
           state_ = State::Instruction;
           i += 2;
         } else if (next == '!') {
@@ -269,9 +352,9 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
         if (text[i] == '>') {
           state_ = State::Text;
           const char before = i > 0 ? text[i - 1] : lastByte_;
-          if (!closing_ && !pending_.empty() && before != '/') open_.push_back(std::move(pending_));
+          if (!closing_ && !pending_.empty() && before != '/') Open(std::move(pending_));
           // The root's end tag, or a root that is one empty element, ends the document proper.
-          if ((closing_ && closesRoot_) || (!closing_ && before == '/' && open_.empty())) rootClosed_ = true;
+          if ((closing_ && closesRoot_) || (!closing_ && before == '/' && open_.empty() && deeper_ == 0)) rootClosed_ = true;
           closesRoot_ = false;
           pending_.clear();
         } else if (text[i] == '=') {
@@ -291,6 +374,7 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
           quote_ = text[i++];
         } else if (text[i] == '>') {
           state_ = State::Tag;
+          AttributeDone();
         } else {
           Replace(text, i, 0, "\"");
           state_ = State::Unquoted;
@@ -307,6 +391,7 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
         } else {
           Replace(text, i, 0, "\"", false);
           state_ = State::Tag;
+          AttributeDone();
         }
         break;
       case State::Attribute:
@@ -320,8 +405,50 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
         } else {
           state_ = State::Tag;
           ++i;
+          AttributeDone();
         }
         break;
+      case State::DropAttributes: {
+        // What follows the last attribute kept, up to the tag's '>', is left out, but for the blanks
+        // before it and the '/' of an empty element.
+        if (!dropping_) {
+          while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+          if (i == n) break;
+          if (text[i] == '>') {
+            state_ = State::Tag;  // which reads the '>'
+            break;
+          }
+          dropping_ = true;
+        }
+        const std::size_t from = i;
+        if (quote_ != 0) {
+          while (i < n && text[i] != quote_) ++i;
+          if (i < n) {
+            quote_ = 0;
+            ++i;
+          }
+          dropped_ = true;
+          Replace(text, from, i - from, "", false);
+          break;
+        }
+        i = Skip(text, i, kDropStops);
+        for (std::size_t k = from; k < i && !dropped_; ++k) dropped_ = text[k] != '/';
+        const bool value = i < n && text[i] != '>';
+        if (value) {
+          quote_ = text[i];  // read on in the next round
+          dropped_ = true;
+          ++i;
+        }
+        if (i == n || value) {
+          Replace(text, from, i - from, "", false);
+          break;
+        }
+        const char before = i > 0 ? text[i - 1] : lastByte_;
+        Replace(text, from, i - from, before == '/' ? "/" : "", false);
+        if (dropped_) ++mended_;
+        state_ = State::Tag;  // which reads the '>'
+        break;
+      }
       case State::Comment:
         closing("-->", State::Text);
         break;
@@ -336,7 +463,8 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
           i = n;
           break;
         }
-        Replace(text, i, found + 3 - i, "<?" + std::string(kCDataTarget) + " " + std::to_string(marked_++) + "?>", false);
+        mark_.assign("<?").append(CDataTarget()).append(" ").append(std::to_string(marked_++)).append("?>");
+        Replace(text, i, found + 3 - i, mark_, false);
         i = found + 3;
         state_ = State::Text;
         break;
@@ -347,6 +475,23 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
       case State::Doctype:
         i = Skip(text, i, kDoctypeStops);
         if (i == n) break;
+        if (text[i] == '<') {
+          // Inside the internal subset, a comment or an instruction is read to its end, whatever
+          // quotes or brackets it holds.
+          const std::string_view rest = text.substr(i, 4);
+          if (!last && rest.size() < 4 && std::string_view("<!--").starts_with(rest)) {
+            hold(i);
+          } else if (doctypeDepth_ > 0 && rest == "<!--") {
+            state_ = State::DoctypeComment;
+            i += 4;
+          } else if (doctypeDepth_ > 0 && rest.starts_with("<?")) {
+            state_ = State::DoctypeInstruction;
+            i += 2;
+          } else {
+            ++i;
+          }
+          break;
+        }
         if (text[i] == '[') {
           ++doctypeDepth_;
         } else if (text[i] == ']') {
@@ -364,6 +509,12 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
         if (i == n) break;
         state_ = State::Doctype;
         ++i;
+        break;
+      case State::DoctypeComment:
+        closing("-->", State::Doctype);
+        break;
+      case State::DoctypeInstruction:
+        closing("?>", State::Doctype);
         break;
     }
   }

@@ -11,20 +11,35 @@
 // reference or a "]]>" cut in two); nothing is copied while there is nothing to mend.
 //
 // A CDATA section, where most feeds keep their HTML, is set aside whole and replaced by a processing
-// instruction `<?newsdawn-cdata N?>`, for which the reader asks for the text back: libxml2 reads a
-// section's text three times a byte at a time (to find its end, to check it, to count its lines), a
-// third of a feed's parse, and the text is UTF-8 already, with nothing XML forbids.
+// instruction `<?T N?>`, for which the reader asks for the text back: libxml2 reads a section's text
+// three times a byte at a time (to find its end, to check it, to count its lines), a third of a
+// feed's parse, and the text is UTF-8 already, with nothing XML forbids. The target T is drawn at
+// random once a run (CDataTarget()), so that no feed can write a mark of its own.
+//
+// Hostile feeds: what the mender keeps per document is bounded (kMaxOpen elements by name, deeper
+// ones only counted), an end tag costs the same however many elements are open, and a start tag's
+// attributes after the first kMaxAttributes are dropped (libxml2 compares each attribute with every
+// one before it).
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nd::feeds {
 
-inline constexpr std::string_view kCDataTarget = "newsdawn-cdata";
+// The target of the mender's marks: "newsdawn-cdata-" and 16 random hexadecimal digits, the same
+// for the whole run.
+std::string_view CDataTarget();
+
+// Elements followed by name: far deeper than any feed the parser reads (it stops at 64).
+inline constexpr std::size_t kMaxOpen = 256;
+// A start tag's attributes beyond this many are dropped.
+inline constexpr std::size_t kMaxAttributes = 64;
 
 class XmlMender {
  public:
@@ -47,12 +62,18 @@ class XmlMender {
     cdata_.clear();
     setAside_ = false;
   }
+  // Whether the text covered so far ends inside the document type declaration.
+  bool InDoctype() const {
+    return state_ == State::Doctype || state_ == State::DoctypeQuote || state_ == State::DoctypeComment ||
+           state_ == State::DoctypeInstruction;
+  }
   // Whether the root element has ended: a document cut off (by a broken server, a connection closed
   // early) never gets there, whatever follows the root in one that did (a server's error message).
   bool RootClosed() const { return rootClosed_; }
 
  private:
-  enum class State { Text, Tag, ValueStart, Attribute, Unquoted, Comment, CData, Instruction, Doctype, DoctypeQuote };
+  enum class State { Text, Tag, ValueStart, Attribute, Unquoted, DropAttributes, Comment, CData, Instruction, Doctype, DoctypeQuote,
+                     DoctypeComment, DoctypeInstruction };
   enum class Reference { Keep, Bare, Replaced, Numeric, NeedMore };
   enum class EndTagIs { Kept, Dropped, Cut };
 
@@ -62,7 +83,23 @@ class XmlMender {
 
   bool numericOwn_;
   State state_ = State::Text;
-  std::vector<std::string> open_;  // the elements open, innermost last
+  // The outermost kScanned elements open are looked through; those inside them are counted by name.
+  static constexpr std::size_t kScanned = 16;
+  void Open(std::string&& name);
+  void CloseInnermost();
+  bool IsOpen(std::string_view name) const;
+  void AttributeDone();
+
+  std::vector<std::string> open_;  // the elements open, innermost last (the outermost kMaxOpen of them)
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> openNamed_;  // how many of open_ past kScanned have each name
+  std::size_t deeper_ = 0;         // elements open inside those of open_, their names not kept
+  std::size_t attributes_ = 0;     // of the start tag being read
+  bool dropping_ = false;          // what follows its last attribute kept is being left out
+  bool dropped_ = false;           // and held more than the '/' of an empty element
   std::string pending_;            // the name of the start tag being read
   bool closing_ = false;           // the tag being read is an end tag
   bool closesRoot_ = false;        // and it closes the root element
@@ -72,6 +109,7 @@ class XmlMender {
   int doctypeDepth_ = 0;
   std::string out_;
   std::string replacement_;
+  std::string mark_;
   std::size_t copied_ = 0;  // bytes of the current text already in out_
   bool changed_ = false;
   std::size_t consumed_ = 0;

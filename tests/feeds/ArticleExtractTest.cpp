@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 namespace nd::feeds {
 namespace {
@@ -111,6 +114,41 @@ TEST(ArticleExtract, TextRules) {
   }
 }
 
+// A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
+// here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
+// start tag.
+TEST(ArticleExtract, AStartTagsAttributesPastTheFirst64AreNotRead) {
+  auto attributes = [](int count, const std::string& kind) {
+    std::string out;
+    for (int k = 0; k < count; ++k) {
+      out += " a" + std::to_string(k);
+      if (kind == "quoted") out += "='x > y'";
+      if (kind == "bare") out += "=1";
+    }
+    return out;
+  };
+  const std::string hidden = "The hidden paragraph, which is long enough to be one of the story's own.";
+  struct Case {
+    const char* name;
+    std::string inside;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"names only", "<p" + attributes(64, "names") + " hidden>" + hidden + "</p>", true},
+      {"quoted values holding '>'", "<p" + attributes(64, "quoted") + " hidden>" + hidden + "</p>", true},
+      {"values without quotes", "<p" + attributes(64, "bare") + " hidden>" + hidden + "</p>", true},
+      {"the 64th is read", "<p" + attributes(63, "quoted") + " hidden>" + hidden + "</p>", false},
+      {"after a comment and a script", "<!-- <p x=\" --><script>var s = '<p x=\"';</script><p" + attributes(64, "names") +
+                                           " hidden>" + hidden + "</p><p title=\"\">end</p>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string joined = Joined(FromBytes(Story(c.inside)));
+    EXPECT_EQ(joined.find(hidden) != std::string::npos, c.shown) << joined;
+  }
+}
+
 TEST(ArticleExtract, TheEncodingComesFromTheMarkTheAnswerOrTheMeta) {
   const std::string latin = Story("<p>caf\xe9 cr\xe8me</p>");
   struct Case {
@@ -136,6 +174,112 @@ TEST(ArticleExtract, TheEncodingComesFromTheMarkTheAnswerOrTheMeta) {
   // the text goes on.
   const Article broken = ExtractArticle(PageToUtf8(Story(std::string("<p>bad \xff\xfe byte \0 and on</p>", 26)), "utf-8"));
   EXPECT_NE(Joined(broken).find("bad \uFFFD\uFFFD byte and on"), std::string::npos) << Joined(broken);
+}
+
+std::string Corpus(const std::string& page, const char* file) {
+  std::ifstream in(std::filesystem::path(NEWSDAWN_SOURCE_DIR) / "tests" / "fixtures" / "articles" / page / file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The words of a text as a bag: runs of letters and digits (any byte of a character beyond ASCII
+// counts as a letter), lower-cased.
+std::map<std::string, std::size_t> Words(const std::vector<Paragraph>& text) {
+  std::map<std::string, std::size_t> words;
+  for (const Paragraph& p : text) {
+    std::string word;
+    for (std::size_t i = 0; i <= p.text.size(); ++i) {
+      const auto c = i < p.text.size() ? static_cast<unsigned char>(p.text[i]) : ' ';
+      if (std::isalnum(c) || c >= 0x80) {
+        word.push_back(static_cast<char>(std::tolower(c)));
+      } else if (!word.empty()) {
+        ++words[word];
+        word.clear();
+      }
+    }
+  }
+  return words;
+}
+
+// How well two bags of words agree: the harmonic mean of the share of `got` that is in `want` and
+// the share of `want` that is in `got`.
+double Overlap(const std::map<std::string, std::size_t>& got, const std::map<std::string, std::size_t>& want) {
+  std::size_t common = 0, gotCount = 0, wantCount = 0;
+  for (const auto& [word, count] : got) {
+    gotCount += count;
+    if (const auto w = want.find(word); w != want.end()) common += std::min(count, w->second);
+  }
+  for (const auto& entry : want) wantCount += entry.second;
+  if (common == 0) return 0;
+  const double precision = static_cast<double>(common) / static_cast<double>(gotCount);
+  const double recall = static_cast<double>(common) / static_cast<double>(wantCount);
+  return 2 * precision * recall / (precision + recall);
+}
+
+// Each page of the corpus (real sites' pages with the text a reader view keeps) keeps at least the
+// overlap with its expected text that it had when it was pinned, less a little (what another version of libxml2 may change): a change of the
+// scoring that loses one page's story, or brings its comments in, shows here by the page's name.
+TEST(ArticleExtract, EachCorpusPageKeepsItsText) {
+  // Each page's figure when pinned, less 0.002. NEWSDAWN_CORPUS_FIGURES=1 prints today's.
+  const std::map<std::string, double> pinned = {
+      {"aclu", 0.997},
+      {"aktualne", 0.956},
+      {"ars-1", 0.998},
+      {"bbc-1", 0.983},
+      {"blogger", 0.994},
+      {"breitbart", 0.968},
+      {"buzzfeed-1", 0.944},
+      {"citylab-1", 0.959},
+      {"cnet", 0.986},
+      {"cnn", 0.992},
+      {"daringfireball-1", 0.990},
+      {"ebb-org", 0.998},
+      {"engadget", 0.991},
+      {"firefox-nightly-blog", 0.905},
+      {"folha", 0.993},
+      {"gitlab-blog", 0.993},
+      {"guardian-1", 0.997},
+      {"heise", 0.984},
+      {"herald-sun-1", 0.986},
+      {"la-nacion", 0.988},
+      {"lemonde-1", 0.955},
+      {"liberation-1", 0.931},
+      {"medicalnewstoday", 0.980},
+      {"medium-1", 0.989},
+      {"mozilla-1", 0.974},
+      {"nytimes-1", 0.963},
+      {"nytimes-2", 0.887},
+      {"qq", 0.806},
+      {"quanta-1", 0.985},
+      {"salon-1", 0.997},
+      {"seattletimes-1", 0.990},
+      {"telegraph", 0.998},
+      {"theverge", 0.933},
+      {"tmz-1", 0.932},
+      {"tumblr", 0.991},
+      {"v8-blog", 0.996},
+      {"wapo-1", 0.976},
+      {"wapo-2", 0.966},
+      {"webmd-1", 0.998},
+      {"wordpress", 0.998},
+      {"yahoo-4", 0.998},
+  };
+  std::set<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NEWSDAWN_SOURCE_DIR) / "tests" / "fixtures" / "articles")) {
+    if (std::filesystem::exists(entry.path() / "source.html")) pages.insert(entry.path().filename().string());
+  }
+  ASSERT_FALSE(pages.empty());
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    const Article article = FromBytes(Corpus(page, "source.html"));
+    const double overlap = Overlap(Words(article.paragraphs), Words(HtmlToParagraphs(Corpus(page, "expected.html"))));
+    if (std::getenv("NEWSDAWN_CORPUS_FIGURES")) std::printf("    {\"%s\", %.6f},\n", page.c_str(), overlap);
+    const auto pin = pinned.find(page);
+    if (pin == pinned.end()) {
+      ADD_FAILURE() << "a page of the corpus with no figure pinned: " << overlap;
+      continue;
+    }
+    EXPECT_GE(overlap, pin->second) << "its words' overlap with the expected text fell";
+  }
 }
 
 TEST(ArticleExtract, WordCount) {

@@ -1,8 +1,12 @@
 #include "feeds/FeedParser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "feeds/FeedDecoder.h"
+#include "feeds/XmlMender.h"
 
 namespace nd::feeds {
 namespace {
@@ -274,6 +278,11 @@ TEST(FeedParser, AMalformedFeedGivesTheStoriesOfItsMendedCopy) {
     std::string broken;
     std::string mended;
   };
+  auto many = [](int from, int to) {
+    std::string out;
+    for (int k = from; k < to; ++k) out += " a" + std::to_string(k) + "=\"" + std::to_string(k) + "\"";
+    return out;
+  };
   const Case cases[] = {
       {"bare ampersands, and the references after them",
        rss("<title>AT&T buys Q&amp;A site</title><description>&lt;p&gt;Prices rose 5 &amp;lt; 6 &amp;amp; more.&lt;/p&gt; Fish & chips"
@@ -303,6 +312,13 @@ TEST(FeedParser, AMalformedFeedGivesTheStoriesOfItsMendedCopy) {
       {"a document's own instruction of the name CDATA is set aside under",
        rss("<title><?newsdawn-cdata 0?><![CDATA[a]]><?newsdawn-cdata 0?><?newsdawn-cdata 1?>b</title><description><![CDATA[c]]>"
            "</description>"), rss("<title>ab</title><description>c</description>")},
+      {"and one of this run's name",
+       rss("<title><?" + std::string(CDataTarget()) + " 0?><![CDATA[a]]>b</title>"), rss("<title>ab</title>")},
+      {"a start tag's attributes past the first 64",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>T</title><link href=\"http://x/\"" + many(1, 70) +
+           "/><link" + many(1, 64) + " rel=\"alternate\" href=\"http://y/\"/></entry></feed>",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>T</title><link href=\"http://x/\"" + many(1, 64) +
+           "/><link" + many(1, 64) + "/></entry></feed>"},
   };
   auto same = [](const ParseOutcome& a, const ParseOutcome& b) {
     EXPECT_EQ(a.feed.title, b.feed.title);
@@ -323,6 +339,52 @@ TEST(FeedParser, AMalformedFeedGivesTheStoriesOfItsMendedCopy) {
     FeedStream stream("", 20);
     for (char ch : c.broken) ASSERT_TRUE(stream.Add(std::string_view(&ch, 1)));
     same(stream.Finish(), mended);
+  }
+}
+
+// No document can make the mender's marks its own: an instruction or a comment inside the document
+// type, and the marks' old fixed name in a headline, are text like any other.
+TEST(FeedParser, ADocumentTypesCommentsAndInstructionsTakeNoStorysText) {
+  struct Case {
+    const char* name;
+    std::string feed;
+    std::vector<std::pair<std::string, std::string>> items;  // title, content
+  };
+  const Case cases[] = {
+      {"an instruction of the marks' name in the document type",
+       "<!DOCTYPE rss [ <?newsdawn-cdata 0?> ]><rss><channel><item><title><![CDATA[First]]></title>"
+       "<description><![CDATA[<p>one</p>]]></description></item></channel></rss>",
+       {{"First", "<p>one</p>"}}},
+      {"a quote in a comment of the document type, a mark in a headline",
+       "<!DOCTYPE rss [ <!-- don't --> ]><rss><channel><item><title>It's <?newsdawn-cdata 0?> 1]</title></item>"
+       "<item><title><![CDATA[Second story]]></title><description><![CDATA[two]]></description></item></channel></rss>",
+       {{"It's  1]", ""}, {"Second story", "two"}}},
+      {"brackets in an instruction and a comment of the document type",
+       "<!DOCTYPE rss [ <?pi ]> ?> <!-- ]> --> ]><rss><channel><item><title>T</title></item></channel></rss>", {{"T", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeedStream stream("", 20);
+    for (char ch : c.feed) ASSERT_TRUE(stream.Add(std::string_view(&ch, 1)));
+    for (const ParseOutcome& out : {Parse(c.feed), stream.Finish()}) {
+      ASSERT_TRUE(out.ok) << out.problem;
+      EXPECT_FALSE(out.recovered) << out.problem;
+      ASSERT_EQ(out.feed.items.size(), c.items.size());
+      for (std::size_t i = 0; i < c.items.size(); ++i) {
+        EXPECT_EQ(out.feed.items[i].title, c.items[i].first);
+        EXPECT_EQ(out.feed.items[i].content, c.items[i].second);
+      }
+    }
+    // And a parser of its own calls the document well-formed too, where there is one.
+    if (access("/usr/bin/xmllint", X_OK) != 0) continue;
+    char path[] = "/tmp/newsdawn-feed-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, c.feed.data(), c.feed.size()), static_cast<ssize_t>(c.feed.size()));
+    close(fd);
+    const int status = std::system(("/usr/bin/xmllint --noout --nonet " + std::string(path) + " 2>/dev/null").c_str());
+    unlink(path);
+    EXPECT_EQ(status, 0);
   }
 }
 
