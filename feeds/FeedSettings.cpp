@@ -150,6 +150,10 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       } else {
         bad("a whole number from 1 to 16");
       }
+    } else if (key == "allow_private") {
+      if (std::string word; !config.allowed.Add(entry.value, &word)) {
+        bad("\"" + word + "\" is neither a host name nor an address or range such as 192.168.1.0/24 or fd00::/8");
+      }
     } else if (key == "time_zone") {
       if (KnownTimeZone(entry.value)) {
         config.timeZone = entry.value;
@@ -159,7 +163,7 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     } else {
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
                         "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections, "
-                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines or fulltext_max");
+                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max or allow_private");
     }
   }
   for (std::size_t c = 0; c < config.stories.size(); ++c) {

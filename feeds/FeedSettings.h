@@ -15,6 +15,7 @@
 //   technol.fulltext = on                      ; one category's
 //   fulltext_lines = 200                       ; the most lines one story's whole text takes
 //   fulltext_max = 30                          ; pages fetched per category per run
+//   allow_private = 192.168.1.0/24 intranet.lan ; hosts and ranges that may be reached though not public
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "feeds/AddressCheck.h"
 #include "shared/Settings.h"
 
 namespace nd::feeds {
@@ -50,6 +52,7 @@ struct FeedsConfig {
   std::array<bool, 19> fullText{};              // per category: fetch the article behind short stories
   int fullTextLines = kDefaultFullTextLines;
   int fullTextMax = kDefaultFullTextMax;
+  AllowedAddresses allowed;  // allow_private: hosts and ranges that may be reached though not public
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "feeds/AddressCheck.h"
 #include "feeds/Categories.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedParser.h"
@@ -56,6 +57,15 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
     for (const auto& category : kNewsCategories) ours = ours || SameNoCase(base, category.fileName);
     if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
   }
+}
+
+// "2 refused: 127.0.0.1 (loopback), 10.0.0.5 (private)", the first few addresses of many.
+std::string RefusedList(const std::vector<std::string>& addresses) {
+  constexpr std::size_t kShown = 4;
+  std::string out;
+  for (std::size_t i = 0; i < addresses.size() && i < kShown; ++i) out += (i ? ", " : "") + addresses[i];
+  if (addresses.size() > kShown) out += ", ...";
+  return std::to_string(addresses.size()) + " refused: " + out;
 }
 
 std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
@@ -106,6 +116,7 @@ struct FeedSink : BodySink {
 struct FeedRun {
   const FeedSource* source = nullptr;
   bool read = false;  // read this run (200 or 304)
+  bool privateOrigin = false;  // its address is not public: its pages on its origin may be fetched
   std::optional<FeedMemory> memory;
 };
 
@@ -193,7 +204,8 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<FetchRequest> requests;
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
     runs[i].source = &config.feeds[i];
-    FetchRequest request{config.feeds[i].url, {}, {}};
+    // The sysop chose the feed's address: its own origin may be anywhere.
+    FetchRequest request{config.feeds[i].url, {}, {}, OriginOf(config.feeds[i].url), true};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
       runs[i].memory = std::move(it->second);
       // A 304 can only give back what was kept: when a category now wants more, ask afresh.
@@ -208,12 +220,13 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   InitFeedParsing();
   std::size_t feedFailures = 0;
-  const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections};
+  const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections, config.allowed};
   auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
     return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)), runs[i].source->url);
   };
   FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
     FeedRun& run = runs[i];
+    run.privateOrigin = result.privateOrigin;
     const std::string shown = ShownAddress(run.source->url);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
@@ -264,6 +277,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   struct Kept {
     std::size_t category;
     std::vector<Story> stories;
+    std::vector<std::string> origins;  // per story: the origin its page may be on at a non-public address
   };
   std::vector<Kept> kept;
   for (std::size_t c = 0; c < kNewsCategories.size(); ++c) {
@@ -288,7 +302,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       continue;
     }
     KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
-    Kept& k = kept.emplace_back(Kept{c, {}});
+    Kept& k = kept.emplace_back(Kept{c, {}, {}});
     k.stories.reserve(items.size());
     for (const FeedItem& item : items) {
       const FeedRun& run = *sources[item.order >> 32];
@@ -301,6 +315,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       story.date = item.date;
       story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
       story.link = UsableLink(item.link, run.source->url);
+      k.origins.push_back(run.privateOrigin ? OriginOf(run.source->url) : std::string());
     }
   }
 
@@ -311,8 +326,9 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
-    for (const Story& story : k.stories) {
-      if (PageAddress(story.link)) articles.Want(k.category, story.link, story.text);
+    for (std::size_t n = 0; n < k.stories.size(); ++n) {
+      const Story& story = k.stories[n];
+      if (PageAddress(story.link)) articles.Want(k.category, story.link, story.text, k.origins[n]);
     }
   }
   articles.Fetch(limits, [&](const std::string& line) { report.Detail(line); });
@@ -374,6 +390,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";
+      if (!articles.refused.empty()) (options.verbose ? out : err) << " (" << RefusedList(articles.refused) << ")";
     }
     (options.verbose ? out : err) << '\n';
   }

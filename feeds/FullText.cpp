@@ -169,7 +169,8 @@ std::vector<Paragraph> CutToLines(const std::vector<Paragraph>& text, std::size_
 ArticleRound::ArticleRound(ArticleCache cache, std::size_t perCategory, std::int64_t now)
     : cache_(std::move(cache)), perCategory_(perCategory), now_(now) {}
 
-void ArticleRound::Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary) {
+void ArticleRound::Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary,
+                        const std::string& trustedOrigin) {
   any_ = true;
   if (!OnlyASummary(summary)) return;
   const bool first = seen_.insert(link).second;
@@ -178,6 +179,7 @@ void ArticleRound::Want(std::size_t category, const std::string& link, const std
     it->second.used = now_;
     return;
   }
+  if (!trustedOrigin.empty()) trusted_.emplace(link, trustedOrigin);
   if (std::find(toFetch_.begin(), toFetch_.end(), link) != toFetch_.end()) return;
   // Later stories keep their summaries until a later run.
   if (asked_[category] >= perCategory_) return;
@@ -190,7 +192,10 @@ void ArticleRound::Fetch(const FetchLimits& feedLimits, const std::function<void
   FetchLimits limits = feedLimits;
   limits.maxBytes = std::min(limits.maxBytes, kMaxPageFetchBytes);
   std::vector<FetchRequest> requests;
-  for (const std::string& link : toFetch_) requests.push_back({link, {}, {}});
+  for (const std::string& link : toFetch_) {
+    const auto trusted = trusted_.find(link);
+    requests.push_back({link, {}, {}, trusted == trusted_.end() ? std::string() : trusted->second, false});
+  }
   auto makeSink = [](std::size_t, const std::string& charset) -> std::unique_ptr<BodySink> {
     return std::make_unique<PageSink>(charset);
   };
@@ -203,6 +208,9 @@ void ArticleRound::Fetch(const FetchLimits& feedLimits, const std::function<void
       // A failure that asking again will not mend is remembered, so that the page is not asked for
       // again every run; a server that is down or slow is asked again next run.
       if (result.lasting) cache_[link] = CachedArticle{{}, now_};
+      if (!result.refusedAddress.empty() && std::find(refused.begin(), refused.end(), result.refusedAddress) == refused.end()) {
+        refused.push_back(result.refusedAddress);
+      }
       detail(shown + reason + "; the feed's text stays");
       return;
     }

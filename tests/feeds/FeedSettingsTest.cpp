@@ -65,6 +65,15 @@ TEST(FeedSettings, FullTextForAllOrOneCategory) {
   EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n15.fulltext = yes\n").config.fullText[14]);
 }
 
+TEST(FeedSettings, PrivateHostsAndRangesAddUp) {
+  const auto out = Read("[feeds]\nheadline = http://example.org/\nallow_private = intranet.lan\nallow_private = 10.1.0.0/16, fd00::/8\n");
+  ASSERT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_TRUE(out.config.allowed.AllowsHost("INTRANET.lan"));
+  EXPECT_TRUE(out.config.allowed.AllowsAddress(*IpAddress::Parse("10.1.2.3")));
+  EXPECT_TRUE(out.config.allowed.AllowsAddress(*IpAddress::Parse("fd00::5")));
+  EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n").config.allowed.Empty());
+}
+
 TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
   struct Case {
     const char* text;
@@ -92,6 +101,7 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nnosuch.fulltext = on\n", "newsdawn.ini:2: unknown key \"nosuch.fulltext\""},
       {"[feeds]\nfulltext_lines = 1\n", "newsdawn.ini:2: bad value \"1\" for fulltext_lines"},
       {"[feeds]\nfulltext_max = -1\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nallow_private = 10.0.0.0/8 http://x/\n", "newsdawn.ini:2: bad value \"10.0.0.0/8 http://x/\" for allow_private: \"http://x/\""},
       {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
   };
   for (const Case& c : cases) {
