@@ -8,6 +8,7 @@ import unittest
 
 from feed_server import FeedServer
 from test_feeds import make_folder, read, run_tool
+from test_feeds_curl import STAND_IN, stand_in
 from test_feeds_fulltext import RULES, story_texts
 
 
@@ -97,17 +98,19 @@ class InternalPages(unittest.TestCase):
             self.assertTrue(stories[title].startswith("Summary of the story"), (title, stories[title]))
 
     def test_a_connection_kept_open_for_one_feeds_page_is_not_lent_to_anothers(self):
-        # One connection per host: the second page waits for the first's connection, kept open.
-        folder = make_folder(self, "[feeds]\nhost_connections = 1\nheadline = %s\nheadline = %s\nfulltext = on\n"
-                             % (self.feed_server.url("/alternate/own"), self.neighbour.url("/alternate/borrowed")))
-        result = run_tool(folder, "-v")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        stories = story_texts(read(folder, "headline.nws"), self)
-        self.assertIn("Owners of twelve caf", stories["Own page"])
-        self.assertTrue(stories["Borrowed"].startswith("Summary of the story"), stories["Borrowed"])
-        self.assertNotIn("/page/comments-related.html", self.requests(self.feed_server))
-        self.assertIn("refused: 127.0.0.77 is loopback", result.stdout.decode())
-
+        # One connection per host: the second page waits for the first's connection, kept open. A
+        # libcurl without a check before each request (the stand-in's "prereq") keeps no connection.
+        for env in (None, stand_in("prereq")) if os.path.exists(STAND_IN) else (None,):
+            with self.subTest(env=env):
+                folder = make_folder(self, "[feeds]\nhost_connections = 1\nheadline = %s\nheadline = %s\nfulltext = on\n"
+                                     % (self.feed_server.url("/alternate/own"), self.neighbour.url("/alternate/borrowed")))
+                result = run_tool(folder, "-v", env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                stories = story_texts(read(folder, "headline.nws"), self)
+                self.assertIn("Owners of twelve caf", stories["Own page"])
+                self.assertTrue(stories["Borrowed"].startswith("Summary of the story"), stories["Borrowed"])
+                self.assertNotIn("/page/comments-related.html", self.requests(self.feed_server))
+                self.assertIn("refused: 127.0.0.77 is loopback", result.stdout.decode())
 
 if __name__ == "__main__":
     unittest.main()
