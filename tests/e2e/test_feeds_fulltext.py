@@ -143,6 +143,24 @@ class FullText(unittest.TestCase):
         else:
             self.fail("no Ars story")
 
+    def test_at_most_fulltext_max_pages_of_a_category_are_fetched(self):
+        pages = ["/page/%d/article-element.html" % n for n in range(4)]
+        items = "".join("<item><title>Story %d</title><link>%s</link><guid>m%d</guid><pubDate>Thu, %02d Dec 2026 10:00:00 GMT"
+                        "</pubDate><description>%s</description></item>" % (n, self.server.url(p), n, 20 - n, SUMMARY)
+                        for n, p in enumerate(pages))
+        self.server.alternates["four"] = ('<?xml version="1.0"?><rss version="2.0"><channel><title>Four</title>%s'
+                                          '</channel></rss>' % items).encode()
+        for most in (0, 2):
+            with self.subTest(fulltext_max=most):
+                before = len(self.page_requests())
+                folder = make_folder(self, "[feeds]\nheadline = %s\nfulltext = on\nfulltext_max = %d\n"
+                                     % (self.server.url("/alternate/four"), most))
+                self.assertEqual(run_tool(folder).returncode, 0)
+                self.assertEqual(sorted(self.page_requests()[before:]), pages[:most])
+                stories = story_texts(read(folder, "headline.nws"), self)
+                for n in range(4):
+                    self.assertEqual(stories["Story %d" % n].startswith(SUMMARY), n >= most, stories["Story %d" % n])
+
 
 class ArticleCommand(unittest.TestCase):
     def article(self, *args, stdin=None):
