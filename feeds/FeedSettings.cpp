@@ -131,6 +131,12 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       } else {
         bad("a whole number from 0 to " + std::to_string(kMaxStories));
       }
+    } else if (key == "fulltext_deadline") {
+      if (const auto value = Seconds(entry.value)) {
+        config.fullTextDeadline = *value;
+      } else {
+        bad("seconds, such as 120 or 2.5");
+      }
     } else if (key == "connect_timeout" || key == "timeout") {
       const auto value = Seconds(entry.value);
       if (!value) {
@@ -163,7 +169,7 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     } else {
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
                         "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections, "
-                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max or allow_private");
+                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max, fulltext_deadline or allow_private");
     }
   }
   for (std::size_t c = 0; c < config.stories.size(); ++c) {

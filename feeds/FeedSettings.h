@@ -15,6 +15,7 @@
 //   technol.fulltext = on                      ; one category's
 //   fulltext_lines = 200                       ; the most lines one story's whole text takes
 //   fulltext_max = 30                          ; pages fetched per category per run
+//   fulltext_deadline = 120                    ; seconds the pages of a run may take in all
 //   allow_private = 192.168.1.0/24 intranet.lan ; hosts and ranges that may be reached though not public
 #pragma once
 
@@ -34,6 +35,7 @@ inline constexpr int kDefaultStories = 20;
 inline constexpr int kMaxStories = 500;
 inline constexpr int kDefaultFullTextLines = 200;
 inline constexpr int kDefaultFullTextMax = 30;
+inline constexpr std::chrono::seconds kDefaultFullTextDeadline{120};
 
 struct FeedSource {
   std::string url;
@@ -52,6 +54,7 @@ struct FeedsConfig {
   std::array<bool, 19> fullText{};              // per category: fetch the article behind short stories
   int fullTextLines = kDefaultFullTextLines;
   int fullTextMax = kDefaultFullTextMax;
+  std::chrono::milliseconds fullTextDeadline = kDefaultFullTextDeadline;
   AllowedAddresses allowed;  // allow_private: hosts and ranges that may be reached though not public
 
   bool HasFeeds(std::size_t category) const;

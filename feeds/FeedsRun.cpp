@@ -331,10 +331,10 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       if (PageAddress(story.link)) articles.Want(k.category, story.link, story.text, k.origins[n]);
     }
   }
-  articles.Fetch(limits, [&](const std::string& line) { report.Detail(line); });
-
+  // A category's file is written as soon as its pages are in: at once for most, after its pages
+  // (or the article round's deadline) for those with full text.
   std::size_t written = 0;
-  for (Kept& k : kept) {
+  auto write = [&](Kept& k) {
     const std::size_t c = k.category;
     const std::string fileName(kNewsCategories[c].fileName);
     std::vector<std::vector<std::string>> stories;
@@ -355,15 +355,23 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         for (const auto& story : stories) out << "  " << terminal.ShownCp437(story.front()) << '\n';
       }
       ++written;
-      continue;
+      return;
     }
     if (const std::string problem = ReplaceFile(options.folder, target, text); !problem.empty()) {
       report.Failure(target + ": " + problem + "; the old file stays");
-      continue;
+      return;
     }
     ++written;
     report.Detail("wrote " + target + ": " + count);
+  };
+  for (Kept& k : kept) {
+    if (!articles.Waits(k.category)) write(k);
   }
+  articles.Fetch(limits, config.fullTextDeadline, [&](const std::string& line) { report.Detail(line); }, [&](std::size_t category) {
+    for (Kept& k : kept) {
+      if (k.category == category) write(k);
+    }
+  });
 
   if (!options.dryRun) {
     FeedStates next;

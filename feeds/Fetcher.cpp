@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "feeds/CurlLibrary.h"
 #include "shared/AsciiCase.h"
@@ -79,6 +80,7 @@ struct Transfer {
   std::string contentType;
   FetchResult result;
   std::chrono::steady_clock::time_point started;
+  bool added = false;  // to the multi handle
   char error[CURL_ERROR_SIZE] = {};
   // Where it may connect (see FetchRequest), and the first address it was kept from.
   std::string trustedOrigin;
@@ -394,7 +396,7 @@ std::string ShownAddress(const std::string& url) {
 }
 
 void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& makeSink,
-              const FetchDone& done) {
+              const FetchDone& done, const FetchCompanion* companion) {
   std::vector<std::size_t> network;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (StartsWithNoCase(requests[i].url, "file://")) {
@@ -418,7 +420,6 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
   const std::string agent = UserAgent();
   std::vector<std::unique_ptr<Transfer>> transfers;
-  std::size_t finished = 0;
   for (std::size_t i : network) {
     auto t = std::make_unique<Transfer>();
     t->index = i;
@@ -451,16 +452,39 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   std::deque<std::size_t> waiting;
   for (const FetchRequest& request : requests) hosts.push_back(HostKey(request.url));  // by the request's index
   for (std::size_t k = 0; k < transfers.size(); ++k) waiting.push_back(k);
+  std::set<std::string> givenUp;  // hosts that timed out
+  std::size_t finished = 0;
+  // A transfer that ends before libcurl finished it: not begun, or cut off by the deadline.
+  auto endEarly = [&](Transfer& t, std::string reason) {
+    if (t.added) {
+      curl_multi_remove_handle(multi.get(), t.easy.get());
+      if (const std::string& host = hosts[t.index]; !host.empty()) --active[host];
+    }
+    FetchResult failed;
+    failed.reason = std::move(reason);
+    if (t.added) failed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
+    t.easy.reset();
+    t.sink.reset();
+    t.headers.reset();
+    ++finished;
+    done(t.index, std::move(failed), nullptr);
+  };
   auto startWhatMay = [&] {
     for (auto it = waiting.begin(); it != waiting.end();) {
       const std::string& host = hosts[transfers[*it]->index];
+      Transfer& t = *transfers[*it];
+      if (!host.empty() && givenUp.contains(host)) {
+        it = waiting.erase(it);
+        endEarly(t, "not asked: " + host + " timed out on an earlier one");
+        continue;
+      }
       if (!host.empty() && active[host] >= limits.hostConnections) {
         ++it;
         continue;
       }
       if (!host.empty()) ++active[host];
-      Transfer& t = *transfers[*it];
       t.started = std::chrono::steady_clock::now();
+      t.added = true;
       curl_multi_add_handle(multi.get(), t.easy.get());
       it = waiting.erase(it);
     }
@@ -476,18 +500,32 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
       const CURLcode code = message->data.result;
       curl_multi_remove_handle(multi.get(), message->easy_handle);
+      t->added = false;
       Finish(*t, code, limits);
       ++finished;
       t->easy.reset();
+      const std::string& host = hosts[t->index];
+      if (limits.giveUpSlowHosts && code == CURLE_OPERATION_TIMEDOUT && !host.empty()) givenUp.insert(host);
       done(t->index, std::move(t->result), std::move(t->sink));
       t->result = FetchResult{};
       t->headers.reset();
-      if (const std::string& host = hosts[t->index]; !host.empty()) --active[host];
+      if (!host.empty()) --active[host];
       startWhatMay();
     }
     if (finished == transfers.size()) break;
-    // One wait for any transfer's socket or libcurl's next timer.
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= limits.deadline) {
+      for (const auto& t : transfers) {
+        if (t->easy) endEarly(*t, "not in by the deadline");
+      }
+      break;
+    }
+    // One wait for any transfer's socket, libcurl's next timer, the companion's descriptor or the
+    // deadline.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limits.deadline - now).count() + 1;
+    curl_waitfd extra{companion ? companion->fd : -1, CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(multi.get(), companion ? &extra : nullptr, companion ? 1 : 0, static_cast<int>(std::min<long long>(left, 1000)), nullptr);
+    if (companion && (extra.revents & CURL_WAIT_POLLIN)) companion->ready();
   }
 }
 

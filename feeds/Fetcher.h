@@ -33,6 +33,18 @@ struct FetchLimits {
   std::size_t maxBytes = 8u * 1024 * 1024;  // decoded bytes
   long hostConnections = 2;
   AllowedAddresses allowed;  // hosts and ranges the sysop allows although they are not public
+  // When every request still going ends, failed ("not in by the deadline"); none by default.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // A host that timed out once is not asked again in the same fetch: its requests still waiting
+  // fail at once (as what asking again may mend), so one dead host is not waited for request after
+  // request.
+  bool giveUpSlowHosts = false;
+};
+
+// A descriptor a fetch also waits on (a worker's results, say), and what to do when it is readable.
+struct FetchCompanion {
+  int fd = -1;
+  std::function<void()> ready;
 };
 
 enum class FetchStatus { Ok, NotModified, Failed };
@@ -79,6 +91,6 @@ using FetchDone = std::function<void(std::size_t index, FetchResult&&, std::uniq
 // checked on the address it goes to: a non-public one (see NonPublicKind) only as the request and
 // the limits allow. A request whose limits libcurl cannot keep is not fetched.
 void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& sink,
-              const FetchDone& done);
+              const FetchDone& done, const FetchCompanion* companion = nullptr);
 
 }  // namespace nd::feeds

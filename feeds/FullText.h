@@ -4,6 +4,7 @@
 // fetched once. Whatever goes wrong leaves the story with the feed's own text.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -55,8 +56,14 @@ class ArticleRound {
   void Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary,
             const std::string& trustedOrigin = {});
 
-  // Fetches every wanted page at once; `detail` gets a line for each (for -v).
-  void Fetch(const FetchLimits& limits, const std::function<void(const std::string&)>& detail);
+  // Whether a category waits for pages of this run.
+  bool Waits(std::size_t category) const;
+
+  // Fetches every wanted page at once, for at most `roundTime`; `detail` gets a line for each (for
+  // -v), `ready` each category that waited, once its pages are in or the time is over (a page not
+  // in by then is asked for again next run). A host that timed out is not waited for again.
+  void Fetch(const FetchLimits& limits, std::chrono::milliseconds roundTime, const std::function<void(const std::string&)>& detail,
+             const std::function<void(std::size_t category)>& ready);
 
   // The article's text for a link, or null when there is none (or it is no longer than `summary`).
   const std::vector<Paragraph>* Text(const std::string& link, const std::vector<Paragraph>& summary) const;
@@ -77,6 +84,7 @@ class ArticleRound {
   std::set<std::string> seen_;                // links wanted this run
   std::vector<std::string> toFetch_;
   std::map<std::string, std::string> trusted_;  // by link: the origin its page may be on
+  std::map<std::size_t, std::set<std::string>> waiting_;  // per category: its pages not in yet
 };
 
 }  // namespace nd::feeds
