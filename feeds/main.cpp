@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     "time_zone = ZONE (the dates' zone, such as Europe/Paris; default TZ's, else the system's),\n"
     "fulltext = on|off (default off: fetch the page of each short story for its whole text),\n"
     "CATEGORY.fulltext = on|off, fulltext_lines = N (default 200), fulltext_max = N (default 30),\n"
+    "fulltext_deadline = SECONDS (default 120: all of a run's pages),\n"
     "allow_private = HOSTS AND RANGES (non-public ones pages may come from; default none).\n"
     "Each feed's ETag, Last-Modified and last good stories are kept in newsdawn-feeds.state there,\n"
     "the articles of full-text stories in newsdawn-feeds.articles.\n"

@@ -55,13 +55,15 @@ TEST(FeedSettings, FullTextForAllOrOneCategory) {
   EXPECT_EQ(off.config.fullText, (std::array<bool, 19>{}));
   EXPECT_EQ(off.config.fullTextLines, 200);
   EXPECT_EQ(off.config.fullTextMax, 30);
+  EXPECT_EQ(off.config.fullTextDeadline.count(), 120'000);
   const auto out = Read("[feeds]\nheadline = http://example.org/\nfulltext = on\nweather.fulltext = off\n"
-                        "fulltext_lines = 50\nfulltext_max = 0\n");
+                        "fulltext_lines = 50\nfulltext_max = 0\nfulltext_deadline = 2.5\n");
   ASSERT_TRUE(out.errors.empty()) << out.errors.front();
   EXPECT_TRUE(out.config.fullText[0]);
   EXPECT_FALSE(out.config.fullText[18]);
   EXPECT_EQ(out.config.fullTextLines, 50);
   EXPECT_EQ(out.config.fullTextMax, 0);
+  EXPECT_EQ(out.config.fullTextDeadline.count(), 2500);
   EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n15.fulltext = yes\n").config.fullText[14]);
 }
 
@@ -101,6 +103,7 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nnosuch.fulltext = on\n", "newsdawn.ini:2: unknown key \"nosuch.fulltext\""},
       {"[feeds]\nfulltext_lines = 1\n", "newsdawn.ini:2: bad value \"1\" for fulltext_lines"},
       {"[feeds]\nfulltext_max = -1\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nfulltext_deadline = 0\n", "newsdawn.ini:2: bad value \"0\" for fulltext_deadline"},
       {"[feeds]\nallow_private = 10.0.0.0/8 http://x/\n", "newsdawn.ini:2: bad value \"10.0.0.0/8 http://x/\" for allow_private: \"http://x/\""},
       {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
   };
