@@ -40,6 +40,12 @@ class PageServer(FeedServer):
                 h.wfile.flush()
                 time.sleep(0.2)
             return
+        if h.path.startswith("/late/"):
+            time.sleep(float(h.path[6:]))
+            with open(os.path.join(RULES, "article-element.html"), "rb") as f:
+                return self.send(h, 200, f.read(), "text/html")
+        if h.path == "/slow-to-read":
+            return self.send(h, 200, SLOW_TO_READ, "text/html")
         if h.path == "/bigpage":
             h.send_response(200)
             h.send_header("Content-Type", "text/html; charset=utf-8")
@@ -52,6 +58,11 @@ class PageServer(FeedServer):
             return
         return super().route(h)
 
+
+# A page whose article takes the extraction seconds to find: a long title and many headings.
+SLOW_TO_READ = ('<html><head><meta property="og:title" content="%s"><title>%s</title></head><body><article>%s'
+                '</article></body></html>' % ("x" * 100000, "x" * 100000,
+                                             "".join("<h2>%s %d</h2><p>text</p>" % ("x" * 50, n) for n in range(3000)))).encode()
 
 SUMMARY = "A short summary of the story, from the feed [...]"
 LONG = " ".join("This feed gives the whole story itself, sentence after sentence, word %d." % n for n in range(12))
@@ -232,6 +243,17 @@ class SlowHosts(unittest.TestCase):
             out = self.run_folder("timeout = 30\nhost_connections = 6\nfulltext_deadline = 1.5")
             self.assertEqual(len(self.drips()) - before, 6, run)
             self.assertEqual(sum("not in by the deadline; the feed's text stays" in line for line in out), 6, out)
+
+    def test_a_page_slow_to_read_does_not_hold_back_the_others(self):
+        # The slow page is in first; the other arrives while its article is looked for, well within
+        # its timeout.
+        self.slow.alternates["late"] = summaries_feed(self.slow, "Late", ["/late/1"])
+        self.fast.alternates["hard"] = summaries_feed(self.fast, "Hard", ["/slow-to-read"])
+        folder = make_folder(self, "[feeds]\ntimeout = 2.5\nheadline = %s\nnews = %s\nfulltext = on\n"
+                             % (self.fast.url("/alternate/hard"), self.slow.url("/alternate/late")))
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Owners of twelve caf", story_texts(read(folder, "news.nws"), self)["Late 0"], result.stdout.decode())
 
 
 class ArticleCommand(unittest.TestCase):
