@@ -18,7 +18,7 @@ constexpr std::array<std::uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0, 0, 0, 0, 
 
 bool InRange(const std::array<std::uint8_t, 16>& bytes, const std::array<std::uint8_t, 16>& start, int bits) {
   for (int i = 0; i < 16 && bits > 0; ++i, bits -= 8) {
-    const std::uint8_t mask = bits >= 8 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - bits));
+    const auto mask = static_cast<std::uint8_t>(bits >= 8 ? 0xFF : (0xFF << (8 - bits)) & 0xFF);
     if ((bytes[static_cast<std::size_t>(i)] & mask) != (start[static_cast<std::size_t>(i)] & mask)) return false;
   }
   return true;

@@ -274,7 +274,10 @@ void ArticleRound::Fetch(const FetchLimits& feedLimits, std::chrono::millisecond
     if (worker.Wait(static_cast<int>(std::min<long long>(left.count() + 1, 1000)))) take();
   }
   // Pages not in by the deadline leave their stories' summaries until a later run.
-  if (outstanding > 0) detail("articles: " + std::to_string(outstanding) + " not in by the deadline; their stories keep the feed's text");
+  if (outstanding > 0) {
+    failed += outstanding;
+    detail("articles: " + Plural(outstanding, "page", "pages") + " not read by the deadline; their stories keep the feed's text");
+  }
   for (auto& [category, links] : waiting_) {
     if (links.empty()) continue;
     links.clear();
