@@ -193,6 +193,18 @@ bool AllowedAddresses::AllowsAddress(const IpAddress& address) const {
   return std::any_of(ranges_.begin(), ranges_.end(), [&](const Range& r) { return InRange(address.bytes, r.start.bytes, r.bits); });
 }
 
+std::string_view RefusedKind(const ConnectRule& rule, const IpAddress& address, std::string_view url, bool& privateOrigin) {
+  const std::string_view kind = NonPublicKind(address);
+  if (kind.empty()) return {};
+  if (rule.allowed && (rule.allowed->AllowsAddress(address) || rule.allowed->AllowsHost(UrlHost(url)))) return {};
+  if (!rule.trustedOrigin.empty() && OriginOf(url) == rule.trustedOrigin) {
+    privateOrigin = true;
+    return {};
+  }
+  if (rule.followsOwnOrigin && privateOrigin) return {};
+  return kind;
+}
+
 std::string OriginOf(std::string_view url) {
   const auto scheme = url.find("://");
   if (scheme == std::string_view::npos || scheme == 0) return {};

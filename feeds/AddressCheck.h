@@ -49,6 +49,19 @@ class AllowedAddresses {
   std::vector<Range> ranges_;
 };
 
+// Where one request may connect besides public addresses: the hosts and ranges the sysop allows,
+// its trusted origin at any address (a feed's own; a page's feed's, when that feed is on a
+// non-public address), and, for a feed found on a non-public address, its redirects anywhere.
+struct ConnectRule {
+  std::string trustedOrigin;      // see OriginOf; empty: none
+  bool followsOwnOrigin = false;  // a feed: its redirects go where its own origin was
+  const AllowedAddresses* allowed = nullptr;
+};
+
+// Why a request now at `url` may not connect to `address` (its NonPublicKind), or empty when it may.
+// `privateOrigin` is set once the trusted origin is reached on a non-public address.
+std::string_view RefusedKind(const ConnectRule& rule, const IpAddress& address, std::string_view url, bool& privateOrigin);
+
 // "http://Example.org:80/x" -> "http://example.org:80": the scheme, host and port, lower-cased, the
 // port always written; empty when the address has no host.
 std::string OriginOf(std::string_view url);

@@ -83,9 +83,7 @@ struct Transfer {
   bool added = false;  // to the multi handle
   char error[CURL_ERROR_SIZE] = {};
   // Where it may connect (see FetchRequest), and the first address it was kept from.
-  std::string trustedOrigin;
-  bool followsOwnOrigin = false;
-  const AllowedAddresses* allowed = nullptr;
+  ConnectRule rule;
   std::string refused;
   std::string_view refusedKind;
 
@@ -100,18 +98,11 @@ bool Transfer::MayConnect(const std::optional<IpAddress>& address) {
     }
     return false;
   }
-  const std::string_view kind = NonPublicKind(*address);
-  if (kind.empty()) return true;
   // The address being fetched now: the request's, or the redirect's that is being followed.
   char* url = nullptr;
   curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &url);
-  const std::string_view now = url ? url : "";
-  if (allowed && (allowed->AllowsAddress(*address) || allowed->AllowsHost(UrlHost(now)))) return true;
-  if (!trustedOrigin.empty() && OriginOf(now) == trustedOrigin) {
-    result.privateOrigin = true;
-    return true;
-  }
-  if (followsOwnOrigin && result.privateOrigin) return true;
+  const std::string_view kind = RefusedKind(rule, *address, url ? url : "", result.privateOrigin);
+  if (kind.empty()) return true;
   if (refused.empty()) {
     refused = address->Text();
     refusedKind = kind;
@@ -426,9 +417,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     t->makeSink = &makeSink;
     t->maxBytes = limits.maxBytes;
     t->easy.reset(curl_easy_init());
-    t->trustedOrigin = requests[i].trustedOrigin;
-    t->followsOwnOrigin = requests[i].followsOwnOrigin;
-    t->allowed = &limits.allowed;
+    t->rule = {requests[i].trustedOrigin, requests[i].followsOwnOrigin, &limits.allowed};
     curl_slist* list = curl_slist_append(nullptr, "Accept: application/rss+xml, application/atom+xml, application/rdf+xml, "
                                                   "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8");
     if (!requests[i].etag.empty()) list = curl_slist_append(list, ("If-None-Match: " + requests[i].etag).c_str());

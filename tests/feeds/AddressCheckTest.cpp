@@ -72,6 +72,44 @@ TEST(AddressCheck, TheSysopsHostsAndRanges) {
   }
 }
 
+TEST(AddressCheck, WhereARequestMayConnect) {
+  AllowedAddresses allowed;
+  ASSERT_TRUE(allowed.Add("intranet.lan 10.9.0.0/16", nullptr));
+  const ConnectRule feed{"http://127.0.0.77:80", true, &allowed};
+  const ConnectRule publicFeed{"https://news.example:443", true, &allowed};
+  const ConnectRule page{"", false, &allowed};
+  const ConnectRule pageOfPrivateFeed{"http://127.0.0.77:80", false, &allowed};
+  struct Case {
+    const ConnectRule* rule;
+    bool privateBefore;
+    const char* address;
+    const char* url;
+    const char* refused;
+    bool privateAfter;
+  };
+  const Case cases[] = {
+      {&page, false, "93.184.216.34", "http://example.org/", "", false},
+      {&page, false, "127.0.0.88", "http://127.0.0.88/secret", "loopback", false},
+      {&page, false, "10.9.1.1", "http://10.9.1.1/", "", false},           // an allowed range
+      {&page, false, "192.168.1.1", "http://Intranet.lan/", "", false},    // an allowed host
+      {&page, false, "192.168.1.1", "http://other.lan/", "private", false},
+      {&pageOfPrivateFeed, false, "127.0.0.77", "http://127.0.0.77/story", "", true},
+      {&pageOfPrivateFeed, false, "127.0.0.77", "http://127.0.0.77:8080/story", "loopback", false},  // another port
+      {&pageOfPrivateFeed, true, "127.0.0.88", "http://127.0.0.88/", "loopback", true},  // a page's redirect
+      // A feed on a non-public address: its redirects may follow it there; a public one's may not.
+      {&feed, false, "127.0.0.77", "http://127.0.0.77/feed", "", true},
+      {&feed, true, "10.0.0.5", "http://10.0.0.5/feed", "", true},
+      {&publicFeed, false, "151.101.1.1", "https://news.example/feed", "", false},
+      {&publicFeed, false, "169.254.169.254", "http://169.254.169.254/latest/", "link-local", false},
+      {&publicFeed, false, "127.0.0.1", "https://news.example/feed", "", true},  // the sysop's own choice of name
+  };
+  for (const Case& c : cases) {
+    bool privateOrigin = c.privateBefore;
+    EXPECT_EQ(RefusedKind(*c.rule, *IpAddress::Parse(c.address), c.url, privateOrigin), c.refused) << c.address << " " << c.url;
+    EXPECT_EQ(privateOrigin, c.privateAfter) << c.address << " " << c.url;
+  }
+}
+
 TEST(AddressCheck, OriginsAndHosts) {
   const std::pair<const char*, const char*> cases[] = {
       {"http://Example.ORG/feed", "http://example.org:80"},
