@@ -59,13 +59,14 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
   }
 }
 
-// "2 refused: 127.0.0.1 (loopback), 10.0.0.5 (private)", the first few addresses of many.
+// "refused: 127.0.0.1 (loopback), 10.0.0.5 (private)": the addresses pages were kept from, the
+// first few of many.
 std::string RefusedList(const std::vector<std::string>& addresses) {
   constexpr std::size_t kShown = 4;
-  std::string out;
+  std::string out = "refused: ";
   for (std::size_t i = 0; i < addresses.size() && i < kShown; ++i) out += (i ? ", " : "") + addresses[i];
   if (addresses.size() > kShown) out += ", ...";
-  return std::to_string(addresses.size()) + " refused: " + out;
+  return out;
 }
 
 std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
