@@ -97,6 +97,13 @@ class InternalPages(unittest.TestCase):
         for title in ("As a number", "As IPv6"):
             self.assertTrue(stories[title].startswith("Summary of the story"), (title, stories[title]))
 
+    def test_a_feed_on_an_internal_address_may_redirect_to_another(self):
+        before = len(self.requests(self.other))
+        folder = make_folder(self, "[feeds]\nheadline = %s\n" % self.feed_server.url("/goto/" + self.other.url("/f/rss2.xml")))
+        result = run_tool(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.requests(self.other)[before:], ["/f/rss2.xml"])
+
     def test_a_connection_kept_open_for_one_feeds_page_is_not_lent_to_anothers(self):
         # One connection per host: the second page waits for the first's connection, kept open. A
         # libcurl without a check before each request (the stand-in's "prereq") keeps no connection.
