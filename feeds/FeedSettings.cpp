@@ -131,6 +131,12 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       } else {
         bad("a whole number from 0 to " + std::to_string(kMaxStories));
       }
+    } else if (key == "fulltext_deadline") {
+      if (const auto value = Seconds(entry.value)) {
+        config.fullTextDeadline = *value;
+      } else {
+        bad("seconds, such as 120 or 2.5");
+      }
     } else if (key == "connect_timeout" || key == "timeout") {
       const auto value = Seconds(entry.value);
       if (!value) {
@@ -150,6 +156,10 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       } else {
         bad("a whole number from 1 to 16");
       }
+    } else if (key == "allow_private") {
+      if (std::string word; !config.allowed.Add(entry.value, &word)) {
+        bad("\"" + word + "\" is neither a host name nor an address or range such as 192.168.1.0/24 or fd00::/8");
+      }
     } else if (key == "time_zone") {
       if (KnownTimeZone(entry.value)) {
         config.timeZone = entry.value;
@@ -159,7 +169,7 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     } else {
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
                         "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections, "
-                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines or fulltext_max");
+                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max, fulltext_deadline or allow_private");
     }
   }
   for (std::size_t c = 0; c < config.stories.size(); ++c) {

@@ -15,6 +15,8 @@
 //   technol.fulltext = on                      ; one category's
 //   fulltext_lines = 200                       ; the most lines one story's whole text takes
 //   fulltext_max = 30                          ; pages fetched per category per run
+//   fulltext_deadline = 120                    ; seconds the pages of a run may take in all
+//   allow_private = 192.168.1.0/24 intranet.lan ; hosts and ranges that may be reached though not public
 #pragma once
 
 #include <array>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "feeds/AddressCheck.h"
 #include "shared/Settings.h"
 
 namespace nd::feeds {
@@ -32,6 +35,7 @@ inline constexpr int kDefaultStories = 20;
 inline constexpr int kMaxStories = 500;
 inline constexpr int kDefaultFullTextLines = 200;
 inline constexpr int kDefaultFullTextMax = 30;
+inline constexpr std::chrono::seconds kDefaultFullTextDeadline{120};
 
 struct FeedSource {
   std::string url;
@@ -50,6 +54,8 @@ struct FeedsConfig {
   std::array<bool, 19> fullText{};              // per category: fetch the article behind short stories
   int fullTextLines = kDefaultFullTextLines;
   int fullTextMax = kDefaultFullTextMax;
+  std::chrono::milliseconds fullTextDeadline = kDefaultFullTextDeadline;
+  AllowedAddresses allowed;  // allow_private: hosts and ranges that may be reached though not public
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.

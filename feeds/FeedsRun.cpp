@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "feeds/AddressCheck.h"
 #include "feeds/Categories.h"
 #include "feeds/FeedDates.h"
 #include "feeds/FeedParser.h"
@@ -57,6 +58,16 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
     for (const auto& category : kNewsCategories) ours = ours || SameNoCase(base, category.fileName);
     if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
   }
+}
+
+// "refused: 127.0.0.1 (loopback), 10.0.0.5 (private)": the addresses pages were kept from, the
+// first few of many.
+std::string RefusedList(const std::vector<std::string>& addresses) {
+  constexpr std::size_t kShown = 4;
+  std::string out = "refused: ";
+  for (std::size_t i = 0; i < addresses.size() && i < kShown; ++i) out += (i ? ", " : "") + addresses[i];
+  if (addresses.size() > kShown) out += ", ...";
+  return out;
 }
 
 std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
@@ -107,6 +118,7 @@ struct FeedSink : BodySink {
 struct FeedRun {
   const FeedSource* source = nullptr;
   bool read = false;  // read this run (200 or 304)
+  bool privateOrigin = false;  // its address is not public: its pages on its origin may be fetched
   std::optional<FeedMemory> memory;
 };
 
@@ -195,7 +207,8 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto fetchedAt = static_cast<std::int64_t>(std::time(nullptr));
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
     runs[i].source = &config.feeds[i];
-    FetchRequest request{config.feeds[i].url, {}, {}};
+    // The sysop chose the feed's address: its own origin may be anywhere.
+    FetchRequest request{config.feeds[i].url, {}, {}, OriginOf(config.feeds[i].url), true};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
       runs[i].memory = std::move(it->second);
       SettleFutureDates(runs[i].memory->feed.items, {}, fetchedAt);  // a state an older run left
@@ -211,12 +224,13 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   InitFeedParsing();
   std::size_t feedFailures = 0;
-  const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections};
+  const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections, config.allowed};
   auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
     return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)), runs[i].source->url);
   };
   FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
     FeedRun& run = runs[i];
+    run.privateOrigin = result.privateOrigin;
     const std::string shown = ShownAddress(run.source->url);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
@@ -270,6 +284,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   struct Kept {
     std::size_t category;
     std::vector<Story> stories;
+    std::vector<std::string> origins;  // per story: the origin its page may be on at a non-public address
   };
   std::vector<Kept> kept;
   for (std::size_t c = 0; c < kNewsCategories.size(); ++c) {
@@ -295,7 +310,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       continue;
     }
     KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
-    Kept& k = kept.emplace_back(Kept{c, {}});
+    Kept& k = kept.emplace_back(Kept{c, {}, {}});
     k.stories.reserve(items.size());
     for (const FeedItem& item : items) {
       const FeedRun& run = *sources[item.order >> 32];
@@ -308,6 +323,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       story.date = item.date;
       story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
       story.link = UsableLink(item.link, run.source->url);
+      k.origins.push_back(run.privateOrigin ? OriginOf(run.source->url) : std::string());
     }
   }
 
@@ -318,14 +334,15 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
-    for (const Story& story : k.stories) {
-      if (PageAddress(story.link)) articles.Want(k.category, story.link, story.text);
+    for (std::size_t n = 0; n < k.stories.size(); ++n) {
+      const Story& story = k.stories[n];
+      if (PageAddress(story.link)) articles.Want(k.category, story.link, story.text, k.origins[n]);
     }
   }
-  articles.Fetch(limits, [&](const std::string& line) { report.Detail(line); });
-
+  // A category's file is written as soon as its pages are in: at once for most, after its pages
+  // (or the article round's deadline) for those with full text.
   std::size_t written = 0;
-  for (Kept& k : kept) {
+  auto write = [&](Kept& k) {
     const std::size_t c = k.category;
     const std::string fileName(kNewsCategories[c].fileName);
     std::vector<std::vector<std::string>> stories;
@@ -346,15 +363,23 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         for (const auto& story : stories) out << "  " << terminal.ShownCp437(story.front()) << '\n';
       }
       ++written;
-      continue;
+      return;
     }
     if (const std::string problem = ReplaceFile(options.folder, target, text); !problem.empty()) {
       report.Failure(target + ": " + problem + "; the old file stays");
-      continue;
+      return;
     }
     ++written;
     report.Detail("wrote " + target + ": " + count);
+  };
+  for (Kept& k : kept) {
+    if (!articles.Waits(k.category)) write(k);
   }
+  articles.Fetch(limits, config.fullTextDeadline, [&](const std::string& line) { report.Detail(line); }, [&](std::size_t category) {
+    for (Kept& k : kept) {
+      if (k.category == category) write(k);
+    }
+  });
 
   if (!options.dryRun) {
     FeedStates next;
@@ -384,6 +409,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";
+      if (!articles.refused.empty()) (options.verbose ? out : err) << " (" << RefusedList(articles.refused) << ")";
     }
     (options.verbose ? out : err) << '\n';
   }

@@ -1,7 +1,10 @@
 #include "feeds/Fetcher.h"
 
+// CURLOPT_PROTOCOLS is what a libcurl older than 7.85 has instead of CURLOPT_PROTOCOLS_STR.
+#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "feeds/CurlLibrary.h"
 #include "shared/AsciiCase.h"
@@ -76,8 +80,50 @@ struct Transfer {
   std::string contentType;
   FetchResult result;
   std::chrono::steady_clock::time_point started;
+  bool added = false;  // to the multi handle
   char error[CURL_ERROR_SIZE] = {};
+  // Where it may connect (see FetchRequest), and the first address it was kept from.
+  ConnectRule rule;
+  std::string refused;
+  std::string_view refusedKind;
+
+  bool MayConnect(const std::optional<IpAddress>& address);
 };
+
+bool Transfer::MayConnect(const std::optional<IpAddress>& address) {
+  if (!address) {
+    if (refused.empty()) {
+      refused = "an address";
+      refusedKind = "not IP";
+    }
+    return false;
+  }
+  // The address being fetched now: the request's, or the redirect's that is being followed.
+  char* url = nullptr;
+  curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &url);
+  const std::string_view kind = RefusedKind(rule, *address, url ? url : "", result.privateOrigin);
+  if (kind.empty()) return true;
+  if (refused.empty()) {
+    refused = address->Text();
+    refusedKind = kind;
+  }
+  return false;
+}
+
+// Every connection libcurl makes goes through here, so that an address is checked where it is
+// connected to, whatever name or redirect led to it.
+curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  if (purpose != CURLSOCKTYPE_IPCXN || !t->MayConnect(IpAddress::From(&address->addr))) return CURL_SOCKET_BAD;
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Before each request, on a new connection or one kept from an earlier transfer (which was checked
+// for that transfer, not this one).
+int OnPrerequest(void* user, char* primaryIp, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->MayConnect(IpAddress::Parse(primaryIp ? primaryIp : "")) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -127,7 +173,12 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
   long http = 0;
   curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &http);
-  if (code == CURLE_OK) {
+  if (code != CURLE_OK && !t.refused.empty() && (code == CURLE_COULDNT_CONNECT || code == CURLE_ABORTED_BY_CALLBACK)) {
+    // Not lasting: the sysop may allow the address yet.
+    r.status = FetchStatus::Failed;
+    r.reason = "refused: " + t.refused + " is " + std::string(t.refusedKind) + ", not a public address";
+    r.refusedAddress = t.refused + " (" + std::string(t.refusedKind) + ")";
+  } else if (code == CURLE_OK) {
     if (http == 304) {
       r.status = FetchStatus::NotModified;
       t.sink.reset();
@@ -266,6 +317,56 @@ void ReadFile(std::size_t index, const FetchRequest& request, const FetchLimits&
   finish();
 }
 
+// Sets a transfer's options, each checked: libcurl ignores none of them silently, but an older one
+// lacks some, and one that failed would lift a limit (to http and https, the redirects, the size,
+// the time, the address check). Empty, or why the request cannot be made.
+std::string Configure(Transfer& t, const FetchRequest& request, const FetchLimits& limits, const std::string& agent) {
+  CURL* e = t.easy.get();
+  if (!e) return "libcurl did not start a transfer";
+  std::string problem;
+  auto set = [&](CURLoption option, const char* name, auto value) {
+    if (!problem.empty()) return;
+    if (const CURLcode code = curl_easy_setopt(e, option, value); code != CURLE_OK) {
+      problem = std::string("libcurl cannot set ") + name + " (" + curl_easy_strerror(code) + "): not fetched";
+    }
+  };
+  set(CURLOPT_PRIVATE, "CURLOPT_PRIVATE", static_cast<void*>(&t));
+  set(CURLOPT_URL, "CURLOPT_URL", request.url.c_str());
+  // http and https only, for the request and its redirects: by name from libcurl 7.85, by number before.
+  for (const auto& [byName, byNumber] : {std::pair{CURLOPT_PROTOCOLS_STR, CURLOPT_PROTOCOLS},
+                                         std::pair{CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS}}) {
+    if (curl_easy_setopt(e, byName, "http,https") != CURLE_OK &&
+        curl_easy_setopt(e, byNumber, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) != CURLE_OK && problem.empty()) {
+      problem = "this libcurl cannot keep fetching to http and https: not fetched";
+    }
+  }
+  set(CURLOPT_OPENSOCKETFUNCTION, "CURLOPT_OPENSOCKETFUNCTION", OnOpenSocket);
+  set(CURLOPT_OPENSOCKETDATA, "CURLOPT_OPENSOCKETDATA", static_cast<void*>(&t));
+  // A connection kept open by another transfer was checked for that one: each request is checked
+  // again before it is sent, or, with a libcurl older than 7.80, no connection is kept for another.
+  if (curl_easy_setopt(e, CURLOPT_PREREQDATA, static_cast<void*>(&t)) != CURLE_OK ||
+      curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnPrerequest) != CURLE_OK) {
+    set(CURLOPT_FORBID_REUSE, "CURLOPT_FORBID_REUSE", 1L);
+  }
+  set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 1L);
+  set(CURLOPT_MAXREDIRS, "CURLOPT_MAXREDIRS", kMaxRedirects);
+  set(CURLOPT_CONNECTTIMEOUT_MS, "CURLOPT_CONNECTTIMEOUT_MS", static_cast<long>(limits.connectTimeout.count()));
+  set(CURLOPT_TIMEOUT_MS, "CURLOPT_TIMEOUT_MS", static_cast<long>(limits.timeout.count()));
+  set(CURLOPT_MAXFILESIZE_LARGE, "CURLOPT_MAXFILESIZE_LARGE", static_cast<curl_off_t>(limits.maxBytes));
+  set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+  set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", OnBody);
+  set(CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", static_cast<void*>(&t));
+  set(CURLOPT_HEADERFUNCTION, "CURLOPT_HEADERFUNCTION", OnHeader);
+  set(CURLOPT_HEADERDATA, "CURLOPT_HEADERDATA", static_cast<void*>(&t));
+  set(CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER", t.headers.get());
+  if (!problem.empty()) return problem;
+  // What only makes a request kinder: without them it is still within its limits.
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
+  return {};
+}
+
 }  // namespace
 
 std::string UserAgent() {
@@ -286,7 +387,7 @@ std::string ShownAddress(const std::string& url) {
 }
 
 void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& makeSink,
-              const FetchDone& done) {
+              const FetchDone& done, const FetchCompanion* companion) {
   std::vector<std::size_t> network;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (StartsWithNoCase(requests[i].url, "file://")) {
@@ -316,24 +417,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     t->makeSink = &makeSink;
     t->maxBytes = limits.maxBytes;
     t->easy.reset(curl_easy_init());
-    CURL* e = t->easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, requests[i].url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    t->rule = {requests[i].trustedOrigin, requests[i].followsOwnOrigin, &limits.allowed};
     curl_slist* list = curl_slist_append(nullptr, "Accept: application/rss+xml, application/atom+xml, application/rdf+xml, "
                                                   "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8");
     if (!requests[i].etag.empty()) list = curl_slist_append(list, ("If-None-Match: " + requests[i].etag).c_str());
@@ -341,7 +425,12 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       list = curl_slist_append(list, ("If-Modified-Since: " + requests[i].lastModified).c_str());
     }
     t->headers.reset(list);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    if (std::string problem = Configure(*t, requests[i], limits, agent); !problem.empty()) {
+      FetchResult failed;
+      failed.reason = std::move(problem);
+      done(i, std::move(failed), nullptr);
+      continue;
+    }
     transfers.push_back(std::move(t));
   }
   // A transfer joins the multi handle only when its host has a free connection: libcurl times a
@@ -352,23 +441,45 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   std::deque<std::size_t> waiting;
   for (const FetchRequest& request : requests) hosts.push_back(HostKey(request.url));  // by the request's index
   for (std::size_t k = 0; k < transfers.size(); ++k) waiting.push_back(k);
+  std::set<std::string> givenUp;  // hosts that timed out
+  std::size_t finished = 0;
+  // A transfer that ends before libcurl finished it: not begun, or cut off by the deadline.
+  auto endEarly = [&](Transfer& t, std::string reason) {
+    if (t.added) {
+      curl_multi_remove_handle(multi.get(), t.easy.get());
+      if (const std::string& host = hosts[t.index]; !host.empty()) --active[host];
+    }
+    FetchResult failed;
+    failed.reason = std::move(reason);
+    if (t.added) failed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
+    t.easy.reset();
+    t.sink.reset();
+    t.headers.reset();
+    ++finished;
+    done(t.index, std::move(failed), nullptr);
+  };
   auto startWhatMay = [&] {
     for (auto it = waiting.begin(); it != waiting.end();) {
       const std::string& host = hosts[transfers[*it]->index];
+      Transfer& t = *transfers[*it];
+      if (!host.empty() && givenUp.contains(host)) {
+        it = waiting.erase(it);
+        endEarly(t, "not asked: " + host + " timed out on an earlier one");
+        continue;
+      }
       if (!host.empty() && active[host] >= limits.hostConnections) {
         ++it;
         continue;
       }
       if (!host.empty()) ++active[host];
-      Transfer& t = *transfers[*it];
       t.started = std::chrono::steady_clock::now();
+      t.added = true;
       curl_multi_add_handle(multi.get(), t.easy.get());
       it = waiting.erase(it);
     }
   };
   startWhatMay();
   int running = 0;
-  std::size_t finished = 0;
   while (finished < transfers.size()) {
     curl_multi_perform(multi.get(), &running);
     int queued = 0;
@@ -378,18 +489,32 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
       const CURLcode code = message->data.result;
       curl_multi_remove_handle(multi.get(), message->easy_handle);
+      t->added = false;
       Finish(*t, code, limits);
       ++finished;
       t->easy.reset();
+      const std::string& host = hosts[t->index];
+      if (limits.giveUpSlowHosts && code == CURLE_OPERATION_TIMEDOUT && !host.empty()) givenUp.insert(host);
       done(t->index, std::move(t->result), std::move(t->sink));
       t->result = FetchResult{};
       t->headers.reset();
-      if (const std::string& host = hosts[t->index]; !host.empty()) --active[host];
+      if (!host.empty()) --active[host];
       startWhatMay();
     }
     if (finished == transfers.size()) break;
-    // One wait for any transfer's socket or libcurl's next timer.
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= limits.deadline) {
+      for (const auto& t : transfers) {
+        if (t->easy) endEarly(*t, "not in by the deadline");
+      }
+      break;
+    }
+    // One wait for any transfer's socket, libcurl's next timer, the companion's descriptor or the
+    // deadline.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limits.deadline - now).count() + 1;
+    curl_waitfd extra{companion ? companion->fd : -1, CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(multi.get(), companion ? &extra : nullptr, companion ? 1 : 0, static_cast<int>(std::min<long long>(left, 1000)), nullptr);
+    if (companion && (extra.revents & CURL_WAIT_POLLIN)) companion->ready();
   }
 }
 

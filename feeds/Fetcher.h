@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "feeds/AddressCheck.h"
 #include "shared/UniqueFd.h"
 
 namespace nd::feeds {
@@ -18,6 +19,12 @@ struct FetchRequest {
   std::string url;
   std::string etag;          // sent as If-None-Match
   std::string lastModified;  // sent as If-Modified-Since
+  // Where the request may connect besides public addresses (and those the sysop allows): its
+  // trusted origin ("http://host:port", see OriginOf) at any address. A feed trusts its own origin,
+  // the sysop's choice; a page the origin of its feed when that feed was on a non-public address.
+  std::string trustedOrigin;
+  // A feed's redirects elsewhere may reach a non-public address when its own origin was on one.
+  bool followsOwnOrigin = false;
 };
 
 struct FetchLimits {
@@ -25,6 +32,19 @@ struct FetchLimits {
   std::chrono::milliseconds timeout{30'000};
   std::size_t maxBytes = 8u * 1024 * 1024;  // decoded bytes
   long hostConnections = 2;
+  AllowedAddresses allowed;  // hosts and ranges the sysop allows although they are not public
+  // When every request still going ends, failed ("not in by the deadline"); none by default.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // A host that timed out once is not asked again in the same fetch: its requests still waiting
+  // fail at once (as what asking again may mend), so one dead host is not waited for request after
+  // request.
+  bool giveUpSlowHosts = false;
+};
+
+// A descriptor a fetch also waits on (a worker's results, say), and what to do when it is readable.
+struct FetchCompanion {
+  int fd = -1;
+  std::function<void()> ready;
 };
 
 enum class FetchStatus { Ok, NotModified, Failed };
@@ -38,6 +58,8 @@ struct FetchResult {
   std::string reason;    // why it failed, in a few words
   bool lasting = false;  // a failure asking again will not mend (4xx, too large, a refused redirect)
   double seconds = 0;
+  bool privateOrigin = false;  // its trusted origin was reached on a non-public address
+  std::string refusedAddress;  // "127.0.0.1 (loopback)": the address a failed request was kept from
 };
 
 // "newsdawn-feeds/1.0.0 (...)".
@@ -65,8 +87,10 @@ using FetchDone = std::function<void(std::size_t index, FetchResult&&, std::uniq
 
 // Fetches every request at once. Redirects are followed at most 5 times and only to http and https;
 // a feed address itself may also be a file: address, which is read here without libcurl and must
-// name a regular file.
+// name a regular file. Every connection, each redirect's and each address a name resolves to, is
+// checked on the address it goes to: a non-public one (see NonPublicKind) only as the request and
+// the limits allow. A request whose limits libcurl cannot keep is not fetched.
 void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits, const SinkMaker& sink,
-              const FetchDone& done);
+              const FetchDone& done, const FetchCompanion* companion = nullptr);
 
 }  // namespace nd::feeds

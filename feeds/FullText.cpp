@@ -8,6 +8,7 @@
 
 #include "feeds/ArticleExtract.h"
 #include "feeds/FeedState.h"
+#include "feeds/PageWorker.h"
 #include "feeds/StoryText.h"
 #include "shared/AsciiCase.h"
 
@@ -176,7 +177,8 @@ std::vector<Paragraph> CutToLines(const std::vector<Paragraph>& text, std::size_
 ArticleRound::ArticleRound(ArticleCache cache, std::size_t perCategory, std::int64_t now)
     : cache_(std::move(cache)), perCategory_(perCategory), now_(now) {}
 
-void ArticleRound::Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary) {
+void ArticleRound::Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary,
+                        const std::string& trustedOrigin) {
   any_ = true;
   if (!OnlyASummary(summary)) return;
   const bool first = seen_.insert(link).second;
@@ -185,51 +187,109 @@ void ArticleRound::Want(std::size_t category, const std::string& link, const std
     it->second.used = now_;
     return;
   }
-  if (std::find(toFetch_.begin(), toFetch_.end(), link) != toFetch_.end()) return;
+  if (!trustedOrigin.empty()) trusted_.emplace(link, trustedOrigin);
+  if (std::find(toFetch_.begin(), toFetch_.end(), link) != toFetch_.end()) {
+    waiting_[category].insert(link);  // another category's page: this one waits for it too
+    return;
+  }
   // Later stories keep their summaries until a later run.
   if (asked_[category] >= perCategory_) return;
   ++asked_[category];
   toFetch_.push_back(link);
+  waiting_[category].insert(link);
 }
 
-void ArticleRound::Fetch(const FetchLimits& feedLimits, const std::function<void(const std::string&)>& detail) {
+bool ArticleRound::Waits(std::size_t category) const {
+  const auto it = waiting_.find(category);
+  return it != waiting_.end() && !it->second.empty();
+}
+
+void ArticleRound::Fetch(const FetchLimits& feedLimits, std::chrono::milliseconds roundTime,
+                         const std::function<void(const std::string&)>& detail, const std::function<void(std::size_t)>& ready) {
   if (toFetch_.empty()) return;
   FetchLimits limits = feedLimits;
   limits.maxBytes = std::min(limits.maxBytes, kMaxPageFetchBytes);
+  limits.deadline = std::chrono::steady_clock::now() + roundTime;
+  limits.giveUpSlowHosts = true;
   std::vector<FetchRequest> requests;
-  for (const std::string& link : toFetch_) requests.push_back({link, {}, {}});
+  for (const std::string& link : toFetch_) {
+    const auto trusted = trusted_.find(link);
+    requests.push_back({link, {}, {}, trusted == trusted_.end() ? std::string() : trusted->second, false});
+  }
   auto makeSink = [](std::size_t, const std::string& charset) -> std::unique_ptr<BodySink> {
     return std::make_unique<PageSink>(charset);
   };
+  // A page is in once it failed or its article was looked for; its categories wait for no more.
+  std::size_t outstanding = toFetch_.size();
+  auto in = [&](const std::string& link) {
+    --outstanding;
+    for (auto& [category, links] : waiting_) {
+      if (links.erase(link) > 0 && links.empty()) ready(category);
+    }
+  };
+  struct Fetched {
+    std::size_t bytes = 0;
+    double seconds = 0;
+  };
+  std::vector<Fetched> fetchedPages(toFetch_.size());
+  PageWorker worker;
+  auto take = [&] {
+    for (PageWorker::Article& article : worker.Take()) {
+      const std::string& link = toFetch_[article.index];
+      const std::string shown = "article " + ShownAddress(link) + ": ";
+      const Fetched& page = fetchedPages[article.index];
+      if (article.paragraphs.empty()) {
+        ++failed;
+        cache_[link] = CachedArticle{{}, now_};
+        detail(shown + std::to_string(page.bytes) + " bytes, no article found; the feed's text stays");
+      } else {
+        ++fetched;
+        const std::size_t words = WordCount(article.paragraphs);
+        cache_[link] = CachedArticle{Bounded(std::move(article.paragraphs)), now_};
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f s", page.seconds);
+        detail(shown + std::to_string(page.bytes) + " bytes (" + article.encoding + "), " + Plural(words, "word", "words") +
+               ", " + seconds);
+      }
+      in(link);
+    }
+  };
+  const FetchCompanion companion{worker.ReadyFd(), take};
   FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
     const std::string& link = toFetch_[i];
-    const std::string shown = "article " + ShownAddress(link) + ": ";
     if (result.status != FetchStatus::Ok || !sink) {
       ++failed;
       const std::string reason = result.status == FetchStatus::NotModified ? "answered 304 Not Modified" : result.reason;
       // A failure that asking again will not mend is remembered, so that the page is not asked for
       // again every run; a server that is down or slow is asked again next run.
       if (result.lasting) cache_[link] = CachedArticle{{}, now_};
-      detail(shown + reason + "; the feed's text stays");
+      if (!result.refusedAddress.empty() && std::find(refused.begin(), refused.end(), result.refusedAddress) == refused.end()) {
+        refused.push_back(result.refusedAddress);
+      }
+      detail("article " + ShownAddress(link) + ": " + reason + "; the feed's text stays");
+      in(link);
       return;
     }
+    // The article is looked for on the worker's thread, while the other pages go on arriving.
+    fetchedPages[i] = {result.bytes, result.seconds};
     auto& page = static_cast<PageSink&>(*sink);
-    std::string encoding;
-    const std::string html = PageToUtf8(page.bytes, page.charset, &encoding);
-    Article article = ExtractArticle(html, link);
-    if (article.paragraphs.empty()) {
-      ++failed;
-      cache_[link] = CachedArticle{{}, now_};
-      detail(shown + std::to_string(result.bytes) + " bytes, no article found; the feed's text stays");
-      return;
-    }
-    ++fetched;
-    const std::size_t words = WordCount(article.paragraphs);
-    cache_[link] = CachedArticle{Bounded(std::move(article.paragraphs)), now_};
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
-    detail(shown + std::to_string(result.bytes) + " bytes (" + encoding + "), " + Plural(words, "word", "words") + ", " + seconds);
-  });
+    worker.Add({i, link, std::move(page.bytes), std::move(page.charset)});
+  }, &companion);
+  while (outstanding > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limits.deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (worker.Wait(static_cast<int>(std::min<long long>(left.count() + 1, 1000)))) take();
+  }
+  // Pages not in by the deadline leave their stories' summaries until a later run.
+  if (outstanding > 0) {
+    failed += outstanding;
+    detail("articles: " + Plural(outstanding, "page", "pages") + " not read by the deadline; their stories keep the feed's text");
+  }
+  for (auto& [category, links] : waiting_) {
+    if (links.empty()) continue;
+    links.clear();
+    ready(category);
+  }
 }
 
 const std::vector<Paragraph>* ArticleRound::Text(const std::string& link, const std::vector<Paragraph>& summary) const {

@@ -4,6 +4,7 @@
 // fetched once. Whatever goes wrong leaves the story with the feed's own text.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -52,10 +53,19 @@ class ArticleRound {
 
   // A story of `category` whose feed text is `summary` wants the article at `link` (http or https).
   // Cached articles are used as they are; at most `perCategory` pages of a category are fetched.
-  void Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary);
+  // `trustedOrigin` is the origin of the story's feed when that feed is on a non-public address: a
+  // page there may be fetched although its address is not public.
+  void Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary,
+            const std::string& trustedOrigin = {});
 
-  // Fetches every wanted page at once; `detail` gets a line for each (for -v).
-  void Fetch(const FetchLimits& limits, const std::function<void(const std::string&)>& detail);
+  // Whether a category waits for pages of this run.
+  bool Waits(std::size_t category) const;
+
+  // Fetches every wanted page at once, for at most `roundTime`; `detail` gets a line for each (for
+  // -v), `ready` each category that waited, once its pages are in or the time is over (a page not
+  // in by then is asked for again next run). A host that timed out is not waited for again.
+  void Fetch(const FetchLimits& limits, std::chrono::milliseconds roundTime, const std::function<void(const std::string&)>& detail,
+             const std::function<void(std::size_t category)>& ready);
 
   // The article's text for a link, or null when there is none (or it is no longer than `summary`).
   const std::vector<Paragraph>* Text(const std::string& link, const std::vector<Paragraph>& summary) const;
@@ -65,6 +75,7 @@ class ArticleRound {
   std::size_t fetched = 0;  // pages read this run that held an article
   std::size_t reused = 0;   // articles taken from the cache
   std::size_t failed = 0;   // pages that could not be fetched or read, or held no article
+  std::vector<std::string> refused;  // each address a page was kept from, once: "10.0.0.5 (private)"
 
  private:
   ArticleCache cache_;
@@ -74,6 +85,8 @@ class ArticleRound {
   std::map<std::size_t, std::size_t> asked_;  // pages to fetch, per category
   std::set<std::string> seen_;                // links wanted this run
   std::vector<std::string> toFetch_;
+  std::map<std::string, std::string> trusted_;  // by link: the origin its page may be on
+  std::map<std::size_t, std::set<std::string>> waiting_;  // per category: its pages not in yet
 };
 
 }  // namespace nd::feeds

@@ -4,6 +4,7 @@ answers, errors, slow and oversized answers, a gzip bomb and hostile redirects."
 import gzip
 import http.server
 import os
+import socket
 import threading
 import time
 import zlib
@@ -68,7 +69,10 @@ class FeedServer:
                 except (BrokenPipeError, ConnectionResetError):
                     pass
 
-        self.httpd = http.server.ThreadingHTTPServer((host, 0), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
+
+        self.httpd = Server((host, 0), Handler)
         self.httpd.daemon_threads = True
         self.host = host
         self.port = self.httpd.server_address[1]
@@ -76,7 +80,7 @@ class FeedServer:
         self.thread.start()
 
     def url(self, path):
-        return "http://%s:%d%s" % (self.host, self.port, path)
+        return "http://%s:%d%s" % ("[%s]" % self.host if ":" in self.host else self.host, self.port, path)
 
     def close(self):
         self.httpd.shutdown()
@@ -150,6 +154,8 @@ class FeedServer:
             return self.send(h, 302, b"", "text/plain", (("Location", "/redirect-loop?%d" % self.count("loop")),))
         if path.startswith("/redirect-loop?"):
             return self.send(h, 302, b"", "text/plain", (("Location", "/redirect-loop?%d" % self.count("loop")),))
+        if path.startswith("/goto/"):
+            return self.send(h, 302, b"", "text/plain", (("Location", path[6:]),))
         if path.startswith("/redirect/"):
             return self.send(h, 301, b"", "text/plain", (("Location", "/f/" + path[10:]),))
         if path.startswith("/charset/"):

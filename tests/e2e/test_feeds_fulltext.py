@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import unittest
 
 from feed_server import FEEDS, SOURCE, FeedServer, check_news_file
@@ -27,6 +28,24 @@ class PageServer(FeedServer):
                 (os.path.join(CORPUS, os.path.basename(h.path)), "source.html")
             with open(os.path.join(folder, name), "rb") as f:
                 return self.send(h, 200, f.read(), "text/html")
+        if h.path.startswith("/drip/"):
+            # A page that never ends: a byte every fifth of a second until the tool hangs up.
+            h.send_response(200)
+            h.send_header("Content-Type", "text/html")
+            h.send_header("Connection", "close")
+            h.end_headers()
+            h.close_connection = True
+            for _ in range(600):
+                h.wfile.write(b" ")
+                h.wfile.flush()
+                time.sleep(0.2)
+            return
+        if h.path.startswith("/late/"):
+            time.sleep(float(h.path[6:]))
+            with open(os.path.join(RULES, "article-element.html"), "rb") as f:
+                return self.send(h, 200, f.read(), "text/html")
+        if h.path == "/slow-to-read":
+            return self.send(h, 200, SLOW_TO_READ, "text/html")
         if h.path == "/bigpage":
             h.send_response(200)
             h.send_header("Content-Type", "text/html; charset=utf-8")
@@ -39,6 +58,11 @@ class PageServer(FeedServer):
             return
         return super().route(h)
 
+
+# A page whose article takes the extraction seconds to find: a long title and many headings.
+SLOW_TO_READ = ('<html><head><meta property="og:title" content="%s"><title>%s</title></head><body><article>%s'
+                '</article></body></html>' % ("x" * 100000, "x" * 100000,
+                                             "".join("<h2>%s %d</h2><p>text</p>" % ("x" * 50, n) for n in range(3000)))).encode()
 
 SUMMARY = "A short summary of the story, from the feed [...]"
 LONG = " ".join("This feed gives the whole story itself, sentence after sentence, word %d." % n for n in range(12))
@@ -142,6 +166,94 @@ class FullText(unittest.TestCase):
                 break
         else:
             self.fail("no Ars story")
+
+    def test_at_most_fulltext_max_pages_of_a_category_are_fetched(self):
+        pages = ["/page/%d/article-element.html" % n for n in range(4)]
+        items = "".join("<item><title>Story %d</title><link>%s</link><guid>m%d</guid><pubDate>Thu, %02d Dec 2026 10:00:00 GMT"
+                        "</pubDate><description>%s</description></item>" % (n, self.server.url(p), n, 20 - n, SUMMARY)
+                        for n, p in enumerate(pages))
+        self.server.alternates["four"] = ('<?xml version="1.0"?><rss version="2.0"><channel><title>Four</title>%s'
+                                          '</channel></rss>' % items).encode()
+        for most in (0, 2):
+            with self.subTest(fulltext_max=most):
+                before = len(self.page_requests())
+                folder = make_folder(self, "[feeds]\nheadline = %s\nfulltext = on\nfulltext_max = %d\n"
+                                     % (self.server.url("/alternate/four"), most))
+                self.assertEqual(run_tool(folder).returncode, 0)
+                self.assertEqual(sorted(self.page_requests()[before:]), pages[:most])
+                stories = story_texts(read(folder, "headline.nws"), self)
+                for n in range(4):
+                    self.assertEqual(stories["Story %d" % n].startswith(SUMMARY), n >= most, stories["Story %d" % n])
+
+
+def summaries_feed(server, title, paths):
+    items = "".join("<item><title>%s %d</title><link>%s</link><guid>%s</guid><pubDate>Thu, %02d Dec 2026 10:00:00 GMT"
+                    "</pubDate><description>%s</description></item>" % (title, n, server.url(p), server.url(p), 20 - n, SUMMARY)
+                    for n, p in enumerate(paths))
+    return ('<?xml version="1.0"?><rss version="2.0"><channel><title>%s</title>%s</channel></rss>' % (title, items)).encode()
+
+
+class SlowHosts(unittest.TestCase):
+    """One host whose pages drip a byte at a time, another that answers at once."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fast = PageServer()
+        cls.slow = PageServer()
+        cls.fast.alternates["fast"] = summaries_feed(cls.fast, "Fast", ["/page/article-element.html"])
+        cls.slow.alternates["slow"] = summaries_feed(cls.slow, "Slow", ["/drip/%d" % n for n in range(6)])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fast.close()
+        cls.slow.close()
+
+    def drips(self):
+        with self.slow.lock:
+            return [p for p, _ in self.slow.requests if p.startswith("/drip/")]
+
+    def run_folder(self, limits):
+        folder = make_folder(self, "[feeds]\n%s\nheadline = %s\nnews = %s\nfulltext = on\n"
+                             % (limits, self.fast.url("/alternate/fast"), self.slow.url("/alternate/slow")))
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode().splitlines()
+        # The category whose pages are in is written before the slow host's pages are given up.
+        wrote = [n for n, line in enumerate(out) if line.startswith("wrote headline.nws")]
+        first_drip = [n for n, line in enumerate(out) if "/drip/" in line]
+        self.assertTrue(wrote and first_drip and wrote[0] < first_drip[0], out)
+        self.assertIn("Owners of twelve caf", story_texts(read(folder, "headline.nws"), self)["Fast 0"])
+        news = story_texts(read(folder, "news.nws"), self)
+        for n in range(6):
+            self.assertTrue(news["Slow %d" % n].startswith(SUMMARY), news["Slow %d" % n])
+        return out
+
+    def test_a_host_that_timed_out_is_not_waited_for_page_after_page(self):
+        before = len(self.drips())
+        out = self.run_folder("timeout = 1\nhost_connections = 2")
+        # The two pages asked at once time out; the other four are not asked this run.
+        self.assertEqual(len(self.drips()) - before, 2)
+        self.assertEqual(sum("/drip/" in line and ": timed out (" in line for line in out), 2, out)
+        self.assertEqual(sum("not asked: %s timed out on an earlier one" % self.slow.url("") in line for line in out), 4, out)
+        self.assertIn("articles: 1 fetched, 0 from the cache, 6 failed", "\n".join(out))
+
+    def test_the_round_ends_at_its_deadline_and_the_pages_are_asked_again_next_run(self):
+        for run in range(2):
+            before = len(self.drips())
+            out = self.run_folder("timeout = 30\nhost_connections = 6\nfulltext_deadline = 1.5")
+            self.assertEqual(len(self.drips()) - before, 6, run)
+            self.assertEqual(sum("not in by the deadline; the feed's text stays" in line for line in out), 6, out)
+
+    def test_a_page_slow_to_read_does_not_hold_back_the_others(self):
+        # The slow page is in first; the other arrives while its article is looked for, well within
+        # its timeout.
+        self.slow.alternates["late"] = summaries_feed(self.slow, "Late", ["/late/1"])
+        self.fast.alternates["hard"] = summaries_feed(self.fast, "Hard", ["/slow-to-read"])
+        folder = make_folder(self, "[feeds]\ntimeout = 2.5\nheadline = %s\nnews = %s\nfulltext = on\n"
+                             % (self.fast.url("/alternate/hard"), self.slow.url("/alternate/late")))
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Owners of twelve caf", story_texts(read(folder, "news.nws"), self)["Late 0"], result.stdout.decode())
 
 
 class ArticleCommand(unittest.TestCase):

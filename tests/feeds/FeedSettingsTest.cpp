@@ -55,14 +55,25 @@ TEST(FeedSettings, FullTextForAllOrOneCategory) {
   EXPECT_EQ(off.config.fullText, (std::array<bool, 19>{}));
   EXPECT_EQ(off.config.fullTextLines, 200);
   EXPECT_EQ(off.config.fullTextMax, 30);
+  EXPECT_EQ(off.config.fullTextDeadline.count(), 120'000);
   const auto out = Read("[feeds]\nheadline = http://example.org/\nfulltext = on\nweather.fulltext = off\n"
-                        "fulltext_lines = 50\nfulltext_max = 0\n");
+                        "fulltext_lines = 50\nfulltext_max = 0\nfulltext_deadline = 2.5\n");
   ASSERT_TRUE(out.errors.empty()) << out.errors.front();
   EXPECT_TRUE(out.config.fullText[0]);
   EXPECT_FALSE(out.config.fullText[18]);
   EXPECT_EQ(out.config.fullTextLines, 50);
   EXPECT_EQ(out.config.fullTextMax, 0);
+  EXPECT_EQ(out.config.fullTextDeadline.count(), 2500);
   EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n15.fulltext = yes\n").config.fullText[14]);
+}
+
+TEST(FeedSettings, PrivateHostsAndRangesAddUp) {
+  const auto out = Read("[feeds]\nheadline = http://example.org/\nallow_private = intranet.lan\nallow_private = 10.1.0.0/16, fd00::/8\n");
+  ASSERT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_TRUE(out.config.allowed.AllowsHost("INTRANET.lan"));
+  EXPECT_TRUE(out.config.allowed.AllowsAddress(*IpAddress::Parse("10.1.2.3")));
+  EXPECT_TRUE(out.config.allowed.AllowsAddress(*IpAddress::Parse("fd00::5")));
+  EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n").config.allowed.Empty());
 }
 
 TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
@@ -92,6 +103,8 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nnosuch.fulltext = on\n", "newsdawn.ini:2: unknown key \"nosuch.fulltext\""},
       {"[feeds]\nfulltext_lines = 1\n", "newsdawn.ini:2: bad value \"1\" for fulltext_lines"},
       {"[feeds]\nfulltext_max = -1\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nfulltext_deadline = 0\n", "newsdawn.ini:2: bad value \"0\" for fulltext_deadline"},
+      {"[feeds]\nallow_private = 10.0.0.0/8 http://x/\n", "newsdawn.ini:2: bad value \"10.0.0.0/8 http://x/\" for allow_private: \"http://x/\""},
       {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
   };
   for (const Case& c : cases) {

@@ -73,17 +73,25 @@ TEST(FullText, CacheRoundTripNewestFirstAndBounded) {
   EXPECT_FALSE(damaged);
 }
 
+std::vector<std::string> Texts(const std::vector<Paragraph>& text) {
+  std::vector<std::string> out;
+  for (const Paragraph& p : text) out.push_back(p.text);
+  return out;
+}
+
 TEST(FullText, CutAtAParagraphsEndWithinTheLines) {
-  // Five paragraphs of three lines each.
+  // Five paragraphs of three lines each, each its own.
   std::vector<Paragraph> text;
-  for (int i = 0; i < 5; ++i) text.push_back(Words(40)[0]);
+  for (int i = 0; i < 5; ++i) text.push_back(Words(40, " " + std::to_string(i) + ".")[0]);
   Story one;
   one.text = {text[0]};
   ASSERT_EQ(StoryLines(one).size(), 3u);
-  EXPECT_EQ(CutToLines(text, 15).size(), 5u);  // fits: as it is
+  EXPECT_EQ(Texts(CutToLines(text, 15)), Texts(text));  // fits exactly: as it is, every paragraph
+  EXPECT_EQ(Texts(CutToLines(text, 16)), Texts(text));
   const auto cut = CutToLines(text, 14);
   ASSERT_EQ(cut.size(), 5u);  // four paragraphs and the line that says so
   EXPECT_EQ(cut.back().text, "(The article goes on at the link below.)");
+  EXPECT_EQ(Texts(cut).at(3), text[3].text);
   Story cutStory;
   cutStory.text = cut;
   EXPECT_LE(StoryLines(cutStory).size(), 14u);
