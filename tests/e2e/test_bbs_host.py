@@ -10,12 +10,14 @@ import random
 import re
 import shutil
 import signal
+import subprocess
 import time
 import unittest
 
 from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
-from door_harness import (Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_bytes, read_text,
-                          run_door_in_tmux, start_door, wait_until, write_file)
+from console_pty import cpu_seconds
+from door_harness import (DOOR, Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_bytes,
+                          read_text, run_door_in_tmux, start_door, stop_door, wait_until, write_file)
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
 TITLE_PROMPT = b"] to continue..."
@@ -114,6 +116,32 @@ class ByteStream(HostTest):
             self.assertRegex(log.read(), rb"\ANEWSDAWN READER ERROR 57 on [^\r\n]*: no caller's line \(a socket, "
                                          rb"a terminal or a pipe pair\): handle -1: closed, standard input: "
                                          rb"/dev/null, standard output: /dev/null\r\n\Z")
+
+    def test_standard_descriptors_the_host_closed_stay_the_hosts(self):
+        # All three closed and no handle: no line, said as it is, and the door ends at once.
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_file(folder, "door32.sys", "2\r\n-1\r\n38400\r\n\r\n\r\nAnn\r\n\r\n\r\n30\r\n1\r\n")
+        door = subprocess.Popen([DOOR, os.path.join(folder, "DOOR32.SYS")], cwd=folder,
+                                preexec_fn=lambda: [os.close(number) for number in (0, 1, 2)])
+        self.addCleanup(stop_door, door)
+        self.assertEqual(door.wait(timeout=5), 0)
+        self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
+                         rb"\ANEWSDAWN READER ERROR 57 on [^\r\n]*: no caller's line \(a socket, a terminal or a "
+                         rb"pipe pair\): handle -1: closed, standard input: closed, standard output: closed\r\n\Z")
+        # Standard input and error closed, a socket caller and a settings line to complain of: the
+        # complaint is logged and the door waits without spinning.
+        host, caller = self.host("socket", settings="[door]\ncharset = utf-9\n", closed=(0, 2))
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        before = cpu_seconds(host.door.pid)
+        time.sleep(0.5)
+        self.assertLess(cpu_seconds(host.door.pid) - before, 0.25, "the door spins")
+        caller.type(b"x\r")
+        self.assert_taken_back(host, caller)
+        self.assertRegex(read_bytes(os.path.join(host.folder, "NEWSDAWN.Err")),
+                         rb"\ANEWSDAWN READER ERROR 2 on [^\r\n]*: \./newsdawn\.ini:2: bad value \"utf-9\"")
 
 
 class NothingStray(HostTest):
