@@ -85,6 +85,19 @@ class ByteStream(HostTest):
         caller.wait_for(b"Thanks for using", start=at)
         self.assert_taken_back(host, caller)
 
+    def test_with_telnet_off_the_callers_bytes_are_only_keys(self):
+        # A code page 437 caller's 255 250 is two keys, not the start of a subnegotiation that would
+        # swallow every key after it.
+        host, caller = self.host("socket", settings="[door]\ntelnet = off\n")
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        at = caller.wait_for(MENU_PROMPT, start=at)
+        caller.send(b"\xff\xfa\r")
+        at = caller.wait_for(MENU_PROMPT, start=at, timeout=5)
+        caller.type(b"x\r")
+        caller.wait_for(b"Thanks for using", start=at)
+        self.assert_taken_back(host, caller)
+
     def byte_255_as_sent(self, mode, settings=None):
         folder = bbs_folder()
         write_file(folder, "headline.nws", b"Caf\xff and \xff\xff two\r\n")
