@@ -30,6 +30,54 @@ void ShowLine(Session& s, std::string text) {
   }
 }
 
+// How many bytes of the valid UTF-8 character at the start of text; 0 when none starts there.
+std::size_t Utf8Length(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the second byte's range, narrower after some leads (no overlong forms,
+  unsigned char high = 0xBF;  // no surrogates, nothing past U+10FFFF)
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// The detail with every control character as '?': C0 and DEL, and the C1 controls a terminal obeys,
+// whether as a byte of their own (0x80 to 0x9F) or in UTF-8 (U+0080 to U+009F). Other UTF-8
+// characters stay whole, and so do the bytes 0xA0 to 0xFF of any other text.
+void AppendMasked(std::string& line, std::string_view detail) {
+  for (std::size_t i = 0; i < detail.size();) {
+    const auto byte = static_cast<unsigned char>(detail[i]);
+    if (byte >= 0x80) {
+      if (const std::size_t length = Utf8Length(detail.substr(i))) {
+        const bool c1 = byte == 0xC2 && static_cast<unsigned char>(detail[i + 1]) < 0xA0;
+        if (c1) {
+          line += '?';
+        } else {
+          line += detail.substr(i, length);
+        }
+        i += length;
+        continue;
+      }
+    }
+    line += byte < 32 || (byte >= 127 && byte < 0xA0) ? '?' : detail[i];
+    ++i;
+  }
+}
+
 }  // namespace
 
 std::string ErrorLogLine(std::string_view programTitle, int number, const WallTime& when, std::string_view detail) {
@@ -44,10 +92,7 @@ std::string ErrorLogLine(std::string_view programTitle, int number, const WallTi
   if (!detail.empty()) {
     line += ": ";
     const bool cut = detail.size() > kMaxLogDetail;
-    for (char c : detail.substr(0, kMaxLogDetail)) {
-      const auto byte = static_cast<unsigned char>(c);
-      line += byte < 32 || byte == 127 ? '?' : c;
-    }
+    AppendMasked(line, detail.substr(0, kMaxLogDetail));
     if (cut) line += "...";
   }
   line += "\r\n";

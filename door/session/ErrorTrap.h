@@ -18,8 +18,9 @@ inline constexpr std::string_view kErrorLogName = "NEWSDAWN.Err";
 
 // One line of the error log, CR LF included: "NEWSDAWN READER ERROR 76 on 03-05-1994 at 14:07:09", then
 // ": " and the detail when there is one. Control characters in the detail (a path from a drop file may
-// hold any) become "?", so that nothing can start a line of its own, and a detail longer than
-// kMaxLogDetail is cut there.
+// hold any) become "?", the C1 controls too (bytes 0x80 to 0x9F, and U+0080 to U+009F in UTF-8), so
+// that nothing can start a line of its own or command a terminal showing the log, and a detail longer
+// than kMaxLogDetail is cut there.
 std::string ErrorLogLine(std::string_view programTitle, int number, const WallTime& when,
                          std::string_view detail = {});
 inline constexpr std::size_t kMaxLogDetail = 1024;
