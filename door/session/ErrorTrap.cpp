@@ -1,6 +1,7 @@
 #include "door/session/ErrorTrap.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,8 +107,14 @@ bool AppendErrorLog(std::string_view line) {
   } catch (const DoorFailure&) {
     return false;
   }
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-  if (!fd.Valid()) return false;
+  // Only an ordinary file takes the line, and nothing is waited for: a FIFO in the log's place would
+  // hold the door in open() until someone reads it, and in write() while its reader stalls, and a
+  // device may do anything on being opened. Looked at before the open, so that nothing else is
+  // opened at all, and on the descriptor after it, in case the name changed meanwhile.
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  if (!fd.Valid() || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   ssize_t written;
   do {
     written = write(fd.Get(), line.data(), line.size());
@@ -117,8 +124,12 @@ bool AppendErrorLog(std::string_view line) {
 
 bool Complain(Session& s, int number, std::string_view detail) {
   const std::string line = ErrorLogLine(s.ProgramTitle, number, s.events.clock().WallNow(), detail);
-  if (s.standardError) s.standardError->Complain(std::string_view(line).substr(0, line.size() - 2));
-  return AppendErrorLog(line);
+  const bool logged = AppendErrorLog(line);
+  if (s.standardError) {
+    s.standardError->Complain(std::string_view(line).substr(0, line.size() - 2));
+    if (!logged) s.standardError->Complain(kNotLogged);
+  }
+  return logged;
 }
 
 void ErrorTrap(Session& s, int number, std::string_view detail) {

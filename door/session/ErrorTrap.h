@@ -26,11 +26,15 @@ std::string ErrorLogLine(std::string_view programTitle, int number, const WallTi
 inline constexpr std::size_t kMaxLogDetail = 1024;
 
 // Appends the complaint's line to the error log and hands it to standard error (which writes it only
-// where the caller cannot see it). Returns false when the log could not take it.
+// where the caller cannot see it), followed there by kNotLogged when the log could not take it.
+// Returns false then.
 bool Complain(Session& s, int number, std::string_view detail);
+inline constexpr std::string_view kNotLogged =
+    "the line above could not be written to NEWSDAWN.Err (an ordinary file the door can append to)";
 
 // Appends the line with a single write to a file opened for appending, so that doors on several
-// nodes can log at the same moment without tearing each other's lines. Returns false on failure.
+// nodes can log at the same moment without tearing each other's lines. Anything but an ordinary file
+// in the log's place (a FIFO, a device) is not written to and not waited for. Returns false on failure.
 bool AppendErrorLog(std::string_view line);
 
 }  // namespace nd
