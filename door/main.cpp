@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     events.SetConsoleOpener([&terminal](int callerFd) { terminal.Open(callerFd); });
     {
       nd::SerialKit kit(nd::OpenPortDevice);
+      kit.SetBeforeClose([&events](int fd) { events.ForgetDescriptor(fd); });
       nd::Session session(console, events, kit);
       session.standardError = &standardError;
       nd::RunSession(session, argument);

@@ -10,12 +10,13 @@ import random
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import time
 import unittest
 
-from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
-from console_pty import cpu_seconds
+from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host, door32_sys
+from console_pty import ConsolePty, cpu_seconds
 from door_harness import (DOOR, Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_bytes,
                           read_text, run_door_in_tmux, start_door, stop_door, wait_until, write_file)
 
@@ -155,6 +156,33 @@ class ByteStream(HostTest):
         self.assert_taken_back(host, caller)
         self.assertRegex(read_bytes(os.path.join(host.folder, "NEWSDAWN.Err")),
                          rb"\ANEWSDAWN READER ERROR 2 on [^\r\n]*: \./newsdawn\.ini:2: bad value \"utf-9\"")
+
+    def test_a_hang_up_on_a_socket_the_host_keeps_costs_no_cpu_at_the_end(self):
+        # The door's console on a terminal, so that its last screen lingers; the host keeps its own
+        # descriptor of the caller's socket, as hosts do. Once the caller has gone, the door's closed
+        # descriptor of it must not wake the linger's waits.
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        dialled = socket.create_connection(listener.getsockname())
+        self.addCleanup(dialled.close)
+        kept, _ = listener.accept()
+        self.addCleanup(kept.close)
+        write_file(folder, "door32.sys", door32_sys(2, kept.fileno()))
+        console = ConsolePty()
+        self.addCleanup(console.close)
+        door = subprocess.Popen([DOOR, os.path.join(folder, "DOOR32.SYS")], cwd=folder, stdin=console.slave,
+                                stdout=console.slave, stderr=subprocess.DEVNULL, pass_fds=(kept.fileno(),),
+                                env=dict(os.environ, TERM="xterm"), start_new_session=True)
+        self.addCleanup(stop_door, door)
+        caller = Caller(sock=dialled)
+        caller.wait_for(TITLE_PROMPT)
+        caller.hang_up()
+        _, status, usage = os.wait4(door.pid, 0)
+        door.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual(door.returncode, 0)
+        self.assertLess(usage.ru_utime + usage.ru_stime, 0.3, "the door spun after the hang-up")
 
 
 class NothingStray(HostTest):
