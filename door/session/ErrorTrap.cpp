@@ -122,11 +122,20 @@ bool AppendErrorLog(std::string_view line) {
   return written == static_cast<ssize_t>(line.size());
 }
 
-bool Complain(Session& s, int number, std::string_view detail) {
-  const std::string line = ErrorLogLine(s.ProgramTitle, number, s.events.clock().WallNow(), detail);
+bool Complain(Session& s, int number, std::string_view detail, std::string_view shown) {
+  const WallTime when = s.events.clock().WallNow();
+  const std::string line = ErrorLogLine(s.ProgramTitle, number, when, detail);
   const bool logged = AppendErrorLog(line);
   if (s.standardError) {
-    s.standardError->Complain(std::string_view(line).substr(0, line.size() - 2));
+    // Without paths or system details: what the caller was shown, or the line's head, and the log's name.
+    std::string plain(shown);
+    if (plain.empty()) {
+      plain = ErrorLogLine(s.ProgramTitle, number, when);
+      plain.resize(plain.size() - 2);
+    }
+    plain += "; the details are in ";
+    plain += kErrorLogName;
+    s.standardError->Complain(std::string_view(line).substr(0, line.size() - 2), plain);
     if (!logged) s.standardError->Complain(kNotLogged);
   }
   return logged;
@@ -137,21 +146,24 @@ void ErrorTrap(Session& s, int number, std::string_view detail) {
   s.events.HoldAll();
   // A failure before the caller's line was opened still reaches the sysop. A standard-I/O host may
   // have put the caller on standard input and output then: standard error there is not written to.
-  if (s.standardError) {
-    const int callerFds[] = {STDIN_FILENO, STDOUT_FILENO};
-    s.standardError->Settle(callerFds);
-  }
+  if (s.standardError) s.standardError->SettleWithoutLine();
   s.events.OpenConsole(s.kit.Watch().inputFd);
   // Whatever the failed work had staged is abandoned with it.
   s.OutText.clear();
   s.PendingColor.clear();
-  if (number == 57) ShowLine(s, "Comm Port I/O Error");
-  if (number == 64) ShowLine(s, "Bad file name specified");
-  if (number == 53) ShowLine(s, "File not found");
-  if (number == 70) ShowLine(s, "Permission denied");
-  ShowLine(s, "Please notify SYSOP, Program failure in " + s.ProgramTitle);
-  ShowLine(s, "Error " + NumberWithSign(number));
-  if (!Complain(s, number, detail)) {
+  std::string shown;
+  const auto show = [&s, &shown](std::string text) {
+    if (!shown.empty()) shown += "; ";
+    shown += text;
+    ShowLine(s, std::move(text));
+  };
+  if (number == 57) show("Comm Port I/O Error");
+  if (number == 64) show("Bad file name specified");
+  if (number == 53) show("File not found");
+  if (number == 70) show("Permission denied");
+  show("Please notify SYSOP, Program failure in " + s.ProgramTitle);
+  show("Error " + NumberWithSign(number));
+  if (!Complain(s, number, detail, shown)) {
     // The sysop still learns of it on the console; the caller is not bothered with it.
     s.console.WriteLine("The error could not be written to " + std::string(kErrorLogName) + ".");
   }

@@ -27,8 +27,10 @@ inline constexpr std::size_t kMaxLogDetail = 1024;
 
 // Appends the complaint's line to the error log and hands it to standard error (which writes it only
 // where the caller cannot see it), followed there by kNotLogged when the log could not take it.
-// Returns false then.
-bool Complain(Session& s, int number, std::string_view detail);
+// Returns false then. shown: what the caller was shown of it (the trap's lines, joined by "; "); with
+// the log's name it is the plain form for a standard error that may be the caller's line (see
+// StandardError), else the line's head is.
+bool Complain(Session& s, int number, std::string_view detail, std::string_view shown = {});
 inline constexpr std::string_view kNotLogged =
     "the line above could not be written to NEWSDAWN.Err (an ordinary file the door can append to)";
 

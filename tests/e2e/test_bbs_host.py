@@ -6,8 +6,10 @@ telnet under tmux is a real client for one whole session; callers hang up at ran
 The random moments are drawn from a seed printed with every failure; NEWSDAWN_FAULT_SEED repeats a run."""
 
 import os
+import pty
 import random
 import re
+import select
 import shutil
 import signal
 import socket
@@ -207,6 +209,50 @@ class NothingStray(HostTest):
                     host_log = read_bytes(host.log_path) if stderr == "log" else b""
                     self.assertRegex(host_log, rb"\A\Z" if stderr == "line" else
                                      rb"\Anewsdawn: NEWSDAWN READER ERROR 2 on [^\n]*" + re.escape(complaint) + rb"\n\Z")
+
+    def test_before_the_line_is_known_only_a_file_gets_paths(self):
+        # The drop file's path is wrong, standard input and output are /dev/null: the caller may be behind
+        # any socket, pipe or terminal on standard error, and gets no more than the trap shows a caller.
+        plain = (b"newsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; "
+                 b"the details are in NEWSDAWN.Err")
+        whole = rb"newsdawn: NEWSDAWN READER ERROR 76 on [^\n]*: /[^\n]*/NODE9/DOOR32\.SYS: No such file or directory\n"
+        for kind in ("socket", "pipe", "terminal", "file"):
+            with self.subTest(standard_error=kind):
+                folder = bbs_folder()
+                self.addCleanup(shutil.rmtree, folder, True)
+                if kind == "socket":
+                    door_end, ours = socket.socketpair()
+                    door_end, ours = door_end.detach(), ours.detach()
+                elif kind == "pipe":
+                    ours, door_end = os.pipe()
+                elif kind == "terminal":
+                    ours, door_end = pty.openpty()
+                else:
+                    door_end = os.open(os.path.join(folder, "errors.txt"), os.O_WRONLY | os.O_CREAT, 0o644)
+                    ours = os.open(os.path.join(folder, "errors.txt"), os.O_RDONLY)
+                door = subprocess.Popen([DOOR, os.path.join(folder, "NODE9", "DOOR32.SYS")], cwd=folder,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=door_end,
+                                        env={"PATH": os.environ["PATH"]})
+                self.addCleanup(stop_door, door)
+                os.close(door_end)
+                self.assertEqual(door.wait(timeout=5), 0)
+                got = b""
+                while select.select([ours], [], [], 0.2)[0]:
+                    try:
+                        data = os.read(ours, 4096)
+                    except OSError:  # the terminal's other side has gone
+                        break
+                    if not data:
+                        break
+                    got += data
+                os.close(ours)
+                got = got.replace(b"\r\n", b"\n")
+                if kind == "file":
+                    self.assertRegex(got, b"\\A" + whole + b"\\Z")
+                else:
+                    self.assertEqual(got, plain + b"\n")
+                self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
+                                 rb"\ANEWSDAWN READER ERROR 76 on [^\r\n]*/NODE9/DOOR32\.SYS: No such file")
 
     def test_a_failure_in_the_session_is_shown_as_the_trap_shows_it_and_no_more(self):
         for mode in ("socket", "pty", "pipes"):
