@@ -213,13 +213,18 @@ class NothingStray(HostTest):
     def test_before_the_line_is_known_only_a_file_gets_paths(self):
         # The drop file's path is wrong, standard input and output are /dev/null: the caller may be behind
         # any socket, pipe or terminal on standard error, and gets no more than the trap shows a caller.
-        plain = (b"newsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; "
-                 b"the details are in NEWSDAWN.Err")
-        whole = rb"newsdawn: NEWSDAWN READER ERROR 76 on [^\n]*: /[^\n]*/NODE9/DOOR32\.SYS: No such file or directory\n"
+        # A settings line to complain of comes first, made before anything is known.
+        plain = (rb"newsdawn: NEWSDAWN READER ERROR 2 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d; the details are in "
+                 rb"NEWSDAWN\.Err\nnewsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; "
+                 rb"the details are in NEWSDAWN\.Err\n")
+        whole = (rb"newsdawn: NEWSDAWN READER ERROR 2 on [^\n]*: \./newsdawn\.ini:2: bad value \"utf-9\" for charset, "
+                 rb"default used\nnewsdawn: NEWSDAWN READER ERROR 76 on [^\n]*: /[^\n]*/NODE9/DOOR32\.SYS: No such file "
+                 rb"or directory\n")
         for kind in ("socket", "pipe", "terminal", "file"):
             with self.subTest(standard_error=kind):
                 folder = bbs_folder()
                 self.addCleanup(shutil.rmtree, folder, True)
+                write_file(folder, "newsdawn.ini", "[door]\ncharset = utf-9\n")
                 if kind == "socket":
                     door_end, ours = socket.socketpair()
                     door_end, ours = door_end.detach(), ours.detach()
@@ -247,12 +252,9 @@ class NothingStray(HostTest):
                     got += data
                 os.close(ours)
                 got = got.replace(b"\r\n", b"\n")
-                if kind == "file":
-                    self.assertRegex(got, b"\\A" + whole + b"\\Z")
-                else:
-                    self.assertEqual(got, plain + b"\n")
+                self.assertRegex(got, b"\\A" + (whole if kind == "file" else plain) + b"\\Z")
                 self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
-                                 rb"\ANEWSDAWN READER ERROR 76 on [^\r\n]*/NODE9/DOOR32\.SYS: No such file")
+                                 rb"\r\nNEWSDAWN READER ERROR 76 on [^\r\n]*/NODE9/DOOR32\.SYS: No such file")
 
     def test_a_failure_in_the_session_is_shown_as_the_trap_shows_it_and_no_more(self):
         for mode in ("socket", "pty", "pipes"):
