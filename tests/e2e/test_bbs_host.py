@@ -217,9 +217,9 @@ class NothingStray(HostTest):
         plain = (rb"newsdawn: NEWSDAWN READER ERROR 2 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d; the details are in "
                  rb"NEWSDAWN\.Err\nnewsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; "
                  rb"the details are in NEWSDAWN\.Err\n")
-        whole = (rb"newsdawn: NEWSDAWN READER ERROR 2 on [^\n]*: \./newsdawn\.ini:2: bad value \"utf-9\" for charset, "
-                 rb"default used\nnewsdawn: NEWSDAWN READER ERROR 76 on [^\n]*: /[^\n]*/NODE9/DOOR32\.SYS: No such file "
-                 rb"or directory\n")
+        whole = (rb"newsdawn: NEWSDAWN READER ERROR 2 on [^\n]*: \./newsdawn\.ini:2: bad value \"utf-9\" for "
+                 rb"charset, default used\nnewsdawn: NEWSDAWN READER ERROR 76 on [^\n]*: /[^\n]*/NODE9/DOOR32\.SYS: "
+                 rb"No such file or directory\n")
         for kind in ("socket", "pipe", "terminal", "file"):
             with self.subTest(standard_error=kind):
                 folder = bbs_folder()

@@ -155,8 +155,8 @@ class ErrorLog(unittest.TestCase):
                         self.assertEqual(line.slave_termios(), line.termios_before)
                         line.send(b"still there\r")
                         errors.seek(0)
-                        self.assertRegex(errors.read(), rb"\nnewsdawn: the line above could not be written to "
-                                                        rb"NEWSDAWN\.Err \(an ordinary file the door can append to\)\n\Z")
+                        self.assertRegex(errors.read(), rb"\nnewsdawn: the line above could not be written to NEWSDAWN"
+                                                        rb"\.Err \(an ordinary file the door can append to\)\n\Z")
                         if as_nobody:
                             self.assertEqual(sorted(os.listdir(folder)), before)
                     finally:
