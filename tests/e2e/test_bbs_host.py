@@ -336,6 +336,21 @@ class LocalCall(unittest.TestCase):
         self.assertEqual(read_text(os.path.join(folder, ".stty-before")), read_text(os.path.join(folder, ".stty-after")))
         self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")))
 
+    def test_a_sysop_who_starts_the_door_by_hand_sees_the_trap_and_where_the_log_is(self):
+        # The drop file's path is wrong: the trap's words and the number stay on the terminal once the door
+        # has given it back, the path only in the log.
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        tmux = Tmux(folder, width=132)
+        self.addCleanup(tmux.close)
+        run_door_in_tmux(tmux, os.path.join(folder, "NODE9", "door32.sys"))
+        self.assertEqual(door_exit_status(folder), 0)
+        said = "newsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; the details are in " \
+               "NEWSDAWN.Err"
+        tmux.wait_for(said)
+        self.assertEqual([row.rstrip() for row in tmux.screen_lines() if row.startswith("newsdawn:")], [said])
+        self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")), rb"/NODE9/DOOR32\.SYS: No such file")
+
 
 class HangUps(HostTest):
     """Every door ends within a second of the caller going, with status 0, the socket as the host had it:
