@@ -13,6 +13,7 @@
 #include "door/link/PortDevices.h"
 #include "door/link/SerialKit.h"
 #include "door/link/Signals.h"
+#include "door/link/StandardDescriptors.h"
 #include "door/link/StandardError.h"
 #include "door/link/SysopTerminal.h"
 #include "door/screens/RunSession.h"
@@ -37,6 +38,7 @@ constexpr nd::Millis kLastScreenLinger = 500;
 }  // namespace
 
 int main(int argc, char** argv) {
+  nd::OpenClosedStandardDescriptors();
   // "--version", exactly and alone, is the one command line the door does not take as its argument: a
   // BBS always passes LOCAL, a drop file or a configuration path, and the argument is upper-cased, so a
   // configuration file of that name still opens as "./--version" or "--VERSION".
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     events.SetConsoleOpener([&terminal](int callerFd) { terminal.Open(callerFd); });
     {
       nd::SerialKit kit(nd::OpenPortDevice);
+      kit.SetBeforeClose([&events](int fd) { events.ForgetDescriptor(fd); });
       nd::Session session(console, events, kit);
       session.standardError = &standardError;
       nd::RunSession(session, argument);

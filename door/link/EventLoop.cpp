@@ -19,6 +19,11 @@ constexpr Millis kRenderInterval = 40;
 
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
+// What an epoll entry carries: the descriptor it was added for, and its place in the wait.
+std::uint64_t EventKey(int fd, std::size_t place) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(fd)) << 32) | (place & 0xffffffffu);
+}
+
 // A wait's timeout in milliseconds for poll() or epoll_wait(): -1 for no deadline.
 int TimeoutUntil(Clock& clock, Millis deadline) {
   const Millis left = std::max<Millis>(0, deadline - clock.Now());
@@ -53,7 +58,8 @@ bool EpollWaiter::Mirror(std::span<pollfd> fds) {
   for (std::size_t i = 0; i < watched_.size(); ++i) {
     Watched& now = watched_[i];
     if (now.fd == wantedFd(i)) continue;
-    // A descriptor closed since the last wait has left the set by itself: the error is no matter.
+    // A descriptor closed since the last wait has left the set by itself when its file went with it
+    // (and was forgotten first when it did not): the error is no matter.
     if (now.inSet) epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, now.fd, nullptr);
     now = Watched{};
   }
@@ -64,7 +70,7 @@ bool EpollWaiter::Mirror(std::span<pollfd> fds) {
     if (entry.fd < 0) continue;
     epoll_event wanted{};
     wanted.events = static_cast<std::uint32_t>(static_cast<unsigned short>(entry.events));
-    wanted.data.u64 = i;
+    wanted.data.u64 = EventKey(entry.fd, i);
     if (now.fd == entry.fd) {
       if (now.inSet && now.events != entry.events) {
         // Refused, the descriptor was closed and its number taken again since: added afresh below.
@@ -95,10 +101,33 @@ void EpollWaiter::WaitUntil(std::span<pollfd> fds, Millis deadline) {
     fallback_.WaitUntil(fds, deadline);
     return;
   }
+  bool stale = false;
   for (int k = 0; k < count; ++k) {
-    const std::uint64_t i = ready[static_cast<std::size_t>(k)].data.u64;
-    if (i < fds.size()) fds[i].revents = static_cast<short>(ready[static_cast<std::size_t>(k)].events & 0xffff);
+    const epoll_event& event = ready[static_cast<std::size_t>(k)];
+    const std::size_t i = event.data.u64 & 0xffffffffu;
+    const int fd = static_cast<int>(event.data.u64 >> 32);
+    if (i < fds.size() && fds[i].fd == fd && i < watched_.size() && watched_[i].fd == fd) {
+      fds[i].revents = static_cast<short>(event.events & 0xffff);
+    } else {
+      stale = true;
+    }
   }
+  if (stale) Rebuild();
+}
+
+void EpollWaiter::Forget(int fd) {
+  if (fd < 0) return;
+  for (Watched& now : watched_) {
+    if (now.fd != fd) continue;
+    if (now.inSet) epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
+    now = Watched{};
+  }
+}
+
+void EpollWaiter::Rebuild() {
+  // Only a new set lets go of an entry whose descriptor is closed: the next wait adds what it needs.
+  epoll_ = UniqueFd(epoll_create1(EPOLL_CLOEXEC));
+  watched_.clear();
 }
 
 EventLoop::EventLoop(Clock& clock, Waiter& waiter, Keyboard* keyboard, View* view, const Console& console)

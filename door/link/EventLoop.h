@@ -26,6 +26,8 @@ class Waiter {
   // Blocks until one of the descriptors is ready for what its events ask (or hung up), or until the
   // deadline passes, and fills in revents. Entries with a negative descriptor are left out.
   virtual void WaitUntil(std::span<pollfd> fds, Millis deadline) = 0;
+  // The descriptor is about to be closed: nothing of it may outlast the close.
+  virtual void Forget(int /*fd*/) {}
 };
 
 class PollWaiter final : public Waiter {
@@ -40,14 +42,19 @@ class PollWaiter final : public Waiter {
 // The same answers as PollWaiter from a set of descriptors the kernel keeps between waits (epoll):
 // a door showing pages waits once a page on the same few descriptors, and rebuilding the set every
 // time cost it a tenth of its rate on a fast socket. Only what changed since the last wait (a
-// descriptor, or what is asked of it) goes to the kernel. A descriptor the door closes is left out of
-// its next wait, which takes it out of the set before any other can take its number. A wait the set
-// cannot mirror (a descriptor named twice, or one epoll refuses, such as a regular file) is a
-// poll() of its own.
+// descriptor, or what is asked of it) goes to the kernel. A wait the set cannot mirror (a descriptor
+// named twice, or one epoll refuses, such as a regular file) is a poll() of its own.
+//
+// The set holds open files, not numbers: a descriptor closed while its file stays open elsewhere (the
+// host's copy of a socket, standard input behind a duplicate) would stay in it and go on reporting
+// under its old entry. So whoever closes a descriptor that may be in the set forgets it first
+// (Forget()), and every event is checked against the descriptor its entry asks about now: one that
+// names another (a close nobody was told of) is dropped, and the set is built afresh.
 class EpollWaiter final : public Waiter {
  public:
   explicit EpollWaiter(Clock& clock);
   void WaitUntil(std::span<pollfd> fds, Millis deadline) override;
+  void Forget(int fd) override;
 
  private:
   struct Watched {
@@ -57,6 +64,8 @@ class EpollWaiter final : public Waiter {
   };
   // Brings the set in line with the wait's entries; false when this wait must be a poll().
   bool Mirror(std::span<pollfd> fds);
+  // A new, empty set in place of one that holds an entry nobody can take out any more.
+  void Rebuild();
 
   Clock& clock_;
   PollWaiter fallback_;
@@ -107,6 +116,8 @@ class EventLoop {
   void Pause(Millis duration);
   // Draws the console now if it changed.
   void Render();
+  // A descriptor of the caller's line is about to be closed (see EpollWaiter).
+  void ForgetDescriptor(int fd) { waiter_.Forget(fd); }
 
   Clock& clock() { return clock_; }
 

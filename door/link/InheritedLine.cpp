@@ -13,6 +13,7 @@
 #include "door/link/HungUpLine.h"
 #include "door/link/PipeLine.h"
 #include "door/link/SocketLine.h"
+#include "door/link/StandardDescriptors.h"
 #include "door/link/TtyLine.h"
 
 namespace nd {
@@ -24,7 +25,11 @@ constexpr int kBothHandshakes = 3;
 
 bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
-std::string Behind(int fd) { return IsOpen(fd) ? DescriptorName(fd) : "closed"; }
+// A standard descriptor the host closed is /dev/null by now (see StandardDescriptors.h): it is named as
+// what the host left it.
+std::string Behind(int fd) {
+  return IsOpen(fd) && !StandardDescriptorWasClosed(fd) ? DescriptorName(fd) : "closed";
+}
 
 // What the sysop needs to see: what really stood behind every descriptor the caller could have been on.
 [[noreturn]] void NoLine(int handle) {

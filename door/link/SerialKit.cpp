@@ -55,6 +55,12 @@ void SerialKit::ClosePort(bool discardHeld) {
   piece_.clear();
   pieceTaken_ = 0;
   backlog_ = 0;
+  if (beforeClose_) {
+    const int in = line_->InputFd();
+    const int out = line_->OutputFd();
+    if (in >= 0) beforeClose_(in);
+    if (out >= 0 && out != in) beforeClose_(out);
+  }
   line_.reset();
   received_.clear();
   readPos_ = 0;

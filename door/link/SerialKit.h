@@ -53,6 +53,10 @@ class SerialKit {
   // Releases the line. Queued output goes as far as the line takes it at once; the rest is dropped, and
   // with discardHeld also what the device still holds unsent, so that the close does not wait for it.
   void ClosePort(bool discardHeld = false);
+  // Told each of the line's descriptors just before the line closes them, wherever it is closed (the
+  // waiter forgets them: see EpollWaiter).
+  using BeforeClose = std::function<void(int fd)>;
+  void SetBeforeClose(BeforeClose beforeClose) { beforeClose_ = std::move(beforeClose); }
   void FlushInput();
   // 1 when a received character waits; reads the line once when none is buffered, unless the line
   // was found drained since the last wait.
@@ -98,6 +102,7 @@ class SerialKit {
   std::size_t Receive();
 
   LineOpener opener_;
+  BeforeClose beforeClose_;
   std::size_t outputChunk_;
   std::unique_ptr<Line> line_;
   CharsetFilter charset_;

@@ -6,6 +6,10 @@
 // before wait for it. A terminal gets them only at the end (Finish()), once the console has given it
 // back, so that they are neither drawn over nor lost with the console's screen; anything else (a file,
 // a pipe, the journal) gets each at once.
+//
+// When the door ends before the caller's line was ever opened (SettleWithoutLine()), the caller may be
+// behind any socket, pipe or terminal: there only each complaint's plain form is written, the text
+// without paths or system details; an ordinary file or a device such as /dev/null gets the whole text.
 #pragma once
 
 #include <span>
@@ -23,18 +27,28 @@ class StandardError {
   // Where the caller is: the descriptors of the caller's line, or none at all (the sysop alone).
   // Standard error on the same file as any of them is the caller's. Only the first call counts.
   void Settle(std::span<const int> callerFds);
-  // One complaint, without a line end: written now, at the end, or never, as Settle() found.
-  void Complain(std::string_view text);
+  // The same when the caller's line was never opened: standard input and output are where a host may
+  // have put the caller.
+  void SettleWithoutLine();
+  // One complaint, without a line end: written now, at the end, or never, as Settle() found. plain: the
+  // same without paths or system details, for a standard error that may be the caller's line.
+  void Complain(std::string_view text, std::string_view plain);
+  void Complain(std::string_view text) { Complain(text, text); }
   // Once the sysop's terminal is given back: writes the complaints that waited for it.
   void Finish();
 
  private:
   enum class Where { Unknown, Nowhere, Now, AtEnd };
-  void Write(std::string_view text) const;
+  struct Complaint {
+    std::string text, plain;
+  };
+  void Settled();
+  void Write(const Complaint& complaint) const;
 
   int fd_;
   Where where_ = Where::Unknown;
-  std::vector<std::string> waiting_;
+  bool plainOnly_ = false;
+  std::vector<Complaint> waiting_;
 };
 
 // Whether two descriptors are open on the same file: the same terminal device (under any name), or

@@ -70,6 +70,9 @@ class CursorReport {
 
 bool TerminalSpeaksUtf8(Session& s) {
   s.kit.SendString(kQuestion);
+  // A stop signal, F10 or the time running out ends the session from the wait below: the question is
+  // erased before their ending shows.
+  s.PendingErase = kEraseQuestion;
   Clock& clock = s.events.clock();
   const Millis deadline = clock.Now() + kCharsetAnswerWait;
   CursorReport report;
@@ -89,6 +92,7 @@ bool TerminalSpeaksUtf8(Session& s) {
     s.events.WaitForLine(watch);
     s.kit.PushOutput();
   }
+  s.PendingErase.clear();
   s.kit.SendString(kEraseQuestion);
   return column && *column < 3;
 }

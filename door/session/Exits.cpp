@@ -116,8 +116,16 @@ void ExitDoor(Session& s) {
     // The farewell reaches the caller before the port is released. A caller who leaves by choice may
     // hold it as long as any output; an ending the door decides on waits only while the output moves.
     // Given up, the output the port still holds goes too, so that the close does not wait for it.
+    // A stop signal waits for nothing: output the line takes at once (the erase of the character-set
+    // question) is kept, anything more is given up.
     const Millis holdLimit = s.ExitReason == ExitChoice ? kHoldLimit : kEndingHoldLimit;
-    const bool sent = !nested && s.ExitReason != ExitSignal && AwaitOutput(s, 0, holdLimit);
+    bool sent = false;
+    if (!nested && s.ExitReason == ExitSignal) {
+      s.kit.PushOutput();
+      sent = s.kit.OutputBacklog() == 0;
+    } else if (!nested) {
+      sent = AwaitOutput(s, 0, holdLimit);
+    }
     s.kit.ClosePort(!sent);
   }
   throw SessionEnded{};

@@ -35,6 +35,7 @@ class HandlerScope {
 
 void ServeEvents(Session& s) {
   for (Event event = s.events.NextEvent(); event != Event::None; event = s.events.NextEvent()) {
+    if (!s.PendingErase.empty()) s.kit.SendString(std::exchange(s.PendingErase, {}));
     HandlerScope scope(s, event);
     switch (event) {
       case Event::SysopKey:

@@ -28,13 +28,14 @@ void ApplyPortFile(Session& s, int port, std::string_view fileName) {
 
 bool HostHandsTheLine(const Session& s) { return s.BBSType == setupfiles::kDoor32; }
 
-// The line behind DOOR32.SYS's handle or the standard streams, with the telnet filter next to it: the
-// caller's keys always lose telnet commands and CR LF or CR NUL, and 255 is doubled on output only on
-// a socket, where the host hands over the raw telnet stream, and only as the settings say.
+// The line behind DOOR32.SYS's handle or the standard streams, with the telnet filter next to it while
+// the settings have telnet on: the caller's keys then lose telnet commands and CR LF or CR NUL, and
+// 255 is doubled on output only on a socket, where the host hands over the raw telnet stream. With
+// telnet off the caller's bytes are keys as they come, as on a serial line.
 void OpenHostLine(Session& s) {
   InheritedLine line = OpenInheritedLine(s.CommHandle);
   std::vector<std::unique_ptr<LineFilter>> filters;
-  filters.push_back(std::make_unique<TelnetFilter>(line.kind == LineKind::Socket && s.Settings.telnet));
+  if (s.Settings.telnet) filters.push_back(std::make_unique<TelnetFilter>(line.kind == LineKind::Socket));
   s.kit.SetFilters(std::move(filters));
   s.kit.OpenLine(std::move(line.line));
 }

@@ -63,6 +63,9 @@ struct Session {
   std::int16_t ExitReason = ExitError;
   std::int16_t LastWarning = 0;
   bool ExitStarted = false;  // ExitDoor has begun: a further ending does not wait for the caller again
+  // What takes back the flow's unfinished business on the caller's screen (the character-set question):
+  // sent before an event's handler runs, so that an ending there leaves nothing of it behind.
+  std::string PendingErase;
 
   // DOOR32.SYS: the comm type and the handle as the host wrote them (lines 1 and 2).
   std::int16_t CommType = 0;

@@ -134,6 +134,21 @@ TEST(DosPath, AFailuresDetailStaysOnItsOneLogLine) {
   EXPECT_EQ(ErrorLogLine("NEWSDAWN READER", 53, when), head + "\r\n");
   EXPECT_EQ(ErrorLogLine("NEWSDAWN READER", 53, when, "A\r\nNEWSDAWN READER ERROR 7\x1b[2J\x7f\xe9: gone"),
             head + ": A??NEWSDAWN READER ERROR 7?[2J?\xe9: gone\r\n");
+  // C1 controls as bytes and in UTF-8; other UTF-8 characters, even those with bytes in 0x80 to 0x9F,
+  // and the high half of other text stay.
+  const struct {
+    std::string detail, logged;
+  } c1Cases[] = {
+      {"/srv/\xc2\x9b" "2J/x", "/srv/?2J/x"},
+      {"a\x9b" "2J\x85z\x80", "a?2J?z?"},
+      {"\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
+      {"\xc4\x80 \xe2\x82\xac \xf0\x9f\x98\x80 \xc3\xa9", "\xc4\x80 \xe2\x82\xac \xf0\x9f\x98\x80 \xc3\xa9"},
+      {"\xe0\x82\x9b \xc2", "\xe0?? \xc2"},  // an overlong form of a C1 control; a cut character
+      {"M\xfcller \xa0\xff", "M\xfcller \xa0\xff"},
+  };
+  for (const auto& c : c1Cases) {
+    EXPECT_EQ(ErrorLogLine("NEWSDAWN READER", 53, when, c.detail), head + ": " + c.logged + "\r\n") << c.detail;
+  }
   const std::string huge(5000, 'x');
   EXPECT_EQ(ErrorLogLine("NEWSDAWN READER", 53, when, huge), head + ": " + huge.substr(0, kMaxLogDetail) + "...\r\n");
 }

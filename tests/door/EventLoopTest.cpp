@@ -1,11 +1,15 @@
 // The minute and F10 events: when they are raised, held and delivered; the waiter the door waits in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "door/link/SerialKit.h"
+#include "door/link/SocketLine.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "shared/UniqueFd.h"
 #include "support/FakePlatform.h"
@@ -150,6 +154,64 @@ TEST(EpollWaiter, AnswersAsPollDoesWhileItsSetFollowsTheWaits) {
   ASSERT_EQ(dup2(firstRead.Get(), number), number);
   UniqueFd reused(number);
   EXPECT_NE(same({{reused.Get(), POLLIN, 0}}, "the number taken again")[0].revents, 0);
+}
+
+// A socket the host keeps open after the door closes its own descriptor of it: its file lives on, and
+// so would its entry in the set. Afterwards the caller's side becomes readable, and a wait on another
+// descriptor in the same entry (one that nothing makes ready) must neither get the old event nor
+// return before its deadline.
+TEST(EpollWaiter, ADescriptorClosedWhileTheHostKeepsItsFileLeavesNothingBehind) {
+  for (const bool forgotten : {true, false}) {
+    SCOPED_TRACE(forgotten ? "forgotten before the close" : "closed without a word");
+    SystemClock clock;
+    EpollWaiter waiter(clock);
+    int pair[2];
+    int quiet[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(pipe2(quiet, O_CLOEXEC), 0);
+    UniqueFd door(pair[0]), caller(pair[1]), quietRead(quiet[0]), quietWrite(quiet[1]);
+    const UniqueFd hostCopy(fcntl(door.Get(), F_DUPFD_CLOEXEC, 0));
+    std::vector<pollfd> fds{{door.Get(), POLLIN | POLLRDHUP, 0}};
+    waiter.WaitUntil(fds, clock.Now());
+    if (forgotten) waiter.Forget(door.Get());
+    door.Reset();
+    ASSERT_EQ(write(caller.Get(), "k", 1), 1);
+    for (int wait = 0; wait < 2; ++wait) {
+      std::vector<pollfd> other{{quietRead.Get(), POLLIN, 0}};
+      const auto start = std::chrono::steady_clock::now();
+      waiter.WaitUntil(other, clock.Now() + 40);
+      const auto waited = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(other[0].revents, 0) << "wait " << wait << ": the closed descriptor's event given to another";
+      // Closed without a word, the first wait may end early on the stale entry; never a second one.
+      // (The clock is coarse: the deadline may come a tick early.)
+      if (forgotten || wait == 1) {
+        EXPECT_GE(waited, std::chrono::milliseconds(25)) << "wait " << wait << " ended early";
+      }
+    }
+  }
+}
+
+// The kit tells of each of its line's descriptors while they are still open, whichever way it is
+// closed.
+TEST(SerialKit, TellsOfTheLinesDescriptorBeforeClosingIt) {
+  for (const bool byDestruction : {false, true}) {
+    SCOPED_TRACE(byDestruction ? "destroyed" : "ClosePort()");
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const UniqueFd caller(pair[1]);
+    const int lineFd = pair[0];
+    std::vector<int> told;
+    {
+      SerialKit kit([](int, int, int) -> std::unique_ptr<Line> { return nullptr; });
+      kit.SetBeforeClose([&told](int fd) {
+        EXPECT_NE(fcntl(fd, F_GETFD), -1) << "already closed";
+        told.push_back(fd);
+      });
+      kit.OpenLine(std::make_unique<SocketLine>(UniqueFd(lineFd)));
+      if (!byDestruction) kit.ClosePort();
+    }
+    EXPECT_EQ(told, std::vector<int>{lineFd});
+  }
 }
 
 }  // namespace

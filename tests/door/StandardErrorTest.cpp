@@ -96,6 +96,26 @@ TEST(StandardError, NeverTheCallersLineHoweverItIsReached) {
   }
 }
 
+// Finished without ever being settled (the door ended before it knew where the caller is): what
+// waited is written nowhere, not even to a host's log or a terminal, which may be the caller's.
+TEST(StandardError, NeverSettledWritesNothing) {
+  {
+    Pipe log;
+    StandardError out(log.write.Get());
+    out.Complain("made before the line was known");
+    out.Finish();
+    EXPECT_EQ(Available(log.read.Get()), "") << "pipe";
+  }
+  {
+    test::PtyPair terminal;
+    const UniqueFd standardError = terminal.OpenSlave();
+    StandardError out(standardError.Get());
+    out.Complain("made before the line was known", "plain");
+    out.Finish();
+    EXPECT_EQ(terminal.Receive(1, 300ms), "") << "terminal";
+  }
+}
+
 TEST(StandardError, AHostsLogAtOnceTheSysopsTerminalAtTheEnd) {
   {
     Pipe log;

@@ -12,7 +12,8 @@ The ways of handing the caller over:
 
 The door's standard error (`stderr`): devnull; line, the caller's line itself (the socket, the
 pseudo-terminal, the output pipe), as inetd-style hosts and most standard-I/O hosts leave it; or log, a
-file of the host's (`log_path`).
+file of the host's (`log_path`). `closed` lists standard descriptors the host closes before the door
+starts (socket mode).
 """
 
 import fcntl
@@ -43,8 +44,9 @@ class Host:
     """One node of the host with one caller. `mode` is socket, pty or pipes."""
 
     def __init__(self, mode="socket", folder=None, comm_type=None, emulation="1", hello=b"", settings=None,
-                 stderr="devnull"):
+                 stderr="devnull", closed=()):
         self.mode = mode
+        self.closed = closed
         self.stderr = stderr
         self.folder = folder or bbs_folder()
         if settings is not None:
@@ -85,7 +87,8 @@ class Host:
             return line if self.stderr == "line" else log if log is not None else subprocess.DEVNULL
         if self.mode == "socket":
             self.door = subprocess.Popen(argument, cwd=self.folder, stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=stderr(fd), pass_fds=(fd,))
+                                         stdout=subprocess.DEVNULL, stderr=stderr(fd), pass_fds=(fd,),
+                                         preexec_fn=self._close_standard if self.closed else None)
         elif self.mode == "pty":
             master, slave = pty.openpty()
             self.slave_modes = termios.tcgetattr(slave)
@@ -119,6 +122,10 @@ class Host:
             self.conn.sendall(BACK_AT_THE_BBS)
         except OSError:
             pass  # the caller has gone: nothing to take back
+
+    def _close_standard(self):
+        for number in self.closed:
+            os.close(number)
 
     def _write_to_slave(self, data):
         """What the host's own next write on the terminal gets once the door is gone: the bytes written, or

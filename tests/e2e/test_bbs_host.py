@@ -6,16 +6,21 @@ telnet under tmux is a real client for one whole session; callers hang up at ran
 The random moments are drawn from a seed printed with every failure; NEWSDAWN_FAULT_SEED repeats a run."""
 
 import os
+import pty
 import random
 import re
+import select
 import shutil
 import signal
+import socket
+import subprocess
 import time
 import unittest
 
-from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host
-from door_harness import (Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_bytes, read_text,
-                          run_door_in_tmux, start_door, wait_until, write_file)
+from bbs_host import BACK_AT_THE_BBS, TELNET_HELLO, Caller, Host, door32_sys
+from console_pty import ConsolePty, cpu_seconds
+from door_harness import (DOOR, Tmux, bbs_folder, caller_at_the_menu, door_exit_status, long_news, read_bytes,
+                          read_text, run_door_in_tmux, start_door, stop_door, wait_until, write_file)
 
 SEED = int(os.environ.get("NEWSDAWN_FAULT_SEED", str(int(time.time() * 1000) % 1000000)))
 TITLE_PROMPT = b"] to continue..."
@@ -83,6 +88,19 @@ class ByteStream(HostTest):
         caller.wait_for(b"Thanks for using", start=at)
         self.assert_taken_back(host, caller)
 
+    def test_with_telnet_off_the_callers_bytes_are_only_keys(self):
+        # A code page 437 caller's 255 250 is two keys, not the start of a subnegotiation that would
+        # swallow every key after it.
+        host, caller = self.host("socket", settings="[door]\ntelnet = off\n")
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        at = caller.wait_for(MENU_PROMPT, start=at)
+        caller.send(b"\xff\xfa\r")
+        at = caller.wait_for(MENU_PROMPT, start=at, timeout=5)
+        caller.type(b"x\r")
+        caller.wait_for(b"Thanks for using", start=at)
+        self.assert_taken_back(host, caller)
+
     def byte_255_as_sent(self, mode, settings=None):
         folder = bbs_folder()
         write_file(folder, "headline.nws", b"Caf\xff and \xff\xff two\r\n")
@@ -115,6 +133,59 @@ class ByteStream(HostTest):
                                          rb"a terminal or a pipe pair\): handle -1: closed, standard input: "
                                          rb"/dev/null, standard output: /dev/null\r\n\Z")
 
+    def test_standard_descriptors_the_host_closed_stay_the_hosts(self):
+        # All three closed and no handle: no line, said as it is, and the door ends at once.
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_file(folder, "door32.sys", "2\r\n-1\r\n38400\r\n\r\n\r\nAnn\r\n\r\n\r\n30\r\n1\r\n")
+        door = subprocess.Popen([DOOR, os.path.join(folder, "DOOR32.SYS")], cwd=folder,
+                                preexec_fn=lambda: [os.close(number) for number in (0, 1, 2)])
+        self.addCleanup(stop_door, door)
+        self.assertEqual(door.wait(timeout=5), 0)
+        self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
+                         rb"\ANEWSDAWN READER ERROR 57 on [^\r\n]*: no caller's line \(a socket, a terminal or a "
+                         rb"pipe pair\): handle -1: closed, standard input: closed, standard output: closed\r\n\Z")
+        # Standard input and error closed, a socket caller and a settings line to complain of: the
+        # complaint is logged and the door waits without spinning.
+        host, caller = self.host("socket", settings="[door]\ncharset = utf-9\n", closed=(0, 2))
+        at = caller.wait_for(TITLE_PROMPT)
+        caller.send(b"\r")
+        caller.wait_for(MENU_PROMPT, start=at)
+        before = cpu_seconds(host.door.pid)
+        time.sleep(0.5)
+        self.assertLess(cpu_seconds(host.door.pid) - before, 0.25, "the door spins")
+        caller.type(b"x\r")
+        self.assert_taken_back(host, caller)
+        self.assertRegex(read_bytes(os.path.join(host.folder, "NEWSDAWN.Err")),
+                         rb"\ANEWSDAWN READER ERROR 2 on [^\r\n]*: \./newsdawn\.ini:2: bad value \"utf-9\"")
+
+    def test_a_hang_up_on_a_socket_the_host_keeps_costs_no_cpu_at_the_end(self):
+        # The door's console on a terminal, so that its last screen lingers; the host keeps its own
+        # descriptor of the caller's socket, as hosts do. Once the caller has gone, the door's closed
+        # descriptor of it must not wake the linger's waits.
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        dialled = socket.create_connection(listener.getsockname())
+        self.addCleanup(dialled.close)
+        kept, _ = listener.accept()
+        self.addCleanup(kept.close)
+        write_file(folder, "door32.sys", door32_sys(2, kept.fileno()))
+        console = ConsolePty()
+        self.addCleanup(console.close)
+        door = subprocess.Popen([DOOR, os.path.join(folder, "DOOR32.SYS")], cwd=folder, stdin=console.slave,
+                                stdout=console.slave, stderr=subprocess.DEVNULL, pass_fds=(kept.fileno(),),
+                                env=dict(os.environ, TERM="xterm"), start_new_session=True)
+        self.addCleanup(stop_door, door)
+        caller = Caller(sock=dialled)
+        caller.wait_for(TITLE_PROMPT)
+        caller.hang_up()
+        _, status, usage = os.wait4(door.pid, 0)
+        door.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual(door.returncode, 0)
+        self.assertLess(usage.ru_utime + usage.ru_stime, 0.3, "the door spun after the hang-up")
+
 
 class NothingStray(HostTest):
     """A settings mistake is the sysop's business: a line of the error log, and of standard error only when
@@ -138,6 +209,52 @@ class NothingStray(HostTest):
                     host_log = read_bytes(host.log_path) if stderr == "log" else b""
                     self.assertRegex(host_log, rb"\A\Z" if stderr == "line" else
                                      rb"\Anewsdawn: NEWSDAWN READER ERROR 2 on [^\n]*" + re.escape(complaint) + rb"\n\Z")
+
+    def test_before_the_line_is_known_only_a_file_gets_paths(self):
+        # The drop file's path is wrong, standard input and output are /dev/null: the caller may be behind
+        # any socket, pipe or terminal on standard error, and gets no more than the trap shows a caller.
+        # A settings line to complain of comes first, made before anything is known.
+        plain = (rb"newsdawn: NEWSDAWN READER ERROR 2 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d; the details are in "
+                 rb"NEWSDAWN\.Err\nnewsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; "
+                 rb"the details are in NEWSDAWN\.Err\n")
+        whole = (rb"newsdawn: NEWSDAWN READER ERROR 2 on [^\n]*: \./newsdawn\.ini:2: bad value \"utf-9\" for "
+                 rb"charset, default used\nnewsdawn: NEWSDAWN READER ERROR 76 on [^\n]*: /[^\n]*/NODE9/DOOR32\.SYS: "
+                 rb"No such file or directory\n")
+        for kind in ("socket", "pipe", "terminal", "file"):
+            with self.subTest(standard_error=kind):
+                folder = bbs_folder()
+                self.addCleanup(shutil.rmtree, folder, True)
+                write_file(folder, "newsdawn.ini", "[door]\ncharset = utf-9\n")
+                if kind == "socket":
+                    door_end, ours = socket.socketpair()
+                    door_end, ours = door_end.detach(), ours.detach()
+                elif kind == "pipe":
+                    ours, door_end = os.pipe()
+                elif kind == "terminal":
+                    ours, door_end = pty.openpty()
+                else:
+                    door_end = os.open(os.path.join(folder, "errors.txt"), os.O_WRONLY | os.O_CREAT, 0o644)
+                    ours = os.open(os.path.join(folder, "errors.txt"), os.O_RDONLY)
+                door = subprocess.Popen([DOOR, os.path.join(folder, "NODE9", "DOOR32.SYS")], cwd=folder,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=door_end,
+                                        env={"PATH": os.environ["PATH"]})
+                self.addCleanup(stop_door, door)
+                os.close(door_end)
+                self.assertEqual(door.wait(timeout=5), 0)
+                got = b""
+                while select.select([ours], [], [], 0.2)[0]:
+                    try:
+                        data = os.read(ours, 4096)
+                    except OSError:  # the terminal's other side has gone
+                        break
+                    if not data:
+                        break
+                    got += data
+                os.close(ours)
+                got = got.replace(b"\r\n", b"\n")
+                self.assertRegex(got, b"\\A" + (whole if kind == "file" else plain) + b"\\Z")
+                self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")),
+                                 rb"\r\nNEWSDAWN READER ERROR 76 on [^\r\n]*/NODE9/DOOR32\.SYS: No such file")
 
     def test_a_failure_in_the_session_is_shown_as_the_trap_shows_it_and_no_more(self):
         for mode in ("socket", "pty", "pipes"):
@@ -218,6 +335,21 @@ class LocalCall(unittest.TestCase):
         self.assertEqual(door_exit_status(folder), 0)
         self.assertEqual(read_text(os.path.join(folder, ".stty-before")), read_text(os.path.join(folder, ".stty-after")))
         self.assertFalse(os.path.exists(os.path.join(folder, "NEWSDAWN.Err")))
+
+    def test_a_sysop_who_starts_the_door_by_hand_sees_the_trap_and_where_the_log_is(self):
+        # The drop file's path is wrong: the trap's words and the number stay on the terminal once the door
+        # has given it back, the path only in the log.
+        folder = bbs_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        tmux = Tmux(folder, width=132)
+        self.addCleanup(tmux.close)
+        run_door_in_tmux(tmux, os.path.join(folder, "NODE9", "door32.sys"))
+        self.assertEqual(door_exit_status(folder), 0)
+        said = "newsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; the details are in " \
+               "NEWSDAWN.Err"
+        tmux.wait_for(said)
+        self.assertEqual([row.rstrip() for row in tmux.screen_lines() if row.startswith("newsdawn:")], [said])
+        self.assertRegex(read_bytes(os.path.join(folder, "NEWSDAWN.Err")), rb"/NODE9/DOOR32\.SYS: No such file")
 
 
 class HangUps(HostTest):

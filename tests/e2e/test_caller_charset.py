@@ -12,7 +12,7 @@ import pyte
 
 from bbs_host import BACK_AT_THE_BBS, Host
 from bbs_host import Caller as HostCaller
-from door_harness import ESC, CallerLine, bbs_folder, start_door, stop_door, write_file
+from door_harness import ESC, CallerLine, bbs_folder, start_door, stop_door, wait_until, write_file
 
 CLEAR = ESC + b"[2J" + ESC + b"[H"
 QUESTION = b"\r\xef\xbb\xbf" + ESC + b"[6n"
@@ -194,11 +194,13 @@ class CallerCharset(unittest.TestCase):
 
     def test_a_stop_signal_while_the_door_waits_for_the_answer_ends_the_session(self):
         line = self.start("auto", utf8=False, answers=False)
-        line.wait_for(QUESTION)
+        asked = line.wait_for(QUESTION)
         self.door.send_signal(signal.SIGTERM)
         self.door.wait(timeout=5)
         self.assertEqual(self.door.returncode, 0)
-        self.assertNotIn(b"] to continue...", line.bytes())
+        # The question is taken back: nothing of it stays on the caller's screen.
+        wait_until(lambda: len(line.bytes()) > asked, timeout=2)
+        self.assertEqual(line.bytes()[asked:], ERASE)
         self.assertEqual(line.slave_termios(), line.termios_before)
 
     def test_monochrome_is_never_asked(self):

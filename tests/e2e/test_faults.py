@@ -64,7 +64,30 @@ class ErrorLog(unittest.TestCase):
             os.chmod(folder, 0o755 if os.geteuid() == 0 else 0o555)
             return folder
 
+        def fifo():
+            folder = bbs_folder()
+            os.mkfifo(os.path.join(folder, "NEWSDAWN.Err"))
+            return folder
+
+        def stalled_fifo():
+            # A reader that never reads, and a FIFO already full.
+            folder = fifo()
+            path = os.path.join(folder, "NEWSDAWN.Err")
+            reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            self.addCleanup(os.close, reader)
+            filler = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            try:
+                while True:
+                    os.write(filler, b"x" * 4096)
+            except BlockingIOError:
+                pass
+            finally:
+                os.close(filler)
+            return folder
+
         cases = [("a directory in its place", directory, False),
+                 ("a FIFO nobody reads", fifo, False),
+                 ("a FIFO whose reader stalls", stalled_fifo, False),
                  ("a device with no space", device_full, False),
                  ("a folder it cannot write", read_only_folder, os.geteuid() == 0)]
         mount = tempfile.mkdtemp(prefix="newsdawn-full-", dir=scratch_root())
@@ -114,8 +137,11 @@ class ErrorLog(unittest.TestCase):
                         os.chown(line.slave_path, 65534, -1)
                         command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
                     before = sorted(os.listdir(folder))
+                    # Standard error is a host's log: it says what the error log did not take.
+                    errors = tempfile.TemporaryFile(dir=scratch_root())
+                    self.addCleanup(errors.close)
                     door = subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                            stdout=subprocess.DEVNULL, stderr=errors)
                     try:
                         if moment == "session":
                             at = line.wait_for(TITLE_PROMPT)
@@ -128,6 +154,9 @@ class ErrorLog(unittest.TestCase):
                         # The line is given back as the BBS left it, and the call is still up.
                         self.assertEqual(line.slave_termios(), line.termios_before)
                         line.send(b"still there\r")
+                        errors.seek(0)
+                        self.assertRegex(errors.read(), rb"\nnewsdawn: the line above could not be written to NEWSDAWN"
+                                                        rb"\.Err \(an ordinary file the door can append to\)\n\Z")
                         if as_nobody:
                             self.assertEqual(sorted(os.listdir(folder)), before)
                     finally:

@@ -143,12 +143,13 @@ class Package(unittest.TestCase):
         feeds = run(self.path("usr/bin/newsdawn-feeds"), "-C", folder, stdin=subprocess.DEVNULL)
         self.assertEqual((feeds.returncode, feeds.stderr), (0, ""))
         # The door reads its settings first; the missing configuration file then ends it, and that is the
-        # one complaint on its standard error.
+        # one complaint on its standard error (a pipe, which might be the caller's: without the path).
         door = run(self.path("usr/bin/newsdawn"), "missing.cfg", cwd=folder, stdin=subprocess.DEVNULL)
         self.assertEqual(door.returncode, 0)
-        self.assertRegex(door.stderr, r"\Anewsdawn: NEWSDAWN READER ERROR 53 on [^\n]*: MISSING\.CFG: "
-                                      r"No such file or directory\n\Z")
-        self.assertIn("ERROR 53", read_text(os.path.join(folder, "NEWSDAWN.Err")))
+        self.assertEqual(door.stderr, "newsdawn: File not found; Please notify SYSOP, Program failure in NEWSDAWN "
+                                      "READER; Error  53; the details are in NEWSDAWN.Err\n")
+        self.assertRegex(read_text(os.path.join(folder, "NEWSDAWN.Err")),
+                         r"\ANEWSDAWN READER ERROR 53 on [^\n]*: MISSING\.CFG: No such file or directory\n\Z")
 
     def test_changelog_is_compressed_and_names_this_version(self):
         changelog = os.path.join(self.folder(), "changelog")
