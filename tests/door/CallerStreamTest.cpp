@@ -627,6 +627,28 @@ TEST(CallerStreamNewsViewer, AKeyAlreadyWaitingWhenThePromptComesDoesNotAnswerIt
   }
 }
 
+// A caller who answers each prompt the moment it arrives is answered without a wait, with the same
+// bytes as one answering later; with nothing but the caller's line to wait for, that read comes first.
+TEST(CallerStreamNewsViewer, AnAnswerThereBeforeTheWaitIsTakenWithoutOne) {
+  for (const Palette* p : {&kColour, &kMono}) {
+    FakeDoor later;
+    ConnectRemote(later, p->name);
+    later.s.NewsFile = FixturePath("story22.nws");
+    Answer(later, {" ", " ", " "});
+    RunUntilEnded(later, [](Session& s) { NewsViewer(s); });
+
+    FakeDoor fast;
+    ConnectRemote(fast, p->name);
+    fast.s.NewsFile = FixturePath("story22.nws");
+    fast.caller.prompt = std::string(kPagePrompt);
+    fast.caller.answer = " ";
+    const int waitsBefore = fast.waiter.waits;
+    RunUntilEnded(fast, [](Session& s) { NewsViewer(s); });
+    ExpectStream(fast.caller.received, later.caller.received, p->name);
+    EXPECT_EQ(fast.waiter.waits, waitsBefore) << p->name;
+  }
+}
+
 // A caller's pages are made a page at a time; a LOCAL session's line by line through the general
 // output routines. For the same file and answers both give the caller the same bytes and leave the
 // console, the cursor and the answer state the same, whatever the file holds.
