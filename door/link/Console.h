@@ -69,7 +69,6 @@ class Console {
   }
   // Nobody will look at the cells again: text written from now on is dropped, and so is what was held.
   void SetUnseen();
-  bool Unseen() const { return unseen_; }
 
   // Bumped by every change, so a view can skip drawing an unchanged screen.
   std::uint64_t Generation() const { return generation_; }
