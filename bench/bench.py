@@ -10,6 +10,13 @@
                                         a many-line news file shown to a caller in mono on a
                                         pseudo-terminal, in alternating pairs with the bare pager on
                                         the same kind of line; cat's rate; peak resident size
+  bench/bench.py crowd [callers [rounds]]
+                                        that many remote doors at once (200), each showing a 1 MB
+                                        many-line news file to its own caller in mono answering every
+                                        prompt at once, then as many bare pagers at once, in turns:
+                                        pages per second over all and CPU per page of each side (the
+                                        pagers' time includes starting them, the doors wait at their
+                                        menus: with the processors busy, CPU per page is the figure)
   bench/bench.py remoteline [megabytes] a single-line news file shown to a caller; peak resident size
   bench/bench.py bigline [megabytes]    a single-line news file shown LOCAL; peak resident size
   bench/bench.py idlesocket [seconds]   CPU time of one and of 100 doors waiting at the menu, each
@@ -556,6 +563,85 @@ def throughput(megabytes=16, rounds=12):
           % (at_menu / 1024.0, peak / 1024.0))
 
 
+def crowd_of_doors(callers, megabytes, path):
+    """callers doors at once, each on its own pseudo-terminal, each taken to the menu first: (seconds from
+    the first answer to the last menu, user and system CPU of all doors for the files)."""
+    with open(path, "rb") as f:
+        news = f.read()
+    doors = []
+    try:
+        for _ in range(callers):
+            door = RemoteDoor(remote_folder(graphics="NG", news={"headline.nws": lambda f: f.write(news)}),
+                              console=False)
+            doors.append(door)
+            door.to_menu()
+        for door in doors:
+            door.caller.send(b"1")
+            door.caller.wait_for(b"1")
+        before = [process_cpu(door.pid) for door in doors]
+        started = time.monotonic()
+        finishes = [fast_caller(door.caller.master, "--send", "\r", "--until-text", MENU_PROMPT.decode())
+                    for door in doors]
+        results = [finish() for finish in finishes]
+        seconds = time.monotonic() - started
+        used = [cpu_between(b, process_cpu(door.pid)) for b, door in zip(before, doors)]
+    finally:
+        for door in doors:
+            door.end()
+    size, pages = os.path.getsize(path), pages_of(path)
+    for got, _, answered in results:
+        check_shown(size, pages, got, answered)
+    return Run(seconds, sum(u[0] for u in used), sum(u[1] for u in used))
+
+
+def crowd_of_pagers(callers, path):
+    """The same with the bare pager: every pager and its caller started at once."""
+    lines, runs = [], []
+    try:
+        started = time.monotonic()
+        for _ in range(callers):
+            master, slave = pty_pair()
+            lines.append((master, slave))
+            finish = fast_caller(master, "--until-text", MENU_PROMPT.decode())
+            runs.append((subprocess.Popen([tool("bare_pager"), path, os.ttyname(slave)]), finish))
+        used = []
+        size, pages = os.path.getsize(path), pages_of(path)
+        for process, finish in runs:
+            status, user, system, _ = waited(process)
+            got, _, answered = finish()
+            if status != 0:
+                raise RuntimeError("a bare pager failed")
+            check_shown(size, pages, got, answered)
+            used.append((user, system))
+        seconds = time.monotonic() - started
+    finally:
+        for master, slave in lines:
+            os.close(master)
+            os.close(slave)
+    return Run(seconds, sum(u[0] for u in used), sum(u[1] for u in used))
+
+
+def crowd(callers=200, rounds=3, megabytes=1):
+    """Many callers paging at once, where the CPU each page costs is what limits the rate: the doors
+    against as many bare pagers, in turns."""
+    folder = tempfile.mkdtemp(prefix="newsdawn-bench-")
+    path = os.path.join(folder, "news.nws")
+    with open(path, "wb") as f:
+        many_lines(megabytes)(f)
+    pages = pages_of(path) * callers
+    door_runs, pager_runs = alternate(lambda: crowd_of_doors(callers, megabytes, path),
+                                      lambda: crowd_of_pagers(callers, path), rounds)
+    shutil.rmtree(folder, ignore_errors=True)
+    rate = lambda runs: pages / statistics.median(r.seconds for r in runs)
+    door_cpu, pager_cpu = cpu_per(door_runs, pages), cpu_per(pager_runs, pages)
+    print("crowd: %d callers at once, each a %d MB news file of 64-byte lines (%d pages) in mono answering every "
+          "prompt at once, %d round(s) in turns: the doors %.0f pages/s over all, the bare pagers %.0f pages/s "
+          "(medians); door/pager per round %s; CPU per page, user + system: door %.1f + %.1f us, pager %.1f + %.1f us"
+          % (callers, megabytes, pages // callers, rounds, rate(door_runs), rate(pager_runs),
+             spread(ratios([p.seconds for p in pager_runs], [d.seconds for d in door_runs])),
+             door_cpu[0], door_cpu[1], pager_cpu[0], pager_cpu[1]))
+
+
 def box_lines(megabytes):
     def writer(f):
         # 64-byte lines of code page 437 frames and shades: each character three bytes in UTF-8.
@@ -734,6 +820,8 @@ if __name__ == "__main__":
         startup(int(arg or 25))
     if what in ("throughput", "all"):
         throughput(int(arg or 16), pairs)
+    if what in ("crowd", "all"):
+        crowd(int(arg or 200), int(sys.argv[3]) if len(sys.argv) > 3 else 3)
     if what in ("remoteline", "all"):
         remoteline(int(arg or 64))
     if what in ("bigline", "all"):

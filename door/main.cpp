@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     nd::SysopTerminal terminal;
     nd::EventLoop events(clock, waiter, &terminal, &terminal, console);
     events.SetConsoleOpener([&terminal](int callerFd) { terminal.Open(callerFd); });
+    // With no terminal to draw on, the console's model is not kept: nobody could look at it.
+    terminal.WhenUnseen([&console] { console.SetUnseen(); });
     {
       nd::SerialKit kit(nd::OpenPortDevice);
       kit.SetBeforeClose([&events](int fd) { events.ForgetDescriptor(fd); });

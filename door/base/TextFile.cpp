@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "door/base/DosPath.h"
@@ -16,12 +17,22 @@ namespace nd {
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
+// The least a file's buffer holds: one that says it is empty may still have bytes to give (a file
+// in /proc, one that grows).
+constexpr std::size_t kLeastBuffer = 512;
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kNul = '\0';
 constexpr char kCtrlZ = '\x1a';
 // A line that grows past this is measured ahead before more of it is copied.
 constexpr std::size_t kLongLine = 1024 * 1024;
+
+std::size_t BufferSizeFor(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return kBufferSize;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kLeastBuffer, kBufferSize));
+}
 
 const char* Find(const char* begin, const char* end, char c) {
   const void* found = std::memchr(begin, c, static_cast<std::size_t>(end - begin));
@@ -30,14 +41,16 @@ const char* Find(const char* begin, const char* end, char c) {
 }  // namespace
 
 TextReader::TextReader(UniqueFd fd, std::string name)
-    : fd_(std::move(fd)), name_(std::move(name)), buffer_(kBufferSize) {}
+    : fd_(std::move(fd)), name_(std::move(name)), capacity_(BufferSizeFor(fd_.Get())) {
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+}
 
 void TextReader::FindRare() {
   // NUL and Ctrl-Z are rare: looked for once through what was read, and again only once passed.
   if (rareKnown_ && rareAt_ >= pos_) return;
-  const char* begin = buffer_.data() + pos_;
-  const char* end = buffer_.data() + end_;
-  rareAt_ = static_cast<std::size_t>(std::min(Find(begin, end, kNul), Find(begin, end, kCtrlZ)) - buffer_.data());
+  const char* begin = buffer_.get() + pos_;
+  const char* end = buffer_.get() + end_;
+  rareAt_ = static_cast<std::size_t>(std::min(Find(begin, end, kNul), Find(begin, end, kCtrlZ)) - buffer_.get());
   rareKnown_ = true;
 }
 
@@ -45,7 +58,7 @@ std::size_t TextReader::TakePlainLines(std::size_t most, std::string_view& run) 
   run = {};
   if (sawCtrlZ_ || pos_ == end_) return 0;
   FindRare();
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   const char* end = data + end_;
   const char* at = data + pos_;
   std::size_t lines = 0;
@@ -62,10 +75,10 @@ std::size_t TextReader::TakePlainLines(std::size_t most, std::string_view& run) 
 }
 
 const char* TextReader::NextSpecial() {
-  const char* begin = buffer_.data() + pos_;
-  const char* end = buffer_.data() + end_;
+  const char* begin = buffer_.get() + pos_;
+  const char* end = buffer_.get() + end_;
   FindRare();
-  const char* stop = std::min<const char*>(Find(begin, end, kCR), buffer_.data() + rareAt_);
+  const char* stop = std::min<const char*>(Find(begin, end, kCR), buffer_.get() + rareAt_);
   // The LF of a CR LF pair stands right after the CR: looked for only before it.
   return Find(begin, stop, kLF);
 }
@@ -73,7 +86,7 @@ const char* TextReader::NextSpecial() {
 bool TextReader::Fill() {
   if (physicalEnd_) return false;
   for (;;) {
-    const ssize_t got = read(fd_.Get(), buffer_.data(), buffer_.size());
+    const ssize_t got = read(fd_.Get(), buffer_.get(), capacity_);
     if (got > 0) {
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
@@ -139,7 +152,7 @@ void TextReader::ReadLine(std::string& line) {
     }
     if (pos_ == end_ && !Fill()) return;
     // Copy the run of ordinary bytes in one go.
-    const char* begin = buffer_.data() + pos_;
+    const char* begin = buffer_.get() + pos_;
     const char* stop = NextSpecial();
     if (stop != begin) {
       line.append(begin, stop);
@@ -154,9 +167,9 @@ void TextReader::ReadLine(std::string& line) {
         return;
       case kNul: {
         // A run of NULs (a zero-filled tail) goes in one step, as ordinary text does.
-        const char* run = buffer_.data() + pos_;
+        const char* run = buffer_.get() + pos_;
         pos_ += static_cast<std::size_t>(
-            std::find_if(run, static_cast<const char*>(buffer_.data() + end_), [](char b) { return b != kNul; }) - run);
+            std::find_if(run, static_cast<const char*>(buffer_.get() + end_), [](char b) { return b != kNul; }) - run);
         afterLoneLF = false;
         break;
       }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,11 @@ class TextReader {
   UniqueFd fd_;
   std::string name_;
   int linesRead_ = 0;
-  std::vector<char> buffer_;
+  // Never zero-filled: only what a read put there is looked at. As large as the file and one byte more
+  // (so that its end is seen at the next read), at most 64 KB: a drop file is read at start-up in one
+  // small read and holds no memory it does not use.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   // Where the first NUL or Ctrl-Z at or after the last search lies in the buffer (end_ if none).

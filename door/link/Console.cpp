@@ -39,7 +39,14 @@ void Console::BlankRow(int row) const {
   rows_[rowOf_[row - 1]].fill(Cell{' ', Attribute()});
 }
 
+void Console::SetUnseen() {
+  unseen_ = true;
+  heldCount_ = 0;
+  held_ = {};
+}
+
 void Console::ClearTextWindow() {
+  if (unseen_) return;
   Settle();
   for (int r = top_; r <= bottom_; ++r) BlankRow(r);
   row_ = top_;
@@ -171,7 +178,7 @@ void Console::Settle() const {
 }
 
 void Console::WriteText(std::string_view text) {
-  if (text.empty()) return;
+  if (text.empty() || unseen_) return;
   if (!Hold(text, false)) {
     Settle();
     Put(text);
@@ -214,6 +221,7 @@ void Console::Put(std::string_view text) const {
 }
 
 void Console::WriteLine(std::string_view text) {
+  if (unseen_) return;
   if (!Hold(text, true)) {
     Settle();
     Put(text);
@@ -223,6 +231,7 @@ void Console::WriteLine(std::string_view text) {
 }
 
 void Console::TabTo(int column) {
+  if (unseen_) return;
   Settle();
   column = std::clamp(column, 1, kColumns);
   const int current = wrapPending_ ? kColumns + 1 : column_;

@@ -6,6 +6,10 @@
 // only those that can still be on the screen then: a caller shown a file page after page costs the
 // cells of one screenful per draw, not of every line. What anyone sees is exactly what writing every
 // line into the cells would have left.
+//
+// Once it is known that nobody will ever look (no sysop's terminal, or it has gone), the door says so
+// (SetUnseen) and text written from then on is not kept at all: a caller's pages cost the console
+// nothing.
 #pragma once
 
 #include <array>
@@ -63,6 +67,9 @@ class Console {
     Settle();
     return rows_[rowOf_[row - 1]][column - 1];
   }
+  // Nobody will look at the cells again: text written from now on is dropped, and so is what was held.
+  void SetUnseen();
+
   // Bumped by every change, so a view can skip drawing an unchanged screen.
   std::uint64_t Generation() const { return generation_; }
 
@@ -103,6 +110,7 @@ class Console {
   // so a row or field that ends in column 80 never scrolls by itself.
   mutable bool wrapPending_ = false;
   bool cursorVisible_ = true;
+  bool unseen_ = false;
   int top_ = 1;
   int bottom_ = kRows;
   mutable int foreground_ = 7;

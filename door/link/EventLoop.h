@@ -114,6 +114,11 @@ class EventLoop {
   // Blocks for at most the given time, ended early only by a stop signal (the last screen's linger);
   // the last frame goes on to the terminal meanwhile.
   void Pause(Millis duration);
+  // Whether a wait would watch nothing but the caller's line (and the stop signal and the minute, which
+  // the poll points serve by themselves): no sysop's keyboard, no frame on its way to the console.
+  bool OnlyTheLineToWaitFor() const {
+    return (!keyboard_ || keyboard_->Fd() < 0) && (!view_ || view_->PendingOutputFd() < 0);
+  }
   // Draws the console now if it changed.
   void Render();
   // A descriptor of the caller's line is about to be closed (see EpollWaiter).

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -115,6 +116,7 @@ void SerialKit::FilterInput(std::string_view bytes, std::string& out) {
 std::size_t SerialKit::Receive() {
   std::array<std::uint8_t, kReceiveSize> buffer{};
   const std::size_t got = line_->ReadSome(buffer);
+  outputSinceRead_ = false;
   knownEmpty_ = got < buffer.size();
   readPos_ = 0;
   received_.clear();
@@ -128,6 +130,22 @@ int SerialKit::CharReady() {
   if (readPos_ < received_.size()) return 1;
   if (knownEmpty_) return 0;
   return Receive() > 0 && !line_->CarrierLost() ? 1 : 0;
+}
+
+bool SerialKit::ReadBeforeWaiting() {
+  constexpr unsigned kLongestGap = 64;
+  if (!line_ || !outputSinceRead_ || readPos_ < received_.size() || line_->CarrierLost()) return false;
+  if (readFirstSkips_ > 0) {
+    --readFirstSkips_;
+    return false;
+  }
+  if (Receive() > 0) {
+    readFirstGap_ = 0;
+    return true;
+  }
+  readFirstGap_ = std::min(kLongestGap, std::max(1u, 2 * readFirstGap_));
+  readFirstSkips_ = readFirstGap_;
+  return false;
 }
 
 int SerialKit::ReadChar() {
@@ -231,6 +249,7 @@ std::size_t SerialKit::PushOutput() {
       continue;  // a changed piece waits in piece_
     }
     const std::size_t took = line_->WriteSome(bytes);
+    if (took > 0) outputSinceRead_ = true;
     taken += took;
     backlog_ -= took;
     if (fromPiece) {

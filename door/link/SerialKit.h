@@ -61,6 +61,12 @@ class SerialKit {
   // 1 when a received character waits; reads the line once when none is buffered, unless the line
   // was found drained since the last wait.
   int CharReady();
+  // Before a wait for what the caller types, when nothing else is waited for: reads the line once if
+  // output went to it since the last read, so that an answer already there is taken without the wait
+  // (a pager reads, then waits; the door otherwise waits, then reads). A line that had nothing the last
+  // times is asked less and less often, every 64th time at most: a caller who answers only after the
+  // wait has begun costs a read in 64 waits. True when the read gave something.
+  bool ReadBeforeWaiting();
   // 1 when a character of what CharReady read waits, without reading the line again.
   int CharBuffered() const { return readPos_ < received_.size() ? 1 : 0; }
   int ReadChar();
@@ -116,6 +122,11 @@ class SerialKit {
   // no wait has come since: a read before the next wait would cost a system call and find nothing
   // that the wait's poll() would not report. Watch() is asked for every wait and clears it.
   mutable bool knownEmpty_ = false;
+  // Output went to the line since it was last read: an answer to it may be there (ReadBeforeWaiting).
+  bool outputSinceRead_ = false;
+  // ReadBeforeWaiting's back-off: waits still to pass without a read first, and the next such gap.
+  unsigned readFirstSkips_ = 0;
+  unsigned readFirstGap_ = 0;
   std::size_t readPos_ = 0;
   std::deque<std::string> queue_;  // output not yet taken by the line (or changed), oldest first
   std::string spare_;              // a taken entry's room, for the next one

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace nd {
 
 bool IsConsoleTerminal(int fd) {
@@ -16,8 +18,12 @@ bool IsConsoleTerminal(int fd) {
 }
 
 void SysopTerminal::Open(int callerFd) {
-  if (view_ || hungUp_ || IsConsoleTerminal(callerFd)) return;
-  view_ = TerminalView::OpenIfTerminal();
+  if (!view_ && !hungUp_ && !IsConsoleTerminal(callerFd)) view_ = TerminalView::OpenIfTerminal();
+  if (!view_) Unseen();
+}
+
+void SysopTerminal::Unseen() {
+  if (auto unseen = std::exchange(unseen_, {})) unseen();
 }
 
 void SysopTerminal::Render(const Console& console) {
@@ -40,6 +46,7 @@ std::vector<KeyPress> SysopTerminal::TakeKeys() {
 void SysopTerminal::HangUp() {
   hungUp_ = true;
   view_.reset();
+  Unseen();
 }
 
 }  // namespace nd

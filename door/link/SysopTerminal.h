@@ -5,6 +5,7 @@
 // its caller.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ class SysopTerminal final : public View, public Keyboard {
   // (callerFd, -1 when there is none).
   void Open(int callerFd);
   bool Shown() const { return view_ != nullptr; }
+  // Called once it is certain that nothing will be drawn any more: Open() found no terminal to draw
+  // on, or the terminal went away.
+  void WhenUnseen(std::function<void()> unseen) { unseen_ = std::move(unseen); }
 
   void Render(const Console& console) override;
   int PendingOutputFd() const override { return view_ ? view_->PendingOutputFd() : -1; }
@@ -30,8 +34,11 @@ class SysopTerminal final : public View, public Keyboard {
   void HangUp() override;
 
  private:
+  void Unseen();
+
   std::unique_ptr<TerminalView> view_;
   bool hungUp_ = false;
+  std::function<void()> unseen_;
 };
 
 // Whether the descriptor is the same terminal device as standard input or output.

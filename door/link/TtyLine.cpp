@@ -59,8 +59,10 @@ termios RawMode(const termios& found, int handshake) {
 
 bool ReadModemLines(int fd, int& lines) { return ioctl(fd, TIOCMGET, &lines) == 0; }
 
-TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines)
-    : fd_(std::move(fd)), readModemLines_(std::move(readModemLines)) {
+void ChangeModemLines(int fd, unsigned long request, int lines) { ioctl(fd, request, &lines); }
+
+TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines, ModemLinesChanger changeModemLines)
+    : fd_(std::move(fd)), readModemLines_(std::move(readModemLines)), changeModemLines_(std::move(changeModemLines)) {
   if (tcgetattr(fd_.Get(), &found_) != 0) {
     if (errno != EIO) FailOnDevice(errno, "reading the terminal modes of", fd_.Get());
     hungUp_ = true;  // a terminal whose other side is already gone answers EIO to everything
@@ -77,10 +79,7 @@ TtyLine::TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines)
     hungUp_ = true;
     return;
   }
-  if (hasModemLines_) {
-    int raise = kOurModemLines;
-    ioctl(fd_.Get(), TIOCMBIS, &raise);
-  }
+  if (hasModemLines_) changeModemLines_(fd_.Get(), TIOCMBIS, kOurModemLines);
 }
 
 TtyLine::~TtyLine() {
@@ -95,8 +94,8 @@ TtyLine::~TtyLine() {
   tcflow(fd_.Get(), TCOOFF);
   tcflow(fd_.Get(), TCOON);
   if (hasModemLines_) {
-    int lower = kOurModemLines & ~foundModemLines_;
-    if (lower != 0) ioctl(fd_.Get(), TIOCMBIC, &lower);
+    const int lower = kOurModemLines & ~foundModemLines_;
+    if (lower != 0) changeModemLines_(fd_.Get(), TIOCMBIC, lower);
   }
 }
 

@@ -27,6 +27,10 @@ namespace nd {
 // as on a device that has none. Replaceable so that a test can play a modem's DCD on a pseudo-terminal.
 using ModemLinesReader = std::function<bool(int fd, int& lines)>;
 bool ReadModemLines(int fd, int& lines);
+// Raises (TIOCMBIS) or lowers (TIOCMBIC) the modem lines given as TIOCM_* bits, leaving the others as
+// they are. Replaceable for the same reason: a test sees what the door does to DTR and RTS.
+using ModemLinesChanger = std::function<void(int fd, unsigned long request, int lines)>;
+void ChangeModemLines(int fd, unsigned long request, int lines);
 
 class TtyLine final : public Line {
  public:
@@ -34,7 +38,8 @@ class TtyLine final : public Line {
   // handshake: 0 none, 1 XON/XOFF, 2 CTS, anything else both.
   // Throws DoorFailure 57 when fd is not a terminal. A terminal already hung up is taken as a line
   // whose caller is gone.
-  TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines = ReadModemLines);
+  TtyLine(UniqueFd fd, int handshake, ModemLinesReader readModemLines = ReadModemLines,
+          ModemLinesChanger changeModemLines = ChangeModemLines);
   ~TtyLine() override;
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
@@ -53,6 +58,7 @@ class TtyLine final : public Line {
 
   UniqueFd fd_;
   ModemLinesReader readModemLines_;
+  ModemLinesChanger changeModemLines_;
   termios found_{};
   bool restoreOnClose_ = false;
   bool hasModemLines_ = false;

@@ -79,7 +79,9 @@ void GetLineFlushed(Session& s) {
       // A piece at a time from what the caller's line gave, in order; events are served between them.
       piece = s.kit.NextKey(hotKey ? 1 : kLongestInputLine);
       if (piece.kind == KeyPiece::Kind::None) {
-        WaitForInput(s);
+        // An answer already on the line is taken at the next poll point, without a wait.
+        s.kit.PushOutput();
+        if (!s.events.OnlyTheLineToWaitFor() || !s.kit.ReadBeforeWaiting()) WaitForInput(s);
         continue;
       }
       CheckCarrier(s);

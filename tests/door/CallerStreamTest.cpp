@@ -17,6 +17,7 @@
 #include "door/screens/NewsViewer.h"
 #include "door/screens/RunSession.h"
 #include "door/screens/TitleScreen.h"
+#include "door/session/Input.h"
 #include "door/session/Output.h"
 #include "door/session/PollPoint.h"
 #include "door/session/Startup.h"
@@ -594,6 +595,57 @@ TEST(CallerStreamNewsViewer, EdgeCasesOfFilesAndAnswers) {
     ExpectStream(got.stream, k.expected, k.what);
     EXPECT_EQ(got.hotKeyMode, "OFF") << k.what;
     EXPECT_EQ(got.hotKeyNewLine, "Y") << k.what;
+  }
+}
+
+// Type-ahead is dropped when the page prompt goes out: a key the caller sent before it, whether still
+// on the line or already read with the menu choice ("1" and Enter and a q typed at once), answers
+// nothing; the answer that comes after the prompt does.
+TEST(CallerStreamNewsViewer, AKeyAlreadyWaitingWhenThePromptComesDoesNotAnswerIt) {
+  for (const Palette* p : {&kColour, &kMono}) {
+    const Prompts prompt{*p};
+    const std::string expected = (p == &kColour ? p->Clear() : "") + prompt.Story(1, 21) + prompt.Continued("a") +
+                                 prompt.Story(22, 22) + prompt.Continued("b");
+    for (const bool readWithTheChoice : {false, true}) {
+      const std::string what = std::string(p->name) + (readWithTheChoice ? ", read with the choice" : ", on the line");
+      FakeDoor door;
+      ConnectRemote(door, p->name);
+      door.s.NewsFile = FixturePath("lines22.nws");
+      if (readWithTheChoice) {
+        door.caller.input.emplace(door.clock.now + 1, "1\rq");  // after the menu read has begun
+        GetLine(door.s);
+        ASSERT_EQ(door.s.InputLine, "1") << what;
+      } else {
+        door.caller.input.emplace(door.clock.now, "q");
+      }
+      Answer(door, {"a", "b"});
+      const std::size_t before = door.caller.received.size();
+      RunUntilEnded(door, [](Session& s) { NewsViewer(s); });
+      ExpectStream(door.caller.received.substr(before), expected, what);
+      EXPECT_TRUE(door.caller.input.empty()) << what << ": both answers taken";
+    }
+  }
+}
+
+// A caller who answers each prompt the moment it arrives is answered without a wait, with the same
+// bytes as one answering later; with nothing but the caller's line to wait for, that read comes first.
+TEST(CallerStreamNewsViewer, AnAnswerThereBeforeTheWaitIsTakenWithoutOne) {
+  for (const Palette* p : {&kColour, &kMono}) {
+    FakeDoor later;
+    ConnectRemote(later, p->name);
+    later.s.NewsFile = FixturePath("story22.nws");
+    Answer(later, {" ", " ", " "});
+    RunUntilEnded(later, [](Session& s) { NewsViewer(s); });
+
+    FakeDoor fast;
+    ConnectRemote(fast, p->name);
+    fast.s.NewsFile = FixturePath("story22.nws");
+    fast.caller.prompt = std::string(kPagePrompt);
+    fast.caller.answer = " ";
+    const int waitsBefore = fast.waiter.waits;
+    RunUntilEnded(fast, [](Session& s) { NewsViewer(s); });
+    ExpectStream(fast.caller.received, later.caller.received, p->name);
+    EXPECT_EQ(fast.waiter.waits, waitsBefore) << p->name;
   }
 }
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/link/SerialKit.h"
@@ -187,6 +189,32 @@ TEST(EpollWaiter, ADescriptorClosedWhileTheHostKeepsItsFileLeavesNothingBehind) 
       if (forgotten || wait == 1) {
         EXPECT_GE(waited, std::chrono::milliseconds(25)) << "wait " << wait << " ended early";
       }
+    }
+  }
+}
+
+// The minute can pass between the poll point that looked at the clock and the wait that follows: a wait
+// whose deadline is already behind it returns at once, however long ago that was. Should it block,
+// the byte written after five seconds ends it and the test fails instead of hanging.
+TEST(Waiter, AWaitThatStartsPastItsDeadlineReturnsAtOnce) {
+  SystemClock clock;
+  EpollWaiter kept(clock);
+  PollWaiter plain(clock);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+  for (Waiter* waiter : {static_cast<Waiter*>(&kept), static_cast<Waiter*>(&plain)}) {
+    for (const Millis past : {Millis{1}, EventLoop::kMinute, Millis{INT32_MAX} + 5}) {
+      std::vector<pollfd> fds = {{readEnd.Get(), POLLIN, 0}};
+      auto waited = std::async(std::launch::async, [&] { waiter->WaitUntil(fds, clock.Now() - past); });
+      const bool returned = waited.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+      char byte = 0;
+      if (!returned) {
+        EXPECT_EQ(write(writeEnd.Get(), "x", 1), 1);
+        waited.get();
+        EXPECT_EQ(read(readEnd.Get(), &byte, 1), 1);
+      }
+      EXPECT_TRUE(returned) << (waiter == &kept ? "epoll" : "poll") << ", " << past << " ms past the deadline";
     }
   }
 }

@@ -56,6 +56,32 @@ TEST(ModemCarrier, TheLineAsksToBeLookedAtEvery250msAndFollowsDcd) {
   EXPECT_EQ(withoutModemLines.CarrierCheckInterval(), -1) << "a pseudo-terminal's hang-up wakes poll() itself";
 }
 
+// DTR and RTS are raised while the door holds the line, and the door lowers again only those it raised
+// itself: the lines it found (DTR of a BBS that keeps its modem on line, RTS, DCD and the modem's other
+// lines) are as they were when the line is given back.
+TEST(ModemCarrier, TheModemLinesAreLeftExactlyAsFound) {
+  test::PtyPair pty;
+  for (const int found : {0, TIOCM_DTR, TIOCM_RTS, TIOCM_DTR | TIOCM_RTS, TIOCM_DTR | TIOCM_CAR | TIOCM_DSR | TIOCM_CTS}) {
+    int lines = found;
+    int changes = 0;
+    const auto read = [&lines](int, int& now) {
+      now = lines;
+      return true;
+    };
+    const auto change = [&lines, &changes](int, unsigned long request, int bits) {
+      ++changes;
+      if (request == TIOCMBIS) lines |= bits;
+      if (request == TIOCMBIC) lines &= ~bits;
+    };
+    {
+      TtyLine line(pty.OpenSlave(), 3, read, change);
+      EXPECT_EQ(lines, found | TIOCM_DTR | TIOCM_RTS) << "found " << found << ": held with DTR and RTS up";
+    }
+    EXPECT_EQ(lines, found) << "found " << found;
+    EXPECT_GT(changes, 0) << "the lines were changed through the seam";
+  }
+}
+
 // The whole wait for a caller's answer on real parts: the clock, poll(), the line. The caller's modem
 // drops the carrier while the door waits; the session ends with the carrier-loss ending.
 TEST(ModemCarrier, ADcdDropWhileTheDoorWaitsEndsTheSessionWithinTheInterval) {

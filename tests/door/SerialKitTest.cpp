@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,6 +111,75 @@ TEST(SerialKit, DroppedOutputIsOnlyWhatWasHeld) {
   writes.held = false;
   kit.SendString("after");
   EXPECT_EQ(writes.All(), "after");
+}
+
+// A caller who answers every prompt: the moment a write reaches it while it answers at once, or only
+// later (after the door's wait has begun, here: never before the door looks).
+struct Answering {
+  bool atOnce = true;
+  std::string waiting;  // its answers on the line, not yet read
+  int reads = 0;
+};
+
+class AnsweringLine final : public Line {
+ public:
+  explicit AnsweringLine(Answering& caller) : caller_(caller) {}
+  int InputFd() const override { return 7; }
+  std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+    ++caller_.reads;
+    const std::size_t n = std::min(buffer.size(), caller_.waiting.size());
+    std::copy_n(caller_.waiting.begin(), n, buffer.begin());
+    caller_.waiting.erase(0, n);
+    return n;
+  }
+  void DiscardInput() override { caller_.waiting.clear(); }
+  bool CarrierLost() override { return false; }
+  std::size_t WriteSome(std::string_view bytes) override {
+    if (caller_.atOnce) caller_.waiting += "a";
+    return bytes.size();
+  }
+
+ private:
+  Answering& caller_;
+};
+
+// The page prompt's way: the prompt queued, type-ahead dropped, the prompt pushed, then the answer.
+// Answered at once, the answer is read before any wait; a caller who answers later is read first ever
+// more rarely, and at once again once it answers at once again.
+TEST(SerialKit, AnAnswerAlreadyOnTheLineIsReadBeforeTheWait) {
+  Answering caller;
+  SerialKit kit([&caller](int, int, int) { return std::make_unique<AnsweringLine>(caller); });
+  kit.OpenPort(1, 0, 0, 0, 0, 3);
+  // How many of the prompts were answered by a read before the wait.
+  const auto prompts = [&](int count) {
+    int readFirst = 0;
+    for (int i = 0; i < count; ++i) {
+      kit.SendString("prompt");
+      kit.FlushInput();
+      kit.PushOutput();
+      EXPECT_EQ(kit.NextKey(1).kind, KeyPiece::Kind::None) << "type-ahead was dropped before the prompt";
+      if (kit.ReadBeforeWaiting()) {
+        ++readFirst;
+        EXPECT_EQ(kit.NextKey(1).text, "a");
+      } else {
+        kit.Watch();  // the wait
+        if (!caller.atOnce) caller.waiting += "a";
+        EXPECT_EQ(kit.NextKey(1).text, "a");
+      }
+      EXPECT_FALSE(kit.ReadBeforeWaiting()) << "nothing went out since the last read";
+    }
+    return readFirst;
+  };
+  EXPECT_EQ(prompts(100), 100);
+  caller.atOnce = false;
+  caller.reads = 0;
+  EXPECT_EQ(prompts(1000), 0);
+  // A read after every wait, and one before it every 64th wait at most, once the back-off is at its
+  // longest (a few more while it grows).
+  EXPECT_LE(caller.reads, 1000 + 1000 / 64 + 8);
+  caller.atOnce = true;
+  const int again = prompts(200);
+  EXPECT_GE(again, 200 - 65) << "reads first again once answers come at once";
 }
 
 }  // namespace

@@ -75,6 +75,25 @@ TEST(TextReader, LineEndsSplitAcrossReadsAreStillOneLineEnd) {
   }
 }
 
+// The reader's buffer is sized from the file when it is opened: a file that has grown since, or one
+// that says it is empty, still gives every byte it holds, across as many reads as that takes.
+TEST(TextReader, AFileLargerThanItWasWhenOpenedIsReadToItsEnd) {
+  ScratchFolder folder;
+  const std::string grown(3000, 'g');
+  for (const std::string first : {"", "A\r\n", "AB"}) {
+    folder.Write("grow.txt", first);
+    TextReader file = OpenTextFile("GROW.TXT");
+    folder.Write("grow.txt", first + "C\r" + grown + "\r\nEND");
+    std::vector<std::string> lines;
+    while (!file.AtEnd()) lines.push_back(file.ReadLine());
+    const std::vector<std::string> expected =
+        first.empty() ? std::vector<std::string>{"C", grown, "END"}
+        : first == "AB" ? std::vector<std::string>{"ABC", grown, "END"}
+                        : std::vector<std::string>{"A", "C", grown, "END"};
+    EXPECT_EQ(lines, expected) << '"' << first << '"';
+  }
+}
+
 TEST(TextReader, AVeryLongLineIsReadWhole) {
   ScratchFolder folder;
   std::string line(20'000'000, '=');

@@ -37,7 +37,9 @@ class ConsoleConditions(unittest.TestCase):
     CASES = [
         # name, environment, the console reads what is drawn, hang it up at the menu
         ("TERM unset", {"TERM": None}, True, False),
-        ("TERM unknown", {"TERM": "pc3"}, True, False),
+        # No terminfo database holds a name with a slash in it (an entry is a file of that name), and
+        # ncurses refuses one outright: unknown on every system, whatever terminal packages it has.
+        ("TERM unknown", {"TERM": "no/such-terminal"}, True, False),
         ("a console never read", {"TERM": "xterm"}, False, False),
         ("a console hung up without SIGHUP", {"TERM": "xterm"}, True, True),
     ]

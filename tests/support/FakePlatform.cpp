@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "door/base/Failure.h"
 #include "door/session/Output.h"
@@ -11,6 +12,7 @@ namespace nd::test {
 
 std::size_t ScriptedLine::ReadSome(std::span<std::uint8_t> buffer) {
   if (CarrierLost()) return 0;
+  if (std::exchange(script_.answerOnItsWay, false)) script_.input.emplace(clock_.now, script_.answer);
   auto it = script_.input.begin();
   if (it == script_.input.end() || it->first > clock_.now) return 0;
   // One scripted entry arrives as one burst.
@@ -27,6 +29,7 @@ std::size_t ScriptedLine::WriteSome(std::string_view bytes) {
   if (CarrierLost()) return bytes.size();
   if (clock_.now < script_.heldUntil) return 0;
   script_.received.append(bytes);
+  if (!script_.prompt.empty() && script_.received.ends_with(script_.prompt)) script_.answerOnItsWay = true;
   return bytes.size();
 }
 

@@ -38,6 +38,11 @@ struct CallerScript {
   // The caller holds output (XOFF) until this time: the line takes nothing, and a wait for room lasts
   // until then.
   Millis heldUntil = -1;
+  // A fast caller: once what the door sent ends with this prompt, the answer is on the line by the
+  // door's next read, however soon that comes.
+  std::string prompt;
+  std::string answer;
+  bool answerOnItsWay = false;
   Millis carrierCheckInterval = -1;
   int opened = 0;
   int closed = 0;
