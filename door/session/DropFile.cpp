@@ -157,27 +157,6 @@ void ReadTextDropFile(Session& s, const TextFamily& family) {
   }
 }
 
-// DOOR32.SYS by the text-line rule, except that a lone LF (or LF CR) ends a line too: Synchronet writes
-// LF line ends, and a DOOR32.SYS read as one long line would lose the caller.
-LineTable ReadDoor32LineTable(std::string_view path) {
-  LineTable table;
-  TextReader file = OpenTextFile(path);
-  int n = 1;
-  while (n <= kDropLines && !file.AtEnd()) {
-    const std::string line = file.ReadLine();
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t lf = line.find('\n', start);
-      table[n++] = line.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-      if (lf == std::string::npos || n > kDropLines) break;
-      // LF CR is one line end too (the text-line rule keeps that CR, which would spoil the next line).
-      start = lf + 1 < line.size() && line[lf + 1] == '\r' ? lf + 2 : lf + 1;
-      if (start == line.size()) break;
-    }
-  }
-  return table;
-}
-
 // DOOR32.SYS line 10: a number 0 to 4 or, from some hosts, a word. ASCII and 0 are plain text; ANSI,
 // AVATAR and 1 to 4 (ANSI, Avatar, RIP, full graphics: each understands ANSI colour) are colour.
 // Anything else is plain text, which every terminal can show.
@@ -193,7 +172,7 @@ std::string Door32Graphics(const std::string& line) {
 // really stands behind the handle and the standard streams, so the comm type is only kept, never
 // trusted (hosts write 0 for a live socket, or 1 for standard output).
 void ReadDoor32File(Session& s) {
-  const LineTable lines = ReadDoor32LineTable(s.DropFilePath);
+  const LineTable lines = ReadLineTable(s.DropFilePath);
   s.CommType = NumberFromText(lines[1]);
   s.CommHandle = NumberFromText(lines[2]);
   s.ComPort = Trimmed(lines[2]);

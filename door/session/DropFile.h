@@ -4,8 +4,7 @@
 // (SFDOORS.DAT), "GAP" (DOOR.SYS), "PCB" (PCBOARD.SYS), "DOOR32" (DOOR32.SYS); empty text and anything
 // else, "WILDCAT" included, is CALLINFO.BBS. The file read is always DropFilePath.
 //
-// DOOR32.SYS, read by the same rule except that a lone LF or LF CR ends a line too (Synchronet writes LF):
-// line 1 the comm type and line 2 the handle (kept in CommType and CommHandle; the line
+// DOOR32.SYS: line 1 the comm type and line 2 the handle (kept in CommType and CommHandle; the line
 // itself is chosen from what the descriptors really are when the port opens), line 3 the speed (0 gives
 // the label "Local", anything else "Current"), line 6 the real name or, when it is empty, line 7 the
 // alias, line 9 minutes left, line 10 the emulation (0 or ASCII plain, 1 to 4, ANSI or AVATAR colour,

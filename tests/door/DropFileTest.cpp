@@ -93,7 +93,6 @@ void ExpectFamily(const std::string& type, const std::vector<Case>& cases) {
 TEST(DropFile, WildcatCallinfoBbs) {
   const std::map<int, std::string> remote = {
       {1, "  SMITH, JOHN  "}, {5, "30"}, {6, "COLOR"}, {28, "REMOTE"}, {29, "COM2"}};
-  const std::string lfOnly = DropText(remote, 29, "\n");  // one line: the leading blanks go
   ExpectFamily(
       "WILDCAT",
       {
@@ -110,7 +109,7 @@ TEST(DropFile, WildcatCallinfoBbs) {
           {"minutes 0", DropText(With(remote, {{5, "0"}}), 29), Remote("SMITH, JOHN", -2, "2", "COLOR")},
           {"minutes 30.5, half to even", DropText(With(remote, {{5, "30.5"}}), 29),
            Remote("SMITH, JOHN", 28, "2", "COLOR")},
-          {"LF line ends make one line", lfOnly, Remote(lfOnly.substr(2), -2, "", "")},
+          {"LF line ends", DropText(remote, 29, "\n"), Remote("SMITH, JOHN", 28, "2", "COLOR")},
           {"a short file: missing lines are empty", DropText({{1, "Ann"}}, 3), Remote("Ann", -2, "", "")},
           {"an empty file", "", kRemote},
           {"past 60 lines nothing changes", DropText(remote, 500), Remote("SMITH, JOHN", 28, "2", "COLOR")},
@@ -144,8 +143,7 @@ TEST(DropFile, GapDoorSys) {
            Remote("Jane Q. Doe", 28, "1", "MONO")},
           {"minutes 30.5", DropText(With(remote, {{19, " 30.5 "}}), 20),
            Remote("Jane Q. Doe", 28, "1", "COLOR")},
-          {"LF line ends make one line", DropText(remote, 20, "\n"),
-           Remote("", -2, DropText(remote, 20, "\n"), "MONO")},
+          {"LF line ends", DropText(remote, 20, "\n"), Remote("Jane Q. Doe", 28, "1", "COLOR")},
           {"Ctrl-Z before the minutes", DropText(remote, 12) + "\x1a" + DropText(remote, 20),
            Remote("Jane Q. Doe", -2, "1", "MONO")},
           {"NUL bytes dropped",
@@ -185,6 +183,7 @@ TEST(DropFile, SpitfireSfdoorsDat) {
            Local("Bob Jones", 43, "COLOR")},
           {"a huge speed stays remote", DropText(With(remote, {{5, "65536"}}), 10),
            Remote("Bob Jones", 43, "2", "COLOR")},
+          {"LF line ends", DropText(remote, 10, "\n"), Remote("Bob Jones", 43, "2", "COLOR")},
           {"a missing speed line is local", DropText({{2, "Bob"}}, 4), Local("Bob", -2, "MONO")},
       });
 }
@@ -204,6 +203,7 @@ TEST(DropFile, QuickBbsDorinfoDef) {
                             Remote("JOHN SMITH", 58, "3", "COLOR")},
                            {"an empty graphics line is colour", DropText(With(remote, {{10, ""}}), 12),
                             Remote("JOHN SMITH", 58, "3", "COLOR")},
+                           {"LF line ends", DropText(remote, 12, "\n"), Remote("JOHN SMITH", 58, "3", "COLOR")},
                            {"a short file", DropText({{4, "COM1"}}, 4), Remote(" ", -2, "1", "COLOR")},
                        });
 }

@@ -179,13 +179,13 @@ class HostileFilesBase(unittest.TestCase):
 
 class HostileStartupFiles(HostileFilesBase):
     def test_configuration_files(self):
-        name = lambda: random_bytes(1, 64 * 1024, leave_out=b"\r\x1a")
+        name = lambda: random_bytes(1, 64 * 1024, leave_out=b"\r\n\x1a")
         cases = [
             ("an empty file", lambda: b"", 62, 0),
             ("one line of random bytes", name, 62, 64 * 1024),
             ("a single 64 MB line", lambda: single_line(64 * MB), 62, 64 * MB),
             ("a drop path of binary data",
-             lambda: name() + b"\r\n" + random_bytes(2, 300, leave_out=b"\r\x1a") + b"\x01", 64, 64 * 1024),
+             lambda: name() + b"\r\n" + random_bytes(2, 300, leave_out=b"\r\n\x1a") + b"\x01", 64, 64 * 1024),
         ]
         for what, content, number, longest in cases:
             folder = self.folder()
@@ -250,7 +250,7 @@ class HostileDropFiles(HostileFilesBase):
         contents = [
             ("random bytes", lambda: random_bytes(5, MB)),
             ("binary data without Ctrl-Z", lambda: random_bytes(6, MB, leave_out=b"\x1a")),
-            ("no line ends (LF only)", lambda: b"COM1:\n" + b"\n".join(b"line %d" % n for n in range(100000))),
+            ("LF line ends", lambda: b"COM1:\n" + b"\n".join(b"line %d" % n for n in range(100000))),
             ("a million short lines", lambda: b"COM1:\r\n" + b"\r\n".join(b"%d" % n for n in range(1000000))),
         ]
         for board in ("GAP", "PCB", "QBBS", "SPITFIRE", None):
@@ -363,7 +363,7 @@ class HostileNewsFiles(HostileFilesBase):
             ("random bytes, up to the first Ctrl-Z", lambda: random_bytes(8, 4 * MB), "GR", 0),
             ("binary data without Ctrl-Z", binary, "GR", 4 * MB),
             ("binary data without Ctrl-Z in mono", binary, "NG", 4 * MB),
-            ("no line ends (LF only)", lambda: b"\n".join(b"news line %d" % n for n in range(200000)), "NG", 4 * MB),
+            ("LF line ends", lambda: b"\n".join(b"news line %d" % n for n in range(200000)), "NG", 4 * MB),
             ("8 MB of NUL bytes", lambda: bytes(8 * MB), "GR", 0),
             ("a single 64 MB line", lambda: single_line(64 * MB), "NG", 64 * MB),
         ]
