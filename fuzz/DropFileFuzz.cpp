@@ -107,8 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       nd::ReadDropFile(door.s);
     } catch (const nd::DoorFailure& failure) {
-      // Only a PCBOARD.SYS shorter than its record may fail: text drop files have no short form.
-      if (failure.number != nd::failure::InputPastEnd || door.s.BBSType != "PCB") Fault("an unexpected failure", type);
+      // A field that cannot be right may end any family's call; input past end of file only a
+      // PCBOARD.SYS shorter than its record, or a DOOR.SYS or DOOR32.SYS shorter than the lines read.
+      if (failure.number == nd::failure::DropFileField) continue;
+      const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+      const std::size_t lines = nd::fuzz::ExpectedLines(bytes).size();
+      const std::string t = type;
+      const bool tooShort = (t == "PCB" && size < 128) || (t == "GAP" && lines < 20) || (t == "DOOR32" && lines < 10);
+      if (failure.number != nd::failure::InputPastEnd || !tooShort) Fault("an unexpected failure", type);
       continue;
     }
     CheckFacts(door.s);

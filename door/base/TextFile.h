@@ -32,6 +32,8 @@ class TextReader {
   // run of the file's bytes, their CR LFs included, valid until the next read; how many lines it holds
   // (0 when the next line is not one of them, or not wholly read yet).
   std::size_t TakePlainLines(std::size_t most, std::string_view& run);
+  // The file's path as it was opened, for what a failure tells the sysop.
+  const std::string& Name() const { return name_; }
 
  private:
   bool Fill();  // false at the physical end

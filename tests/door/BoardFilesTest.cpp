@@ -217,6 +217,20 @@ TEST(StartedByABbs, StartUpFilesThatFailEndInTheErrorTrap) {
        62,
        "",
        "PCBOARD.SYS: 127 bytes, 128 were wanted"},
+      {"a one-line DOOR.SYS",
+       {{"newsdawn.cfg", "Owl\r\nDOOR.SYS\r\n"}, {"board.txt", "GAP\r\n"}, {"door.sys", "COM1:\n"}},
+       "NEWSDAWN.CFG",
+       62,
+       "",
+       "door.sys: ends after 1 line, line 20 was wanted"},
+      {"a DOOR32.SYS whose minutes are no number",
+       {{"newsdawn.cfg", "Owl\r\nDOOR32.SYS\r\n"},
+        {"board.txt", "DOOR32\r\n"},
+        {"door32.sys", "2\n5\n0\n\n\nAnn\n\n\nabc\n1\n"}},
+       "NEWSDAWN.CFG",
+       13,
+       "",
+       "door32.sys: line 9 (minutes) is \"abc\", not a number"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;

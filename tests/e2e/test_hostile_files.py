@@ -222,8 +222,9 @@ class HostileStartupFiles(HostileFilesBase):
 
 
 class HostileDropFiles(HostileFilesBase):
-    """Drop files the door reads without failing: it gets as far as waiting at its title page (on the
-    caller's line, or at a console no one sees when the file names no port), and ends on SIGTERM."""
+    """Drop files of any bytes: the door either gets as far as waiting at its title page (on the
+    caller's line, or at a console no one sees when the file names no port) and ends on SIGTERM, or
+    ends by itself with a logged failure; either way within bounded memory."""
 
     def run_to_title(self, board, content, what):
         folder = self.folder()
@@ -258,8 +259,9 @@ class HostileDropFiles(HostileFilesBase):
                 label = "%s read as %s" % (what, board or "CALLINFO.BBS")
                 folder, line, peak, door = self.run_to_title(board, content(), label)
                 if os.path.exists(os.path.join(folder, "NEWSDAWN.Err")):
-                    # The port the file names may be no device at all: Comm Port I/O Error.
-                    self.assertEqual(self.assertLogged(folder, None, label), 57, label)
+                    # The port the file names may be no device at all (Comm Port I/O Error), its
+                    # minutes or graphics no value a host writes (13), or a DOOR.SYS too short (62).
+                    self.assertIn(self.assertLogged(folder, None, label), {57, 13, 62}, label)
                 self.assertPeakWithin(peak, 0, label)
 
     def drop_file_with(self, line_number, text):
