@@ -44,14 +44,22 @@ int main(int argc, char** argv) {
     const std::string text = "newsdawn " + std::string(nd::kReleaseVersion) + "\n";
     return write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
   }
+  // "--help" the same way: a BBS never passes it, and it touches nothing.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    return write(STDOUT_FILENO, nd::kHelp.data(), nd::kHelp.size()) == static_cast<ssize_t>(nd::kHelp.size()) ? 0 : 1;
+  }
   const std::string argument = nd::TakeArgument(argc, argv);
   if (argument.empty()) {
     [[maybe_unused]] auto ignored = write(STDOUT_FILENO, nd::kRefusal.data(), nd::kRefusal.size());
+    // Someone typing the bare command learns what it takes; a BBS's log or the caller's line never
+    // gets the line, which holds nothing private anyway.
+    if (isatty(STDERR_FILENO) == 1) ignored = write(STDERR_FILENO, nd::kUsageLine.data(), nd::kUsageLine.size());
     return 0;
   }
   UseUtf8Locale();
   nd::StopSignals signals;
   nd::StandardError standardError;
+  bool consoleShown = false;
   {
     nd::SystemClock clock;
     nd::EpollWaiter waiter(clock);
@@ -65,9 +73,10 @@ int main(int argc, char** argv) {
       session.standardError = &standardError;
       nd::RunSession(session, argument);
     }
-    if (terminal.Shown()) events.Pause(kLastScreenLinger);
+    consoleShown = terminal.Shown();
+    if (consoleShown) events.Pause(kLastScreenLinger);
   }
   // The sysop's terminal is given back by now: complaints for it come below the door's last screen.
-  standardError.Finish();
+  standardError.Finish(consoleShown);
   return 0;
 }

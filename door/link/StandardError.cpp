@@ -42,17 +42,23 @@ void StandardError::Complain(std::string_view text) {
   }
 }
 
-void StandardError::Finish() {
+void StandardError::Echo(std::string_view text) { echoes_.emplace_back(text); }
+
+void StandardError::Finish(bool consoleShown) {
+  if (consoleShown && where_ != Where::AtEnd) {
+    for (const auto& text : echoes_) WriteTo(STDOUT_FILENO, text);
+  }
+  echoes_.clear();
   // Never settled: the door ended before it knew where the caller is, and the caller may be anywhere.
   if (where_ != Where::AtEnd) return;
   for (const auto& text : waiting_) Write(text);
   waiting_.clear();
 }
 
-void StandardError::Write(std::string_view text) const {
+void StandardError::WriteTo(int fd, std::string_view text) {
   // A host that does not read its end of a pipe must not hold the door up: a complaint it has no room
   // for is left out (the error log has it). A pipe with room takes a line this short whole.
-  pollfd room{fd_, POLLOUT, 0};
+  pollfd room{fd, POLLOUT, 0};
   if (poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) return;
   // One write per complaint, so that a host logging several doors' standard error gets whole lines.
   std::string line = "newsdawn: ";
@@ -60,7 +66,7 @@ void StandardError::Write(std::string_view text) const {
   line += '\n';
   ssize_t written;
   do {
-    written = write(fd_, line.data(), line.size());
+    written = write(fd, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
 }
 

@@ -25,16 +25,25 @@ class StandardError {
   void Settle(std::span<const int> callerFds);
   // One complaint, without a line end: written now, at the end, or never, as Settle() found.
   void Complain(std::string_view text);
-  // Once the sysop's terminal is given back: writes the complaints that waited for it.
-  void Finish();
+  // Once the sysop's terminal is given back: writes the complaints that waited for it. consoleShown:
+  // the console was drawn on the door's terminal (standard input and output) up to the end.
+  void Finish(bool consoleShown = false);
+
+  // A line the error trap showed on the console, which the caller may see as well. When the console
+  // was drawn on a terminal and the complaints do not follow there, Finish() writes it to that
+  // terminal again, below the door's last screen: a door started by hand whose failure was only on
+  // the screen the console takes away again still says why it ended.
+  void Echo(std::string_view text);
 
  private:
   enum class Where { Unknown, Nowhere, Now, AtEnd };
-  void Write(std::string_view text) const;
+  void Write(std::string_view text) const { WriteTo(fd_, text); }
+  static void WriteTo(int fd, std::string_view text);
 
   int fd_;
   Where where_ = Where::Unknown;
   std::vector<std::string> waiting_;
+  std::vector<std::string> echoes_;
 };
 
 // Whether two descriptors are open on the same file: the same terminal device (under any name), or

@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "door/base/DosPath.h"
 #include "door/base/Failure.h"
 #include "door/base/NumberWithSign.h"
+#include "door/link/SystemLog.h"
 #include "shared/UniqueFd.h"
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
@@ -18,6 +21,7 @@ namespace nd {
 namespace {
 
 void ShowLine(Session& s, std::string text) {
+  if (s.standardError) s.standardError->Echo(text);
   s.OutText = std::move(text);
   try {
     SendLine(s);
@@ -70,10 +74,28 @@ bool AppendErrorLog(std::string_view line) {
   return written == static_cast<ssize_t>(line.size());
 }
 
+void LogElsewhere(const Session& s, std::string_view line) {
+  std::error_code failed;
+  const std::filesystem::path folder = std::filesystem::current_path(failed);
+  std::string text = (failed ? std::string(".") : folder.string()) + "/" + std::string(kErrorLogName) +
+                     " could not take this line";
+  if (!s.DropFilePath.empty()) {
+    text += " (node " + s.DropFilePath + ")";
+  } else if (s.BBSType == "LOCAL") {
+    text += " (LOCAL)";
+  }
+  text += ": ";
+  text += line;
+  SendToSystemLog(text);
+}
+
 bool Complain(Session& s, int number, std::string_view detail) {
   const std::string line = ErrorLogLine(s.ProgramTitle, number, s.events.clock().WallNow(), detail);
-  if (s.standardError) s.standardError->Complain(std::string_view(line).substr(0, line.size() - 2));
-  return AppendErrorLog(line);
+  const std::string_view text = std::string_view(line).substr(0, line.size() - 2);
+  if (s.standardError) s.standardError->Complain(text);
+  const bool logged = AppendErrorLog(line);
+  if (!logged) LogElsewhere(s, text);
+  return logged;
 }
 
 void ErrorTrap(Session& s, int number, std::string_view detail) {
@@ -97,7 +119,11 @@ void ErrorTrap(Session& s, int number, std::string_view detail) {
   ShowLine(s, "Error " + NumberWithSign(number));
   if (!Complain(s, number, detail)) {
     // The sysop still learns of it on the console; the caller is not bothered with it.
-    s.console.WriteLine("The error could not be written to " + std::string(kErrorLogName) + ".");
+    const std::string notLogged = "The error could not be written to " + std::string(kErrorLogName) + ".";
+    s.console.WriteLine(notLogged);
+    if (s.standardError) s.standardError->Echo(notLogged);
+  } else if (s.standardError) {
+    s.standardError->Echo("The error log " + std::string(kErrorLogName) + " in the door's folder says what failed.");
   }
   s.ExitReason = ExitError;
   ExitDoor(s);

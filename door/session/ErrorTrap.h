@@ -25,8 +25,14 @@ std::string ErrorLogLine(std::string_view programTitle, int number, const WallTi
 inline constexpr std::size_t kMaxLogDetail = 1024;
 
 // Appends the complaint's line to the error log and hands it to standard error (which writes it only
-// where the caller cannot see it). Returns false when the log could not take it.
+// where the caller cannot see it). Returns false when the log could not take it; the line then goes to
+// the system log (LogElsewhere) and the door goes on as it would have.
 bool Complain(Session& s, int number, std::string_view detail);
+
+// Where the error log could not take a line (the folder not writable for the BBS's user, a full disk,
+// something that is no file in its place): the line goes to the system log, tagged with the door's
+// name, saying which folder's log failed and for which node (the drop file, once known).
+void LogElsewhere(const Session& s, std::string_view line);
 
 // Appends the line with a single write to a file opened for appending, so that doors on several
 // nodes can log at the same moment without tearing each other's lines. Returns false on failure.
