@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   const std::string argument = nd::TakeArgument(argc, argv);
   if (argument.empty()) {
     [[maybe_unused]] auto ignored = write(STDOUT_FILENO, nd::kRefusal.data(), nd::kRefusal.size());
-    // Someone typing the bare command learns what it takes; a BBS's log or the caller's line never
-    // gets the line, which holds nothing private anyway.
+    // Someone typing the bare command learns what it takes; a host's log never gets the line. A
+    // terminal may be a caller's, but a usage line holds nothing private.
     if (isatty(STDERR_FILENO) == 1) ignored = write(STDERR_FILENO, nd::kUsageLine.data(), nd::kUsageLine.size());
     return 0;
   }

@@ -223,11 +223,12 @@ void ReadTextDropFile(Session& s, const TextFamily& family) {
   }
 }
 
-// DOOR32.SYS line 10: a number 0 to 4 or, from some hosts, a word. ASCII and 0 are plain text; ANSI,
-// AVATAR and 1 to 4 (ANSI, Avatar, RIP, full graphics: each understands ANSI colour) are colour.
-constexpr int kDoor32Lines = 10;
+// The DOOR32.SYS lines the door reads, the last of them its emulation line.
+constexpr int kDoor32MinutesLine = 9;
 constexpr int kDoor32EmulationLine = 10;
 
+// DOOR32.SYS line 10: a number 0 to 4 or, from some hosts, a word. ASCII and 0 are plain text; ANSI,
+// AVATAR and 1 to 4 (ANSI, Avatar, RIP, full graphics: each understands ANSI colour) are colour.
 bool IsDoor32Emulation(const std::string& line) {
   const std::string word = UpperCased(Trimmed(line));
   if (IsOneOf(word, {"ASCII", "ANSI", "AVATAR"})) return true;
@@ -244,8 +245,8 @@ std::string Door32Graphics(const std::string& line) {
 // trusted (hosts write 0 for a live socket, or 1 for standard output).
 void ReadDoor32File(Session& s) {
   const LineTable lines = ReadLineTable(s.DropFilePath);
-  RequireLines(lines, kDoor32Lines);
-  CheckMinutes(lines, 9);
+  RequireLines(lines, kDoor32EmulationLine);
+  CheckMinutes(lines, kDoor32MinutesLine);
   if (!IsDoor32Emulation(lines[kDoor32EmulationLine])) {
     FieldCannotBeRight(lines.path, "line 10 (emulation)", lines[kDoor32EmulationLine],
                        "none of 0 to 4, ASCII, ANSI or AVATAR");
@@ -256,7 +257,7 @@ void ReadDoor32File(Session& s) {
   s.DropName = Trimmed(lines[6]);
   if (s.DropName.empty()) s.DropName = Trimmed(lines[7]);
   // Minutes, as every host but one writes them; WWIV writes seconds here and the sysop is told so.
-  s.TimeLeft = MinutesLeft(NumberFromText(lines[9]));
+  s.TimeLeft = MinutesLeft(NumberFromText(lines[kDoor32MinutesLine]));
   s.GraphicsMode = Door32Graphics(lines[10]);
   s.SpeedLabel = NumberFromText(lines[3]) == 0 ? "Local" : "Current";
 }
