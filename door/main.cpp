@@ -46,9 +46,16 @@ int main(int argc, char** argv) {
     const std::string text = "newsdawn " + std::string(nd::kReleaseVersion) + "\n";
     return write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
   }
+  // "--help" the same way: a BBS never passes it, and it touches nothing.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    return write(STDOUT_FILENO, nd::kHelp.data(), nd::kHelp.size()) == static_cast<ssize_t>(nd::kHelp.size()) ? 0 : 1;
+  }
   const std::string argument = nd::TakeArgument(argc, argv);
   if (argument.empty()) {
     [[maybe_unused]] auto ignored = write(STDOUT_FILENO, nd::kRefusal.data(), nd::kRefusal.size());
+    // Someone typing the bare command learns what it takes; a host's log never gets the line. A
+    // terminal may be a caller's, but a usage line holds nothing private.
+    if (isatty(STDERR_FILENO) == 1) ignored = write(STDERR_FILENO, nd::kUsageLine.data(), nd::kUsageLine.size());
     return 0;
   }
   UseUtf8Locale();

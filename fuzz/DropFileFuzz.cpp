@@ -39,7 +39,7 @@ void CheckFacts(const nd::Session& s) {
 
 // ---- Every result against the file's own bytes ----
 // The port is "0" for a local call, 1 to 4, the family's port line exactly as read, or left as it was.
-// No field holds a NUL, a Ctrl-Z or a line-ending CR: text lines cannot carry them. PCBOARD.SYS is a fixed record
+// No field holds a NUL, a Ctrl-Z, a CR or an LF: text lines cannot carry them. PCBOARD.SYS is a fixed record
 // whose name field is taken as it stands, trimmed of blanks; that is compared with the bytes instead.
 
 const std::string kPortBefore = "port before";
@@ -50,12 +50,11 @@ std::string LineOf(std::string_view bytes, int n) {
   return n <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(n - 1)] : std::string();
 }
 
-// A NUL, a Ctrl-Z, or a CR that ends a line. The text-line rule keeps a CR that directly follows a lone
-// LF (it does not end the line there), so only that one may stand in a field.
+// A NUL, a Ctrl-Z, or a CR or LF, any of which ends a line.
 bool HasLineBreakers(const std::string& field) {
   for (std::size_t at = 0; at < field.size(); ++at) {
     const char c = field[at];
-    if (c == '\0' || c == '\x1a' || (c == '\r' && (at == 0 || field[at - 1] != '\n'))) return true;
+    if (c == '\0' || c == '\x1a' || c == '\r' || c == '\n') return true;
   }
   return false;
 }
@@ -69,9 +68,8 @@ std::string BlanksTrimmed(std::string_view text) {
 void CheckAgainstTheFile(const nd::Session& s, std::string_view bytes) {
   const std::string& type = s.BBSType;
   if (type == "DOOR32") {
-    // Its lines end at a lone LF too, so no field holds one either.
     for (const std::string* field : {&s.ComPort, &s.DropName}) {
-      if (HasLineBreakers(*field) || field->find('\n') != std::string::npos) Fault("a line end in a field", type);
+      if (HasLineBreakers(*field)) Fault("a line end in a field", type);
     }
     return;
   }
@@ -86,12 +84,12 @@ void CheckAgainstTheFile(const nd::Session& s, std::string_view bytes) {
   if (s.LocalMode == 1 ? port != "0" : !(numbered || asRead || port == kPortBefore))
     Fault("a port that is neither 0, 1 to 4 nor the text as read", type);
   for (const std::string* field : {&s.ComPort, &s.GraphicsMode, &s.SpeedLabel}) {
-    if (HasLineBreakers(*field)) Fault("a CR, NUL or Ctrl-Z in a field", type);
+    if (HasLineBreakers(*field)) Fault("a CR, LF, NUL or Ctrl-Z in a field", type);
   }
   if (pcb) {
     if (s.DropName != BlanksTrimmed(bytes.substr(84, 25))) Fault("the name is not the record's name field", type);
   } else if (HasLineBreakers(s.DropName)) {
-    Fault("a CR, NUL or Ctrl-Z in the name", type);
+    Fault("a CR, LF, NUL or Ctrl-Z in the name", type);
   }
 }
 
@@ -109,8 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       nd::ReadDropFile(door.s);
     } catch (const nd::DoorFailure& failure) {
-      // Only a PCBOARD.SYS shorter than its record may fail: text drop files have no short form.
-      if (failure.number != nd::failure::InputPastEnd || door.s.BBSType != "PCB") Fault("an unexpected failure", type);
+      // A field that cannot be right may end any family's call; input past end of file only a
+      // PCBOARD.SYS shorter than its record, or a DOOR.SYS or DOOR32.SYS shorter than the lines read.
+      if (failure.number == nd::failure::DropFileField) continue;
+      const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+      const std::size_t lines = nd::fuzz::ExpectedLines(bytes).size();
+      const std::string t = type;
+      const bool tooShort = (t == "PCB" && size < 128) || (t == "GAP" && lines < 20) || (t == "DOOR32" && lines < 10);
+      if (failure.number != nd::failure::InputPastEnd || !tooShort) Fault("an unexpected failure", type);
       continue;
     }
     CheckFacts(door.s);

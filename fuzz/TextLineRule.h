@@ -1,6 +1,6 @@
 // The text-line rule one byte at a time, as the fuzz targets' reference for what a reader must give:
-// CR ends a line and takes an LF right after it along; an LF on its own stays, and so does a CR right
-// after such an LF; NULs are dropped; Ctrl-Z ends the file.
+// CR ends a line and takes an LF right after it along; LF ends a line and takes a CR right after it
+// along; NULs are dropped; Ctrl-Z ends the file.
 #pragma once
 
 #include <algorithm>
@@ -17,14 +17,13 @@ inline std::vector<std::string> ExpectedLines(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < end) {
     std::string line;
-    bool afterLoneLF = false;
     while (pos < end) {
       const char c = bytes[pos++];
-      if (c == '\r' && !afterLoneLF) {
-        if (pos < end && bytes[pos] == '\n') ++pos;
+      if (c == '\r' || c == '\n') {
+        const char partner = c == '\r' ? '\n' : '\r';
+        if (pos < end && bytes[pos] == partner) ++pos;
         break;
       }
-      afterLoneLF = c == '\n';
       if (c != '\0') line.push_back(c);
     }
     lines.push_back(std::move(line));

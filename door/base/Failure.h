@@ -12,6 +12,9 @@ namespace failure {
 // the session goes on with the default.
 inline constexpr int SettingsLine = 2;
 inline constexpr int OutOfMemory = 7;
+// A drop-file field the door uses holds what cannot be right: minutes that are no number, a graphics
+// field none of its family's values.
+inline constexpr int DropFileField = 13;
 inline constexpr int FileNotFound = 53;
 inline constexpr int DeviceIo = 57;
 inline constexpr int DiskFull = 61;

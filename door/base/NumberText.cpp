@@ -125,6 +125,22 @@ std::int16_t SaturatedInt16(std::int32_t value) {
                                                             std::numeric_limits<std::int16_t>::max()));
 }
 
+bool BeginsWithNumber(std::string_view text) {
+  NumberChars in(text);
+  if (in.Peek() == '&') {
+    in.Advance();
+    int base = 8;
+    if (const int c = in.Peek(); c == 'H' || c == 'h' || c == 'O' || c == 'o') {
+      base = c == 'H' || c == 'h' ? 16 : 8;
+      in.Advance();
+    }
+    return DigitValue(in.Peek(), base) >= 0;
+  }
+  if (in.Peek() == '+' || in.Peek() == '-') in.Advance();
+  if (in.Peek() == '.') in.Advance();
+  return IsDigit(in.Peek());
+}
+
 std::int16_t NumberFromText(std::string_view text) {
   NumberChars in(text);
   std::int64_t value = 0;

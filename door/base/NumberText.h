@@ -19,6 +19,11 @@ namespace nd {
 
 std::int16_t NumberFromText(std::string_view text);
 
+// Whether NumberFromText finds a number in the text at all: at least one digit where the number
+// begins, after the skipped characters and a sign, a decimal point or &H, &O or &. False for "abc",
+// "&", "-" and the empty text, whose 0 stands for no number.
+bool BeginsWithNumber(std::string_view text);
+
 // value clamped to the 16-bit range, for arithmetic done on 16-bit figures.
 std::int16_t SaturatedInt16(std::int32_t value);
 

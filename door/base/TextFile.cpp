@@ -79,7 +79,7 @@ const char* TextReader::NextSpecial() {
   const char* end = buffer_.get() + end_;
   FindRare();
   const char* stop = std::min<const char*>(Find(begin, end, kCR), buffer_.get() + rareAt_);
-  // The LF of a CR LF pair stands right after the CR: looked for only before it.
+  // An LF past the first CR cannot come first: looked for only before it.
   return Find(begin, stop, kLF);
 }
 
@@ -109,7 +109,8 @@ std::size_t TextReader::BytesToNextLineEnd() const {
   for (;;) {
     const ssize_t got = pread(fd_.Get(), ahead.data(), ahead.size(), offset);
     if (got <= 0) return distance;
-    const char* stop = std::find_if(ahead.data(), ahead.data() + got, [](char c) { return c == kCR || c == kCtrlZ; });
+    const char* stop =
+        std::find_if(ahead.data(), ahead.data() + got, [](char c) { return c == kCR || c == kLF || c == kCtrlZ; });
     // NUL bytes are dropped by the reader: counted, a zero-filled tail would reserve memory for nothing.
     const char* begin = ahead.data();
     distance += static_cast<std::size_t>((stop - begin) - std::count(begin, stop, kNul));
@@ -142,10 +143,9 @@ void TextReader::ReadLine(std::string& line) {
   }
   ++linesRead_;
   line.clear();
-  bool afterLoneLF = false;  // a CR right after a kept LF is kept too
-  bool endedByCR = false;
+  char ending = 0;  // the CR or LF that ended the line
   bool measured = false;
-  while (!endedByCR) {
+  while (ending == 0) {
     if (!measured && line.size() >= kLongLine) {
       measured = true;
       line.reserve(line.size() + (end_ - pos_) + BytesToNextLineEnd());
@@ -157,7 +157,6 @@ void TextReader::ReadLine(std::string& line) {
     if (stop != begin) {
       line.append(begin, stop);
       pos_ += static_cast<std::size_t>(stop - begin);
-      afterLoneLF = false;
       continue;
     }
     const char c = buffer_[pos_];
@@ -170,27 +169,17 @@ void TextReader::ReadLine(std::string& line) {
         const char* run = buffer_.get() + pos_;
         pos_ += static_cast<std::size_t>(
             std::find_if(run, static_cast<const char*>(buffer_.get() + end_), [](char b) { return b != kNul; }) - run);
-        afterLoneLF = false;
         break;
       }
-      case kLF:
-        line.push_back(kLF);
-        afterLoneLF = true;
+      default:  // CR or LF
         ++pos_;
-        break;
-      default:  // CR
-        ++pos_;
-        if (afterLoneLF) {
-          line.push_back(kCR);
-          afterLoneLF = false;
-        } else {
-          endedByCR = true;
-        }
+        ending = c;
         break;
     }
   }
-  // The LF of a CR LF pair goes with the line end.
-  if ((pos_ < end_ || Fill()) && buffer_[pos_] == kLF) ++pos_;
+  // CR LF, and LF CR as some old editors wrote it, are one line end.
+  const char partner = ending == kCR ? kLF : kCR;
+  if ((pos_ < end_ || Fill()) && buffer_[pos_] == partner) ++pos_;
 }
 
 namespace {

@@ -1,7 +1,7 @@
-// Text files as the door reads them, one line at a time by the same rule for every file:
-// CR ends a line and an LF right after it goes with it; an LF on its own stays in the text, and so does
-// a CR right after such an LF; NUL bytes are dropped; Ctrl-Z ends the file; the file's end ends the last
-// line. Lines have no length limit and cost time in proportion to their length.
+// Text files as the door reads them, one line at a time by the same rule for every file, whether a DOS
+// or a Linux editor wrote it: CR ends a line and an LF right after it goes with it; an LF ends a line
+// too and a CR right after it goes with it; NUL bytes are dropped; Ctrl-Z ends the file; the file's end
+// ends the last line. Lines have no length limit and cost time in proportion to their length.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,8 @@ class TextReader {
   // run of the file's bytes, their CR LFs included, valid until the next read; how many lines it holds
   // (0 when the next line is not one of them, or not wholly read yet).
   std::size_t TakePlainLines(std::size_t most, std::string_view& run);
+  // The file's path as it was opened, for what a failure tells the sysop.
+  const std::string& Name() const { return name_; }
 
  private:
   bool Fill();  // false at the physical end
@@ -41,7 +43,7 @@ class TextReader {
   const char* NextSpecial();
   // Makes rareAt_ the first NUL or Ctrl-Z from pos_ on.
   void FindRare();
-  // Bytes of the file past the buffer up to the next CR or Ctrl-Z (or the end): the rest of a long
+  // Bytes of the file past the buffer up to the next CR, LF or Ctrl-Z (or the end): the rest of a long
   // line, found before it is copied so that its text is allocated once instead of by doubling.
   std::size_t BytesToNextLineEnd() const;
 

@@ -203,9 +203,16 @@ void TerminalView::Render(const Console& console) {
   int height = 0;
   int width = 0;
   getmaxyx(stdscr, height, width);
-  const int rows = std::min(height, Console::kRows);
+  // The status area takes the terminal's last two rows whatever its height, the text window the rows
+  // right above it: console row r is terminal row r + shift. A taller terminal leaves its top rows
+  // blank, a shorter one hides the text window's top rows. 25 rows show the console row for row.
+  const int shift = height - Console::kRows;
   const int columns = std::min(width, Console::kColumns);
-  for (int r = 1; r <= rows; ++r) {
+  for (int row = 1; row <= shift; ++row) {
+    move(row - 1, 0);
+    clrtoeol();
+  }
+  for (int r = std::max(1, 1 - shift); r <= Console::kRows; ++r) {
     for (int c = 1; c <= columns; ++c) {
       const Console::Cell& cell = console.At(r, c);
       bool bold = false;
@@ -213,7 +220,7 @@ void TerminalView::Render(const Console& console) {
       const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437Glyph(cell.glyph)), L'\0'};
       cchar_t out{};
       setcchar(&out, glyph, bold ? A_BOLD : A_NORMAL, pair, nullptr);
-      mvadd_wch(r - 1, c - 1, &out);
+      mvadd_wch(r + shift - 1, c - 1, &out);
     }
   }
   const int wantCursor = console.CursorVisible() ? 1 : 0;
@@ -221,7 +228,7 @@ void TerminalView::Render(const Console& console) {
     curs_set(wantCursor);
     cursorState_ = wantCursor;
   }
-  move(std::min(console.CursorRow(), rows) - 1, std::min(console.CursorColumn(), columns) - 1);
+  move(std::max(console.CursorRow() + shift, 1) - 1, std::min(console.CursorColumn(), columns) - 1);
   refresh();
   TakeFrame();
 }

@@ -1,5 +1,6 @@
 #include "door/session/DoorSettings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "shared/AsciiCase.h"
@@ -9,17 +10,27 @@ namespace nd {
 
 namespace {
 
+// A complaint and the line it is about, so that all of them can be told in the file's order.
+struct Complaint {
+  int line;
+  std::string text;
+};
+
 // A problem of the file as a whole (line 0) names the file itself.
-void Report(std::vector<std::string>& complaints, const settings::File& file, int line, const std::string& message) {
-  complaints.push_back(line > 0 ? file.path->string() + ':' + std::to_string(line) + ": " + message : message);
+void Report(std::vector<Complaint>& complaints, const settings::File& file, int line, const std::string& message) {
+  complaints.push_back(
+      {line, line > 0 ? file.path->string() + ':' + std::to_string(line) + ": " + message : message});
 }
 
 }  // namespace
 
-DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<std::string>& complaints) {
+DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<std::string>& told) {
   DoorSettings out;
   const settings::File file = settings::Read(folder);
   if (!file.path) return out;
+  // Lines that are no setting at all and values the door cannot use come in the file's order, as the
+  // sysop reads the file; one about the whole file first.
+  std::vector<Complaint> complaints;
   for (const auto& problem : file.problems) Report(complaints, file, problem.line, problem.message);
   for (const auto& entry : file.Section("door")) {
     auto bad = [&] { Report(complaints, file, entry.line, "bad value \"" + entry.value + "\" for " + entry.key + ", default used"); };
@@ -44,6 +55,9 @@ DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<s
       Report(complaints, file, entry.line, "unknown key \"" + entry.key + "\" in [door], ignored");
     }
   }
+  std::stable_sort(complaints.begin(), complaints.end(),
+                   [](const Complaint& a, const Complaint& b) { return a.line < b.line; });
+  for (auto& complaint : complaints) told.push_back(std::move(complaint.text));
   return out;
 }
 

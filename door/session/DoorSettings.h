@@ -18,7 +18,8 @@ struct DoorSettings {
 
 // Reads [door] from the folder's settings file. A missing file gives the defaults. Every unknown key or
 // bad value of that section, and every unreadable line of the file, is added to complaints once, as
-// "file:line: what is wrong", and the default is kept: a settings mistake never stops a caller's session.
+// "file:line: what is wrong", in the file's order, and the default is kept: a settings mistake never
+// stops a caller's session.
 DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<std::string>& complaints);
 
 }  // namespace nd

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,13 +29,21 @@ constexpr std::size_t kPcBoardRecordSize = 128;
 
 // Entry n holds line n of the drop file; entry 0 is unused so that the families' line numbers read
 // as the files count them. Lines the file does not reach stay empty.
-using LineTable = std::array<std::string, kDropLines + 1>;
+struct LineTable {
+  std::array<std::string, kDropLines + 1> line;
+  int count = 0;     // how many lines the file has, up to kDropLines
+  std::string path;  // as it was opened
+  const std::string& operator[](int n) const { return line[static_cast<std::size_t>(n)]; }
+};
 
 LineTable ReadLineTable(std::string_view path) {
   LineTable table;
   TextReader file = OpenTextFile(path);
+  table.path = file.Name();
   // No family uses a line past 29; whatever follows the 60th line is left unread.
-  for (int n = 1; n <= kDropLines && !file.AtEnd(); ++n) table[n] = file.ReadLine();
+  while (table.count < kDropLines && !file.AtEnd()) {
+    table.line[static_cast<std::size_t>(++table.count)] = file.ReadLine();
+  }
   return table;
 }
 
@@ -46,6 +55,40 @@ std::string TrailingSpacesRemoved(std::string_view text) {
 std::string Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string() : TrailingSpacesRemoved(text.substr(first));
+}
+
+// A file that ends before the last line its family reads is input past end of file, as a line asked
+// for after the end would be.
+void RequireLines(const LineTable& lines, int wanted) {
+  if (lines.count >= wanted) return;
+  throw DoorFailure{failure::InputPastEnd, lines.path + ": ends after " + std::to_string(lines.count) +
+                                               (lines.count == 1 ? " line" : " lines") + ", line " +
+                                               std::to_string(wanted) + " was wanted"};
+}
+
+// A field the door uses holding what no host writes there: the call cannot go on with a made-up time
+// or screen. Where names the field ("line 19 (minutes)"); a long value is cut for the log.
+[[noreturn]] void FieldCannotBeRight(const std::string& path, const std::string& where, std::string_view value,
+                                     std::string_view wanted) {
+  constexpr std::size_t kShown = 64;
+  std::string shown(value.substr(0, kShown));
+  if (value.size() > kShown) shown += "...";
+  throw DoorFailure{failure::DropFileField, path + ": " + where + " is \"" + shown + "\", " + std::string(wanted)};
+}
+
+void CheckMinutes(const LineTable& lines, int n) {
+  if (!BeginsWithNumber(lines[n])) {
+    FieldCannotBeRight(lines.path, "line " + std::to_string(n) + " (minutes)", lines[n], "not a number");
+  }
+}
+
+// values: what the family writes, upper case, compared with the field trimmed of blanks and upper-cased.
+bool IsOneOf(std::string_view field, std::initializer_list<std::string_view> values) {
+  const std::string word = UpperCased(Trimmed(field));
+  for (std::string_view value : values) {
+    if (word == value) return true;
+  }
+  return false;
 }
 
 // Minus 2 on a 16-bit figure, stopping at -32768 instead of wrapping round.
@@ -73,11 +116,16 @@ std::string PortFromName(const std::string& text, std::string_view ending) {
 
 // How one family of text drop files is read: which line holds each fact, and what it means.
 struct TextFamily {
+  int linesWanted;  // a shorter file fails; 0 where lines the file does not reach read as empty
   int nameLine;
   int lastNameLine;  // 0 when the whole name stands on nameLine
   int minutesLine;
   int graphicsLine;
   std::string (*graphics)(const std::string& line);
+  // Whether the graphics line holds one of the family's values (none for a family that takes any text),
+  // and what they are, for the log.
+  bool (*graphicsValid)(const std::string& line);
+  const char* graphicsValues;
   int callLine;  // tells a local call from a remote one
   bool (*isLocal)(const std::string& line);
   int portLine;
@@ -86,11 +134,14 @@ struct TextFamily {
 
 // CALLINFO.BBS, Wildcat before 3.0.
 constexpr TextFamily kWildcat{
+    .linesWanted = 0,
     .nameLine = 1,
     .lastNameLine = 0,
     .minutesLine = 5,
     .graphicsLine = 6,
     .graphics = [](const std::string& line) { return line; },
+    .graphicsValid = nullptr,
+    .graphicsValues = nullptr,
     .callLine = 28,
     .isLocal = [](const std::string& line) { return line == "LOCAL"; },
     .portLine = 29,
@@ -99,6 +150,7 @@ constexpr TextFamily kWildcat{
 
 // DOOR.SYS, GAP and Wildcat 3.0 and later.
 constexpr TextFamily kDoorSys{
+    .linesWanted = 20,
     .nameLine = 10,
     .lastNameLine = 0,
     .minutesLine = 19,
@@ -106,6 +158,8 @@ constexpr TextFamily kDoorSys{
     .graphics = [](const std::string& line) -> std::string {
       return UpperCased(Trimmed(line)) == "GR" ? "COLOR" : "MONO";
     },
+    .graphicsValid = [](const std::string& line) { return IsOneOf(line, {"GR", "NG", "7E"}); },
+    .graphicsValues = "none of GR, NG or 7E",
     .callLine = 1,
     .isLocal = [](const std::string& line) { return line == "COM0:"; },
     .portLine = 1,
@@ -114,11 +168,14 @@ constexpr TextFamily kDoorSys{
 
 // SFDOORS.DAT, Spitfire. Speed and port are compared as numbers, so "2.0" is port 2.
 constexpr TextFamily kSpitfire{
+    .linesWanted = 0,
     .nameLine = 2,
     .lastNameLine = 0,
     .minutesLine = 7,
     .graphicsLine = 10,
     .graphics = [](const std::string& line) -> std::string { return line == "TRUE" ? "COLOR" : "MONO"; },
+    .graphicsValid = [](const std::string& line) { return IsOneOf(line, {"TRUE", "FALSE"}); },
+    .graphicsValues = "neither TRUE nor FALSE",
     .callLine = 5,
     .isLocal = [](const std::string& line) { return NumberFromText(line) == 0; },
     .portLine = 6,
@@ -131,6 +188,7 @@ constexpr TextFamily kSpitfire{
 
 // DORINFOx.DEF, QuickBBS.
 constexpr TextFamily kQuickBbs{
+    .linesWanted = 0,
     .nameLine = 7,
     .lastNameLine = 8,
     .minutesLine = 12,
@@ -138,6 +196,8 @@ constexpr TextFamily kQuickBbs{
     .graphics = [](const std::string& line) -> std::string {
       return TrailingSpacesRemoved(line) == "0" ? "MONO" : "COLOR";
     },
+    .graphicsValid = [](const std::string& line) { return BeginsWithNumber(line); },
+    .graphicsValues = "not a number",
     .callLine = 4,
     .isLocal = [](const std::string& line) { return line == "COM0"; },
     .portLine = 4,
@@ -146,6 +206,12 @@ constexpr TextFamily kQuickBbs{
 
 void ReadTextDropFile(Session& s, const TextFamily& family) {
   const LineTable lines = ReadLineTable(s.DropFilePath);
+  RequireLines(lines, family.linesWanted);
+  CheckMinutes(lines, family.minutesLine);
+  if (family.graphicsValid != nullptr && !family.graphicsValid(lines[family.graphicsLine])) {
+    FieldCannotBeRight(lines.path, "line " + std::to_string(family.graphicsLine) + " (graphics)",
+                       lines[family.graphicsLine], family.graphicsValues);
+  }
   s.DropName = Trimmed(lines[family.nameLine]);
   if (family.lastNameLine != 0) s.DropName += " " + Trimmed(lines[family.lastNameLine]);
   s.TimeLeft = MinutesLeft(NumberFromText(lines[family.minutesLine]));
@@ -157,50 +223,41 @@ void ReadTextDropFile(Session& s, const TextFamily& family) {
   }
 }
 
-// DOOR32.SYS by the text-line rule, except that a lone LF (or LF CR) ends a line too: Synchronet writes
-// LF line ends, and a DOOR32.SYS read as one long line would lose the caller.
-LineTable ReadDoor32LineTable(std::string_view path) {
-  LineTable table;
-  TextReader file = OpenTextFile(path);
-  int n = 1;
-  while (n <= kDropLines && !file.AtEnd()) {
-    const std::string line = file.ReadLine();
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t lf = line.find('\n', start);
-      table[n++] = line.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-      if (lf == std::string::npos || n > kDropLines) break;
-      // LF CR is one line end too (the text-line rule keeps that CR, which would spoil the next line).
-      start = lf + 1 < line.size() && line[lf + 1] == '\r' ? lf + 2 : lf + 1;
-      if (start == line.size()) break;
-    }
-  }
-  return table;
-}
+// The DOOR32.SYS lines the door reads, the last of them its emulation line.
+constexpr int kDoor32MinutesLine = 9;
+constexpr int kDoor32EmulationLine = 10;
 
 // DOOR32.SYS line 10: a number 0 to 4 or, from some hosts, a word. ASCII and 0 are plain text; ANSI,
 // AVATAR and 1 to 4 (ANSI, Avatar, RIP, full graphics: each understands ANSI colour) are colour.
-// Anything else is plain text, which every terminal can show.
+bool IsDoor32Emulation(const std::string& line) {
+  const std::string word = UpperCased(Trimmed(line));
+  if (IsOneOf(word, {"ASCII", "ANSI", "AVATAR"})) return true;
+  return word.size() == 1 && word[0] >= '0' && word[0] <= '4';
+}
+
 std::string Door32Graphics(const std::string& line) {
   const std::string word = UpperCased(Trimmed(line));
-  if (word == "ANSI" || word == "AVATAR") return "COLOR";
-  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) return "MONO";
-  const int number = NumberFromText(word);
-  return number >= 1 && number <= 4 ? "COLOR" : "MONO";
+  return word == "ASCII" || word == "0" ? "MONO" : "COLOR";
 }
 
 // DOOR32.SYS. The caller is always on a line: which one is decided when the port is opened, from what
 // really stands behind the handle and the standard streams, so the comm type is only kept, never
 // trusted (hosts write 0 for a live socket, or 1 for standard output).
 void ReadDoor32File(Session& s) {
-  const LineTable lines = ReadDoor32LineTable(s.DropFilePath);
+  const LineTable lines = ReadLineTable(s.DropFilePath);
+  RequireLines(lines, kDoor32EmulationLine);
+  CheckMinutes(lines, kDoor32MinutesLine);
+  if (!IsDoor32Emulation(lines[kDoor32EmulationLine])) {
+    FieldCannotBeRight(lines.path, "line 10 (emulation)", lines[kDoor32EmulationLine],
+                       "none of 0 to 4, ASCII, ANSI or AVATAR");
+  }
   s.CommType = NumberFromText(lines[1]);
   s.CommHandle = NumberFromText(lines[2]);
   s.ComPort = Trimmed(lines[2]);
   s.DropName = Trimmed(lines[6]);
   if (s.DropName.empty()) s.DropName = Trimmed(lines[7]);
   // Minutes, as every host but one writes them; WWIV writes seconds here and the sysop is told so.
-  s.TimeLeft = MinutesLeft(NumberFromText(lines[9]));
+  s.TimeLeft = MinutesLeft(NumberFromText(lines[kDoor32MinutesLine]));
   s.GraphicsMode = Door32Graphics(lines[10]);
   s.SpeedLabel = NumberFromText(lines[3]) == 0 ? "Local" : "Current";
 }
@@ -236,6 +293,9 @@ void ReadPcBoardFile(Session& s) {
   s.DropName = Trimmed(field(84, 25));
   const auto minutes = static_cast<std::int16_t>(static_cast<std::uint16_t>(byte(109) | byte(110) << 8));
   s.TimeLeft = MinutesLeft(minutes);
+  if (!IsOneOf(field(11, 1), {"Y", "N", "7"})) {
+    FieldCannotBeRight(std::string(s.DropFilePath), "offset 11 (graphics)", field(11, 1), "none of Y, N or 7");
+  }
   s.GraphicsMode = UpperCased(field(11, 1)) == "Y" ? "COLOR" : "MONO";
   if (UpperCased(field(18, 5)) == "LOCAL") {
     LocalCall(s);

@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "door/base/DosPath.h"
 #include "door/base/Failure.h"
 #include "door/base/NumberWithSign.h"
+#include "door/link/SystemLog.h"
 #include "shared/UniqueFd.h"
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
@@ -122,6 +125,21 @@ bool AppendErrorLog(std::string_view line) {
   return written == static_cast<ssize_t>(line.size());
 }
 
+void LogElsewhere(const Session& s, std::string_view line) {
+  std::error_code failed;
+  const std::filesystem::path folder = std::filesystem::current_path(failed);
+  std::string text = (failed ? std::string(".") : folder.string()) + "/" + std::string(kErrorLogName) +
+                     " could not take this line";
+  if (!s.DropFilePath.empty()) {
+    text += " (node " + s.DropFilePath + ")";
+  } else if (s.BBSType == "LOCAL") {
+    text += " (LOCAL)";
+  }
+  text += ": ";
+  text += line;
+  SendToSystemLog(text);
+}
+
 bool Complain(Session& s, int number, std::string_view detail, std::string_view shown) {
   const WallTime when = s.events.clock().WallNow();
   const std::string line = ErrorLogLine(s.ProgramTitle, number, when, detail);
@@ -138,6 +156,7 @@ bool Complain(Session& s, int number, std::string_view detail, std::string_view 
     s.standardError->Complain(std::string_view(line).substr(0, line.size() - 2), plain);
     if (!logged) s.standardError->Complain(kNotLogged);
   }
+  if (!logged) LogElsewhere(s, std::string_view(line).substr(0, line.size() - 2));
   return logged;
 }
 

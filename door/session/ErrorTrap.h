@@ -27,12 +27,18 @@ inline constexpr std::size_t kMaxLogDetail = 1024;
 
 // Appends the complaint's line to the error log and hands it to standard error (which writes it only
 // where the caller cannot see it), followed there by kNotLogged when the log could not take it.
-// Returns false then. shown: what the caller was shown of it (the trap's lines, joined by "; "); with
+// Returns false then, and the line goes to the system log (LogElsewhere); the door goes on as it
+// would have. shown: what the caller was shown of it (the trap's lines, joined by "; "); with
 // the log's name it is the plain form for a standard error that may be the caller's line (see
 // StandardError), else the line's head is.
 bool Complain(Session& s, int number, std::string_view detail, std::string_view shown = {});
 inline constexpr std::string_view kNotLogged =
     "the line above could not be written to NEWSDAWN.Err (an ordinary file the door can append to)";
+
+// Where the error log could not take a line (the folder not writable for the BBS's user, a full disk,
+// something that is no file in its place): the line goes to the system log, tagged with the door's
+// name, saying which folder's log failed and for which node (the drop file, once known).
+void LogElsewhere(const Session& s, std::string_view line);
 
 // Appends the line with a single write to a file opened for appending, so that doors on several
 // nodes can log at the same moment without tearing each other's lines. Anything but an ordinary file

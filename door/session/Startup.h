@@ -15,6 +15,31 @@ std::string TakeArgument(int argc, const char* const* argv);
 // What the door prints for an empty argument, before anything else is touched.
 inline constexpr std::string_view kRefusal = "\nInvalid command line parameters.\n\n";
 
+// The command lines the door takes, in one line: after the refusal, on a terminal's standard error.
+inline constexpr std::string_view kUsageLine =
+    "Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --check [FOLDER] | --version\n";
+
+// What `newsdawn --help` prints.
+inline constexpr std::string_view kHelp =
+    "Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --check [FOLDER] | --version\n"
+    "\n"
+    "A news reader door for a bulletin-board system. It runs in its folder, the\n"
+    "current directory: the news files, board.txt, newsdawn.ini, NEWSDAWN.Err.\n"
+    "\n"
+    "  LOCAL             the sysop alone at the console, 999 minutes\n"
+    "  CONFIG-FILE       the file newsdawn-setup writes (NEWSDAWN.cfg): the BBS's\n"
+    "                    name and the drop file's path\n"
+    "  DROP-FILE         a drop file named directly: DOOR32.SYS, DOOR.SYS,\n"
+    "                    SFDOORS.DAT, CALLINFO.BBS, PCBOARD.SYS or DORINFOn.DEF\n"
+    "  --check [FOLDER]  look at a door folder (by default the current one) as the\n"
+    "                    door will read it; starts no session, writes nothing\n"
+    "  --version         print the version\n"
+    "  --help            print this help\n"
+    "\n"
+    "An option counts only as the whole command line, in lower case; anything\n"
+    "else is the door's argument, upper-cased, as a BBS passes it.\n"
+    "See newsdawn(1) and newsdawn(5).\n";
+
 // The constants every session starts with: the title, the version, the line end and the rubouts.
 void SetConstants(Session& s);
 

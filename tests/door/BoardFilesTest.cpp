@@ -13,6 +13,7 @@
 #include "door/screens/RunSession.h"
 #include "door/session/BoardFiles.h"
 #include "door/session/ErrorTrap.h"
+#include "door/session/PortSelect.h"
 #include "door/session/Startup.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/ThrownNumber.h"
@@ -39,7 +40,8 @@ TEST(ConfigFile, BothLinesAsTheyStand) {
        "C:\\GAP\\DOOR.SYS"},
       {"a third line is never read", "A\r\nB\r\nC\r\n", "A", "B"},
       {"the last line needs no line end", "A\r\nB", "A", "B"},
-      {"a lone LF stays in the name", "A\nB\r\nC\r\n", "A\nB", "C"},
+      {"LF line ends", "A\nB\nC\n", "A", "B"},
+      {"LF and CR LF mixed", "A\nB\r\n", "A", "B"},
       {"NUL bytes dropped, Ctrl-Z ends",
        "A\0\r\nB\x1a"
        "C\r\n"s,
@@ -82,7 +84,7 @@ TEST(BoardTypeFile, TheFirstLineUpperCasedOrWildcatWithoutTheFile) {
        "bbs-1\r\n",
        "Q\x84"
        "BBS-1"},
-      {"a lone LF stays", "gap\nx\r\n", "GAP\nX"},
+      {"an LF ends the line", "gap\nx\r\n", "GAP"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -124,6 +126,20 @@ using Files = std::map<std::string, std::string>;
 const std::string kConfig = "Owl BBS\r\nDOOR.SYS\r\n";
 const std::string kDoorSys = "COM0:\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nAnn\r\n";
 
+// PORT3.TXT overrides port 3's number and interrupt with its two lines, whatever ends them.
+TEST(PortFile, BothLinesWhateverTheirEnds) {
+  for (const char* bytes : {"3\r\n5\r\n", "3\n5\n", "3\n5\r\n", "3\r\n5", "3\n\r5\n\r"}) {
+    ScratchFolder folder;
+    folder.Write("port3.txt", bytes);
+    FakeDoor door;
+    door.s.ComPort = "3";
+    SelectPort(door.s);
+    EXPECT_EQ(door.s.ComPort, "3") << testing::PrintToString(bytes);
+    EXPECT_EQ(door.s.PortNumber, 3) << testing::PrintToString(bytes);
+    EXPECT_EQ(door.s.PortIrq, 5) << testing::PrintToString(bytes);
+  }
+}
+
 TEST(StartedByABbs, StartUpFilesThatFailEndInTheErrorTrap) {
   struct Case {
     const char* what;
@@ -157,8 +173,8 @@ TEST(StartedByABbs, StartUpFilesThatFailEndInTheErrorTrap) {
        62,
        "",
        "newsdawn.cfg: ends after 0 lines, line 1 was wanted"},
-      {"LF line ends only",
-       {{"newsdawn.cfg", "Owl BBS\nDOOR.SYS\n"}},
+      {"a one-line configuration file with an LF end",
+       {{"newsdawn.cfg", "Owl BBS\n"}},
        "NEWSDAWN.CFG",
        62,
        "",
@@ -201,6 +217,20 @@ TEST(StartedByABbs, StartUpFilesThatFailEndInTheErrorTrap) {
        62,
        "",
        "PCBOARD.SYS: 127 bytes, 128 were wanted"},
+      {"a one-line DOOR.SYS",
+       {{"newsdawn.cfg", "Owl\r\nDOOR.SYS\r\n"}, {"board.txt", "GAP\r\n"}, {"door.sys", "COM1:\n"}},
+       "NEWSDAWN.CFG",
+       62,
+       "",
+       "door.sys: ends after 1 line, line 20 was wanted"},
+      {"a DOOR32.SYS whose minutes are no number",
+       {{"newsdawn.cfg", "Owl\r\nDOOR32.SYS\r\n"},
+        {"board.txt", "DOOR32\r\n"},
+        {"door32.sys", "2\n5\n0\n\n\nAnn\n\n\nabc\n1\n"}},
+       "NEWSDAWN.CFG",
+       13,
+       "",
+       "door32.sys: line 9 (minutes) is \"abc\", not a number"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;

@@ -525,6 +525,42 @@ TEST(CallerStreamNewsViewer, TheFirstStoryOfTheSportsPageInColourAndInMonochrome
   }
 }
 
+// The lines of the LF fixture, first to last, as the caller gets them.
+std::string LfLines(const Palette& p, int first, int last) {
+  std::string text;
+  for (int i = first; i <= last; ++i) text += p.NewsLine("LF line " + std::to_string(i));
+  return text;
+}
+
+// A news file saved by a Linux editor reaches the caller byte for byte as its CR LF twin does, pages
+// and prompts included, whether all its lines end in LF or only some do.
+TEST(CallerStreamNewsViewer, ANewsFileWithLfEndsIsPagedAsItsCrLfTwin) {
+  const std::string dos = ReadFile(SamplePath("sports.nws"));
+  std::string lfEnds;
+  std::string mixed;
+  for (std::size_t at = 0, n = 0; at < dos.size(); ++n) {
+    const std::size_t end = std::min(dos.find(kCrLf, at), dos.size());
+    const std::string line = dos.substr(at, end - at);
+    lfEnds += line + "\n";
+    mixed += line + (n % 3 == 0 ? "\n" : kCrLf);
+    at = end + 2;
+  }
+  ASSERT_GT(Lines(dos).size(), 42u);
+  test::ScratchFolder folder;
+  folder.Write("linux.nws", lfEnds);
+  folder.Write("mixed.nws", mixed);
+  const std::vector<std::string> answers(10, "a");
+  for (const Palette* p : {&kColour, &kMono, &kOther}) {
+    const ViewResult twin = ShowNews(SamplePath("sports.nws"), *p, answers);
+    ASSERT_NE(twin.stream.find(kPagePrompt), std::string::npos);
+    for (const char* name : {"linux.nws", "mixed.nws"}) {
+      const ViewResult got = ShowNews(name, *p, answers);
+      EXPECT_TRUE(got.returned) << name << " " << p->name;
+      ExpectStream(got.stream, twin.stream, std::string(name) + " " + p->name);
+    }
+  }
+}
+
 TEST(CallerStreamNewsViewer, EdgeCasesOfFilesAndAnswers) {
   struct Case {
     const char* what;
@@ -583,8 +619,8 @@ TEST(CallerStreamNewsViewer, EdgeCasesOfFilesAndAnswers) {
        C.Clear() + c.Story(1, 21) + c.Answered("q")},
       {"Enter continues, with one more empty line", FixturePath("lines22.nws"), C, {"\r", "b"},
        C.Clear() + c.Story(1, 21) + c.Continued(kCrLf) + c.Story(22, 22) + c.Continued("b")},
-      {"LF-only line ends: one line of 25 LF-separated parts, no page prompt", FixturePath("lfonly.nws"), C, {"a"},
-       C.Clear() + C.NewsLine(ReadFile(FixturePath("lfonly.nws"))) + c.Continued("a")},
+      {"LF line ends: 25 lines, paged", FixturePath("lfonly.nws"), C, {"a", "b"},
+       C.Clear() + LfLines(C, 1, 21) + c.Continued("a") + LfLines(C, 22, 25) + c.Continued("b")},
       {"nothing after a Ctrl-Z is shown", FixturePath("ctrlz.nws"), C, {"a"},
        C.Clear() + C.NewsLine("Shown.") + C.NewsLine("Shown up to here") + c.Continued("a")},
   };

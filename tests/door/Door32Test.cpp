@@ -91,18 +91,23 @@ TEST(Door32Sys, EmulationLineAndShortOrOddFiles) {
   for (const char* colour : {"1", "2", "3", "4", " 1 ", "ANSI", "ansi", "Avatar", " AVATAR "}) {
     EXPECT_EQ(emulation(colour), "COLOR") << '"' << colour << '"';
   }
-  for (const char* plain : {"0", "ASCII", "ascii", "5", "-1", "", "RIP", "1.0", "ANSI-BBS"}) {
+  for (const char* plain : {"0", "ASCII", "ascii", " 0 "}) {
     EXPECT_EQ(emulation(plain), "MONO") << '"' << plain << '"';
   }
-  EXPECT_EQ(ReadDoor32Text(""), (Door32Facts{0, 0, "", -2, "Local", "MONO", 0})) << "an empty file";
-  EXPECT_EQ(ReadDoor32Text("2\n6\n0"), (Door32Facts{2, 6, "", -2, "Local", "MONO", 0})) << "three lines";
-  EXPECT_EQ(ReadDoor32Text("2\r\n6\n1\r\n\n\n  Ann Lee \r\n\r\n\r\n30\x1a" "1\r\n"),
-            (Door32Facts{2, 6, "Ann Lee", 28, "Current", "MONO", 0}))
-      << "mixed line ends, Ctrl-Z before line 10";
+  // None of the values hosts write: the call ends rather than guess.
+  for (const char* odd : {"5", "-1", "", "RIP", "1.0", "ANSI-BBS", "01"}) {
+    EXPECT_EQ(ThrownNumber([&] { emulation(odd); }), 13) << '"' << odd << '"';
+  }
+  EXPECT_EQ(ReadDoor32Text("2\r\n6\n1\r\n\n\n  Ann Lee \r\n\r\n\r\n30\n1\r\n"),
+            (Door32Facts{2, 6, "Ann Lee", 28, "Current", "COLOR", 0}))
+      << "mixed line ends";
+  // Shorter than the ten lines the door reads: input past end of file.
+  for (const char* shortFile : {"", "x", "2\n6\n0", "2\r\n6\n1\r\n\n\n  Ann Lee \r\n\r\n\r\n30\x1a" "1\r\n"}) {
+    EXPECT_EQ(ThrownNumber([&] { ReadDoor32Text(shortFile); }), 62) << testing::PrintToString(shortFile);
+  }
   EXPECT_EQ(ReadDoor32Text("2\n\r6\n\r0\n\r\n\r\n\rAnn\n\r\n\r\n\r30\n\r1\n\r"),
             (Door32Facts{2, 6, "Ann", 28, "Local", "COLOR", 0}))
       << "LF CR line ends";
-  EXPECT_EQ(ThrownNumber([] { ReadDoor32Text("x"); }), 0);
   ScratchFolder folder;
   EXPECT_EQ(ThrownNumber([] { ReadDoor32("DOOR32.SYS"); }), 53);
 }

@@ -43,16 +43,18 @@ TEST_F(DoorSettingsFolder, KeysOfTheDoorSectionOnly) {
 }
 
 TEST_F(DoorSettingsFolder, MistakesAreReportedOnceEachAndTheDefaultKept) {
-  const DoorSettings s = ReadWith("[door]\ntelnet = sometimes\ncharset = latin1\ncolour = on\nbroken line\n");
+  const DoorSettings s =
+      ReadWith("[door]\ntelnet = sometimes\nbroken line\ncharset = latin1\ncolour = on\n[feeds\n");
   EXPECT_TRUE(s.telnet);
   EXPECT_EQ(s.charset, CallerCharset::Cp437);
   const std::string file = (dir_ / "NewsDawn.INI").string();
-  ASSERT_EQ(report_.size(), 4u);
-  // Lines that are no entry at all first, then the entries of [door].
-  EXPECT_EQ(report_[0].rfind(file + ":5: expected key = value", 0), 0u) << report_[0];
-  EXPECT_EQ(report_[1], file + ":2: bad value \"sometimes\" for telnet, default used");
-  EXPECT_EQ(report_[2], file + ":3: bad value \"latin1\" for charset, default used");
-  EXPECT_EQ(report_[3], file + ":4: unknown key \"colour\" in [door], ignored");
+  ASSERT_EQ(report_.size(), 5u);
+  // In the file's order, whatever is wrong with each line.
+  EXPECT_EQ(report_[0], file + ":2: bad value \"sometimes\" for telnet, default used");
+  EXPECT_EQ(report_[1].rfind(file + ":3: expected key = value", 0), 0u) << report_[1];
+  EXPECT_EQ(report_[2], file + ":4: bad value \"latin1\" for charset, default used");
+  EXPECT_EQ(report_[3], file + ":5: unknown key \"colour\" in [door], ignored");
+  EXPECT_EQ(report_[4].rfind(file + ":6: ", 0), 0u) << report_[4];
 }
 
 TEST_F(DoorSettingsFolder, AFileThatCannotBeReadIsOneComplaintNamingIt) {

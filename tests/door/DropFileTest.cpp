@@ -93,7 +93,6 @@ void ExpectFamily(const std::string& type, const std::vector<Case>& cases) {
 TEST(DropFile, WildcatCallinfoBbs) {
   const std::map<int, std::string> remote = {
       {1, "  SMITH, JOHN  "}, {5, "30"}, {6, "COLOR"}, {28, "REMOTE"}, {29, "COM2"}};
-  const std::string lfOnly = DropText(remote, 29, "\n");  // one line: the leading blanks go
   ExpectFamily(
       "WILDCAT",
       {
@@ -110,9 +109,8 @@ TEST(DropFile, WildcatCallinfoBbs) {
           {"minutes 0", DropText(With(remote, {{5, "0"}}), 29), Remote("SMITH, JOHN", -2, "2", "COLOR")},
           {"minutes 30.5, half to even", DropText(With(remote, {{5, "30.5"}}), 29),
            Remote("SMITH, JOHN", 28, "2", "COLOR")},
-          {"LF line ends make one line", lfOnly, Remote(lfOnly.substr(2), -2, "", "")},
-          {"a short file: missing lines are empty", DropText({{1, "Ann"}}, 3), Remote("Ann", -2, "", "")},
-          {"an empty file", "", kRemote},
+          {"LF line ends", DropText(remote, 29, "\n"), Remote("SMITH, JOHN", 28, "2", "COLOR")},
+          {"a short file: missing lines are empty", DropText({{1, "Ann"}, {5, "30"}}, 5), Remote("Ann", 28, "", "")},
           {"past 60 lines nothing changes", DropText(remote, 500), Remote("SMITH, JOHN", 28, "2", "COLOR")},
       });
 }
@@ -140,14 +138,9 @@ TEST(DropFile, GapDoorSys) {
            Remote("Jane Q. Doe", 28, "1", "COLOR")},
           {"NG", DropText(With(remote, {{20, "NG"}}), 20), Remote("Jane Q. Doe", 28, "1", "MONO")},
           {"7E", DropText(With(remote, {{20, "7E"}}), 20), Remote("Jane Q. Doe", 28, "1", "MONO")},
-          {"a tab is no blank", DropText(With(remote, {{20, "GR\t"}}), 20),
-           Remote("Jane Q. Doe", 28, "1", "MONO")},
           {"minutes 30.5", DropText(With(remote, {{19, " 30.5 "}}), 20),
            Remote("Jane Q. Doe", 28, "1", "COLOR")},
-          {"LF line ends make one line", DropText(remote, 20, "\n"),
-           Remote("", -2, DropText(remote, 20, "\n"), "MONO")},
-          {"Ctrl-Z before the minutes", DropText(remote, 12) + "\x1a" + DropText(remote, 20),
-           Remote("Jane Q. Doe", -2, "1", "MONO")},
+          {"LF line ends", DropText(remote, 20, "\n"), Remote("Jane Q. Doe", 28, "1", "COLOR")},
           {"NUL bytes dropped",
            DropText({{1, "COM2:\0"s},
                      {10, "Ja\0ne"s},
@@ -157,7 +150,6 @@ TEST(DropFile, GapDoorSys) {
                      {20, "G\0R"s}},
                     20),
            Remote("Jane", 28, "2", "COLOR")},
-          {"a short file", DropText({{1, "COM3:"}}, 1), Remote("", -2, "3", "MONO")},
       });
 }
 
@@ -185,7 +177,9 @@ TEST(DropFile, SpitfireSfdoorsDat) {
            Local("Bob Jones", 43, "COLOR")},
           {"a huge speed stays remote", DropText(With(remote, {{5, "65536"}}), 10),
            Remote("Bob Jones", 43, "2", "COLOR")},
-          {"a missing speed line is local", DropText({{2, "Bob"}}, 4), Local("Bob", -2, "MONO")},
+          {"LF line ends", DropText(remote, 10, "\n"), Remote("Bob Jones", 43, "2", "COLOR")},
+          {"an empty speed line is local", DropText(With(remote, {{5, ""}}), 10), Local("Bob Jones", 43, "COLOR")},
+          {"false in lower case", DropText(With(remote, {{10, "false"}}), 10), Remote("Bob Jones", 43, "2", "MONO")},
       });
 }
 
@@ -202,9 +196,11 @@ TEST(DropFile, QuickBbsDorinfoDef) {
                             Remote("JOHN SMITH", 58, "3", "MONO")},
                            {"a blank and 0 is colour", DropText(With(remote, {{10, " 0"}}), 12),
                             Remote("JOHN SMITH", 58, "3", "COLOR")},
-                           {"an empty graphics line is colour", DropText(With(remote, {{10, ""}}), 12),
+                           {"graphics 2 is colour", DropText(With(remote, {{10, "2"}}), 12),
                             Remote("JOHN SMITH", 58, "3", "COLOR")},
-                           {"a short file", DropText({{4, "COM1"}}, 4), Remote(" ", -2, "1", "COLOR")},
+                           {"LF line ends", DropText(remote, 12, "\n"), Remote("JOHN SMITH", 58, "3", "COLOR")},
+                           {"empty name lines", DropText({{4, "COM1"}, {7, ""}, {8, ""}, {10, "1"}, {12, "9"}}, 12),
+                            Remote(" ", 7, "1", "COLOR")},
                        });
 }
 
@@ -215,9 +211,101 @@ TEST(DropFile, MinutesAtTheSixteenBitLimits) {
   };
   for (const Limit& l : {Limit{"32767", 32765}, Limit{"99999", 32765}, Limit{"-32766", -32768},
                          Limit{"-32767", -32768}, Limit{"-40000", -32768}, Limit{"&H3E8", 998}}) {
-    const Facts got = ReadAs("GAP", DropText({{1, "COM1:"}, {19, l.figure}}, 20));
+    const Facts got = ReadAs("GAP", DropText({{1, "COM1:"}, {19, l.figure}, {20, "GR"}}, 20));
     EXPECT_EQ(got.TimeLeft, l.timeLeft) << l.figure;
   }
+}
+
+// The failure the bytes give read as the drop file of the family type names, its detail without the
+// file's name; number 0 when there is none.
+DoorFailure FailureOf(const std::string& type, const std::string& bytes) {
+  ScratchFolder folder;
+  folder.Write("Drop.File", bytes);
+  FakeDoor door;
+  door.s.BBSType = type;
+  door.s.DropFilePath = "DROP.FILE";
+  try {
+    ReadDropFile(door.s);
+  } catch (DoorFailure& failure) {
+    const auto colon = failure.detail.find(": ");
+    EXPECT_EQ(test::UpperCased(failure.detail.substr(0, colon)), "DROP.FILE") << failure.detail;
+    failure.detail.erase(0, colon == std::string::npos ? 0 : colon + 2);
+    return failure;
+  }
+  return {0, ""};
+}
+
+std::string PcBoardRecord(const std::string& name, std::int16_t minutes, char graphics, const std::string& speed,
+                          char port);
+
+// What no host writes where the door reads its facts ends the call, with the line and the value for the
+// sysop; a file shorter than DOOR.SYS's and DOOR32.SYS's lines is input past end of file. What the door
+// does not read is never looked at.
+TEST(DropFile, FieldsThatCannotBeRightEndTheCall) {
+  struct Failing {
+    const char* type;
+    const char* what;
+    std::string bytes;
+    int number;
+    std::string detail;
+  };
+  const std::map<int, std::string> callinfo = {{1, "Ann"}, {5, "30"}, {6, "COLOR"}};
+  const std::map<int, std::string> doorSys = {{1, "COM1:"}, {10, "Ann"}, {19, "30"}, {20, "GR"}};
+  const std::map<int, std::string> sfdoors = {{2, "Bob"}, {5, "2400"}, {6, "2"}, {7, "45"}, {10, "TRUE"}};
+  const std::map<int, std::string> dorinfo = {{4, "COM3"}, {7, "A"}, {8, "B"}, {10, "1"}, {12, "60"}};
+  const std::map<int, std::string> door32 = {{1, "2"}, {2, "5"}, {6, "Ann"}, {9, "30"}, {10, "1"}};
+  const std::vector<Failing> cases = {
+      {"WILDCAT", "minutes abc", DropText(With(callinfo, {{5, "abc"}}), 29), 13,
+       "line 5 (minutes) is \"abc\", not a number"},
+      {"WILDCAT", "an empty minutes line", DropText(With(callinfo, {{5, " "}}), 29), 13,
+       "line 5 (minutes) is \" \", not a number"},
+      {"WILDCAT", "a file ending before the minutes", DropText(callinfo, 4), 13,
+       "line 5 (minutes) is \"\", not a number"},
+      {"WILDCAT", "an empty file", "", 13, "line 5 (minutes) is \"\", not a number"},
+      {"GAP", "19 lines", DropText(doorSys, 19), 62, "ends after 19 lines, line 20 was wanted"},
+      {"GAP", "Ctrl-Z before the minutes", DropText(doorSys, 12) + "\x1a" + DropText(doorSys, 20), 62,
+       "ends after 12 lines, line 20 was wanted"},
+      {"GAP", "one line", "COM1:\r\n", 62, "ends after 1 line, line 20 was wanted"},
+      {"GAP", "minutes abc", DropText(With(doorSys, {{19, "abc"}}), 52), 13,
+       "line 19 (minutes) is \"abc\", not a number"},
+      {"GAP", "graphics XX", DropText(With(doorSys, {{20, "XX"}}), 52), 13,
+       "line 20 (graphics) is \"XX\", none of GR, NG or 7E"},
+      {"GAP", "a tab is no blank", DropText(With(doorSys, {{20, "GR\t"}}), 20), 13,
+       "line 20 (graphics) is \"GR\t\", none of GR, NG or 7E"},
+      {"GAP", "a long value is cut", DropText(With(doorSys, {{19, std::string(100, 'x')}}), 20), 13,
+       "line 19 (minutes) is \"" + std::string(64, 'x') + "...\", not a number"},
+      {"SPITFIRE", "minutes forty", DropText(With(sfdoors, {{7, "forty"}}), 10), 13,
+       "line 7 (minutes) is \"forty\", not a number"},
+      {"SPITFIRE", "graphics YES", DropText(With(sfdoors, {{10, "YES"}}), 10), 13,
+       "line 10 (graphics) is \"YES\", neither TRUE nor FALSE"},
+      {"SPITFIRE", "a file ending before the minutes", DropText({{2, "Bob"}}, 4), 13,
+       "line 7 (minutes) is \"\", not a number"},
+      {"QBBS", "an empty graphics line", DropText(With(dorinfo, {{10, ""}}), 13), 13,
+       "line 10 (graphics) is \"\", not a number"},
+      {"QBBS", "graphics ANSI", DropText(With(dorinfo, {{10, "ANSI"}}), 13), 13,
+       "line 10 (graphics) is \"ANSI\", not a number"},
+      {"QBBS", "minutes &", DropText(With(dorinfo, {{12, "&"}}), 13), 13, "line 12 (minutes) is \"&\", not a number"},
+      {"DOOR32", "9 lines", DropText(door32, 9), 62, "ends after 9 lines, line 10 was wanted"},
+      {"DOOR32", "one line", "2", 62, "ends after 1 line, line 10 was wanted"},
+      {"DOOR32", "minutes abc", DropText(With(door32, {{9, "abc"}}), 11), 13,
+       "line 9 (minutes) is \"abc\", not a number"},
+      {"DOOR32", "emulation 5", DropText(With(door32, {{10, "5"}}), 10), 13,
+       "line 10 (emulation) is \"5\", none of 0 to 4, ASCII, ANSI or AVATAR"},
+      {"PCB", "graphics blank", PcBoardRecord("A", 30, ' ', "2400", '1'), 13,
+       "offset 11 (graphics) is \" \", none of Y, N or 7"},
+      {"PCB", "graphics Q", PcBoardRecord("A", 30, 'Q', "2400", '1'), 13,
+       "offset 11 (graphics) is \"Q\", none of Y, N or 7"},
+  };
+  for (const Failing& c : cases) {
+    const DoorFailure got = FailureOf(c.type, c.bytes);
+    EXPECT_EQ(got.number, c.number) << c.type << ": " << c.what;
+    EXPECT_EQ(got.detail, c.detail) << c.type << ": " << c.what;
+  }
+  // Fields the door does not read may hold anything: odd minutes-like text elsewhere, a port word, a
+  // missing alias or speed line of DOOR32.SYS.
+  EXPECT_EQ(FailureOf("GAP", DropText(With(doorSys, {{2, "fast"}, {18, "abc"}, {21, "\x01"}}), 20)).number, 0);
+  EXPECT_EQ(FailureOf("DOOR32", DropText(With(door32, {{3, "abc"}, {7, ""}, {8, "?"}}), 10)).number, 0);
+  EXPECT_EQ(FailureOf("PCB", PcBoardRecord("A", 30, '7', "xx", 'z')).number, 0);
 }
 
 // A PCBOARD.SYS record: blanks everywhere, then the fields at their offsets.

@@ -134,5 +134,16 @@ TEST(NumberFromText, ValuesBeyondSixteenBitsSaturate) {
   });
 }
 
+// Whether a text holds a number at all, so that a 0 read from it can be told from no number.
+TEST(BeginsWithNumber, ADigitWhereTheNumberBegins) {
+  for (const char* number : {"0", " 30", "30 minutes", "-5", "+7", ".5", "-.5", "1 2", "\t\n9", "&H3E8", "&hF", "&O7",
+                             "&7", "0x1F"}) {
+    EXPECT_TRUE(BeginsWithNumber(number)) << '"' << number << '"';
+  }
+  for (const char* none : {"", " ", "abc", "-", "+", ".", "&", "&H", "&HG", "&O8", "&8", "E5", "minutes 30", "--5"}) {
+    EXPECT_FALSE(BeginsWithNumber(none)) << '"' << none << '"';
+  }
+}
+
 }  // namespace
 }  // namespace nd

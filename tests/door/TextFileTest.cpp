@@ -44,9 +44,13 @@ TEST(TextReader, TheTextLineRule) {
       {"CR alone ends a line", "A\rB", {"A", "B"}},
       {"an empty line between", "A\r\n\r\nB\r\n", {"A", "", "B"}},
       {"two CRs make an empty line", "A\r\rB", {"A", "", "B"}},
-      {"a lone LF stays in the line", "A\nB\n", {"A\nB\n"}},
-      {"a CR right after a lone LF is kept", "A\n\rB\rC", {"A\n\rB", "C"}},
-      {"an LF after a line-ending CR LF pair is lone", "A\r\n\nB", {"A", "\nB"}},
+      {"LF alone ends lines", "A\nB\n", {"A", "B"}},
+      {"LF ends the last line too", "A\nB", {"A", "B"}},
+      {"an empty line between LF ends", "A\n\nB\n", {"A", "", "B"}},
+      {"LF CR is one line end", "A\n\rB\rC", {"A", "B", "C"}},
+      {"an LF after a CR LF pair ends an empty line", "A\r\n\nB", {"A", "", "B"}},
+      {"CR LF, LF and CR mixed in one file", "A\r\nB\nC\rD\r\n\nE", {"A", "B", "C", "D", "", "E"}},
+      {"Ctrl-Z and NUL in an LF file", "A\0\nB\n\x1a" "C\n"s, {"A", "B"}},
       {"blanks, commas and quotes stay", "  Smith, \"J\"  \r\n", {"  Smith, \"J\"  "}},
       {"NUL bytes are dropped", "A\0B\r\n\0\r\n"s, {"AB", ""}},
       {"Ctrl-Z ends the file", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
@@ -65,13 +69,15 @@ TEST(TextReader, TheTextLineRule) {
 
 TEST(TextReader, LineEndsSplitAcrossReadsAreStillOneLineEnd) {
   ScratchFolder folder;
-  // Reads go in large blocks; put the pair, and a lone LF with its CR, across every likely boundary.
+  // Reads go in large blocks; put the pairs, and an LF alone, across every likely boundary.
   for (std::size_t length : {4095u, 8191u, 65535u, 65536u}) {
     const std::string text(length, 'x');
     folder.Write("t.txt", text + "\r\nB\r\n");
     EXPECT_EQ(AllLines("t.txt"), (std::vector<std::string>{text, "B"})) << length;
     folder.Write("t.txt", text + "\n\rB\r\n");
-    EXPECT_EQ(AllLines("t.txt"), (std::vector<std::string>{text + "\n\rB"})) << length;
+    EXPECT_EQ(AllLines("t.txt"), (std::vector<std::string>{text, "B"})) << length;
+    folder.Write("t.txt", text + "\nB\n");
+    EXPECT_EQ(AllLines("t.txt"), (std::vector<std::string>{text, "B"})) << length;
   }
 }
 
@@ -96,10 +102,13 @@ TEST(TextReader, AFileLargerThanItWasWhenOpenedIsReadToItsEnd) {
 
 TEST(TextReader, AVeryLongLineIsReadWhole) {
   ScratchFolder folder;
-  std::string line(20'000'000, '=');
-  line[12'345'678] = '\n';
+  const std::string line(20'000'000, '=');
   folder.Write("long.nws", line + "\r\nEND");
   EXPECT_EQ(AllLines("LONG.NWS"), (std::vector<std::string>{line, "END"}));
+  folder.Write("long.nws", line + "\n" + line + "\nEND");
+  EXPECT_EQ(AllLines("LONG.NWS"), (std::vector<std::string>{line, line, "END"}));
+  // Sized ahead to its own LF, not to the next line's end.
+  EXPECT_LT(OpenTextFile("LONG.NWS").ReadLine().capacity(), 2 * line.size());
 }
 
 // The look-ahead that sizes a long line counts only the bytes the line will hold: a zero-filled (here

@@ -70,6 +70,31 @@ class StartedByABbs(unittest.TestCase):
         self.assertEqual(self.exit_status(), "EXIT=0")
         self.assertFalse(os.path.exists(os.path.join(self.folder, "NEWSDAWN.Err")))
 
+    def test_files_written_by_a_linux_editor_read_as_their_dos_twins(self):
+        # Every file with LF line ends, as nano or echo write them: the configuration file, the
+        # board-type file, the drop file and a news file, which is paged as its CR LF twin would be.
+        self.configure("GAP", "Door.Sys",
+                       numbered_lines({1: "COM0:", 10: "Ann Caller", 19: "30", 20: "GR"}, 52).replace("\r\n", "\n"))
+        for name in ("NewsDawn.cfg", "board.txt"):
+            path = os.path.join(self.folder, name)
+            write(path, read_text(path).replace("\r\n", "\n"))
+        news = "".join("Story line %d\n" % n for n in range(1, 31))
+        write(os.path.join(self.folder, "headline.nws"), news)
+        self.start_door()
+        self.tmux.wait_for("Press [ENTER] to continue...", timeout=5)
+        self.assertEqual(self.status_row()[1:11], "Ann Caller")
+        self.tmux.send("Enter")
+        self.tmux.wait_for("Your Choice =>", timeout=5)
+        self.tmux.type("1")
+        self.tmux.send("Enter")
+        self.tmux.wait_for("<Any Key> to Continue", timeout=5)
+        page = self.tmux.screen_lines()
+        self.assertEqual([line.rstrip() for line in page[:21]], ["Story line %d" % n for n in range(1, 22)])
+        self.tmux.send("F10")
+        self.tmux.wait_for("Sysop has requested that you return to Night Owl BBS", timeout=5)
+        self.assertEqual(self.exit_status(), "EXIT=0")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "NEWSDAWN.Err")))
+
     def test_a_missing_drop_file_ends_in_the_error_trap_with_one_log_line(self):
         self.configure("GAP", "Door.Sys")
         self.start_door()

@@ -179,13 +179,13 @@ class HostileFilesBase(unittest.TestCase):
 
 class HostileStartupFiles(HostileFilesBase):
     def test_configuration_files(self):
-        name = lambda: random_bytes(1, 64 * 1024, leave_out=b"\r\x1a")
+        name = lambda: random_bytes(1, 64 * 1024, leave_out=b"\r\n\x1a")
         cases = [
             ("an empty file", lambda: b"", 62, 0),
             ("one line of random bytes", name, 62, 64 * 1024),
             ("a single 64 MB line", lambda: single_line(64 * MB), 62, 64 * MB),
             ("a drop path of binary data",
-             lambda: name() + b"\r\n" + random_bytes(2, 300, leave_out=b"\r\x1a") + b"\x01", 64, 64 * 1024),
+             lambda: name() + b"\r\n" + random_bytes(2, 300, leave_out=b"\r\n\x1a") + b"\x01", 64, 64 * 1024),
         ]
         for what, content, number, longest in cases:
             folder = self.folder()
@@ -222,8 +222,9 @@ class HostileStartupFiles(HostileFilesBase):
 
 
 class HostileDropFiles(HostileFilesBase):
-    """Drop files the door reads without failing: it gets as far as waiting at its title page (on the
-    caller's line, or at a console no one sees when the file names no port), and ends on SIGTERM."""
+    """Drop files of any bytes: the door either gets as far as waiting at its title page (on the
+    caller's line, or at a console no one sees when the file names no port) and ends on SIGTERM, or
+    ends by itself with a logged failure; either way within bounded memory."""
 
     def run_to_title(self, board, content, what):
         folder = self.folder()
@@ -250,7 +251,7 @@ class HostileDropFiles(HostileFilesBase):
         contents = [
             ("random bytes", lambda: random_bytes(5, MB)),
             ("binary data without Ctrl-Z", lambda: random_bytes(6, MB, leave_out=b"\x1a")),
-            ("no line ends (LF only)", lambda: b"COM1:\n" + b"\n".join(b"line %d" % n for n in range(100000))),
+            ("LF line ends", lambda: b"COM1:\n" + b"\n".join(b"line %d" % n for n in range(100000))),
             ("a million short lines", lambda: b"COM1:\r\n" + b"\r\n".join(b"%d" % n for n in range(1000000))),
         ]
         for board in ("GAP", "PCB", "QBBS", "SPITFIRE", None):
@@ -258,8 +259,9 @@ class HostileDropFiles(HostileFilesBase):
                 label = "%s read as %s" % (what, board or "CALLINFO.BBS")
                 folder, line, peak, door = self.run_to_title(board, content(), label)
                 if os.path.exists(os.path.join(folder, "NEWSDAWN.Err")):
-                    # The port the file names may be no device at all: Comm Port I/O Error.
-                    self.assertEqual(self.assertLogged(folder, None, label), 57, label)
+                    # The port the file names may be no device at all (Comm Port I/O Error), its
+                    # minutes or graphics no value a host writes (13), or a DOOR.SYS too short (62).
+                    self.assertIn(self.assertLogged(folder, None, label), {57, 13, 62}, label)
                 self.assertPeakWithin(peak, 0, label)
 
     def drop_file_with(self, line_number, text):
@@ -363,7 +365,7 @@ class HostileNewsFiles(HostileFilesBase):
             ("random bytes, up to the first Ctrl-Z", lambda: random_bytes(8, 4 * MB), "GR", 0),
             ("binary data without Ctrl-Z", binary, "GR", 4 * MB),
             ("binary data without Ctrl-Z in mono", binary, "NG", 4 * MB),
-            ("no line ends (LF only)", lambda: b"\n".join(b"news line %d" % n for n in range(200000)), "NG", 4 * MB),
+            ("LF line ends", lambda: b"\n".join(b"news line %d" % n for n in range(200000)), "NG", 4 * MB),
             ("8 MB of NUL bytes", lambda: bytes(8 * MB), "GR", 0),
             ("a single 64 MB line", lambda: single_line(64 * MB), "NG", 64 * MB),
         ]

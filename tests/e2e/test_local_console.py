@@ -29,27 +29,30 @@ class LocalConsole(unittest.TestCase):
         run_door_in_tmux(self.tmux)
         self.tmux.wait_for("Press [ENTER] to continue...")
         lines = self.tmux.screen_lines()
-        self.assertEqual(lines[23].rstrip(), " SYSOP                  NEWSDAWN READER Version # 1.0      {Local}          999")
-        self.assertEqual(lines[24].rstrip(), " " * 55 + "[F10]=Return to LOCAL")
-        self.assertIn("╔══════════════════════════════════════╗", lines[12])
-        self.assertIn("█", lines[1])
-        # The status area sits at the top-left 80x25 of a larger terminal; nothing is drawn beyond.
+        # On a 30-row terminal the status area takes the last two rows and the 23 rows of the text
+        # window stand right above it (from row 6); nothing is drawn right of column 80.
+        top = 5
+        self.assertEqual(lines[28].rstrip(), " SYSOP                  NEWSDAWN READER Version # 1.0      {Local}          999")
+        self.assertEqual(lines[29].rstrip(), " " * 55 + "[F10]=Return to LOCAL")
+        self.assertIn("╔══════════════════════════════════════╗", lines[top + 12])
+        self.assertIn("█", lines[top + 1])
+        self.assertEqual([line.strip() for line in lines[:top]], [""] * top)
         self.assertTrue(all(len(line.rstrip()) <= 80 for line in lines))
 
         self.tmux.send("Enter")
         self.tmux.wait_for("Your Choice =>")
         screen = self.tmux.screen_lines()
-        self.assertTrue(screen[0].startswith("         ╔═"))
+        self.assertTrue(screen[top].startswith("         ╔═"))
         self.assertIn("14 - Sports", self.tmux.screen())
 
         self.tmux.type("14")
         self.tmux.send("Enter")
         self.tmux.wait_for("<Any Key> to Continue -- (Q)uit to Main Menu")
         page = self.tmux.screen_lines()
-        self.assertIn("HORNETS", page[0])
-        self.assertEqual(page[21].strip(), "")
-        self.assertTrue(page[22].startswith("<Any Key> to Continue"))
-        self.assertTrue(page[23].startswith(" SYSOP"), "the status rows never move")
+        self.assertIn("HORNETS", page[top])
+        self.assertEqual(page[top + 21].strip(), "")
+        self.assertTrue(page[top + 22].startswith("<Any Key> to Continue"))
+        self.assertTrue(page[top + 23].startswith(" SYSOP"), "the status rows never move")
 
         self.tmux.type("q")
         self.tmux.wait_for("Your Choice =>")
@@ -58,6 +61,32 @@ class LocalConsole(unittest.TestCase):
         self.tmux.wait_for("Returning You to DOS")
         self.tmux.wait_for("Thanks for using the Newsdawn Door...")
         self.assert_terminal_restored()
+
+    def test_the_status_area_takes_the_last_two_rows_of_any_console(self):
+        # The title page on a 25-row terminal, row for row the console; on 24 and 30 rows the same
+        # console rows stand so that the status area takes the last two: 24 rows hide the text
+        # window's top row, 30 leave five blank rows above it.
+        def title_page(height):
+            folder = demo_folder()
+            tmux = Tmux(folder, width=80, height=height)
+            self.addCleanup(tmux.close)
+            run_door_in_tmux(tmux)
+            tmux.wait_for("Press [ENTER] to continue...")
+            time.sleep(0.2)  # the last frame drawn
+            lines = [line.rstrip() for line in tmux.screen_lines()[:height]]
+            tmux.send("F10")
+            self.assertEqual(door_exit_status(folder), 0)
+            return lines
+
+        console = title_page(25)
+        self.assertTrue(console[23].startswith(" SYSOP "))
+        self.assertIn("█", "".join(console[:23]))
+        for height in (24, 30):
+            with self.subTest(height=height):
+                shift = height - 25
+                expected = [console[row - shift] if row >= shift else "" for row in range(height)]
+                self.assertEqual(title_page(height), expected)
+                self.assertEqual(expected[-1], " " * 55 + "[F10]=Return to LOCAL")
 
     def test_f10_sends_the_sysop_back(self):
         run_door_in_tmux(self.tmux)
