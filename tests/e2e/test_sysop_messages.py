@@ -74,7 +74,7 @@ class HelpAndUsage(unittest.TestCase):
 class FailureInATerminal(unittest.TestCase):
     def test_a_missing_drop_file_still_says_why_once_the_door_has_ended(self):
         # All three standard streams on the one terminal: before the caller's line is known it may be
-        # the caller's, so the log line is not written there, but the trap's lines stay on the screen.
+        # the caller's, so the log line is not written there, only the trap's words once the door has ended.
         for height in (25, 24):
             with self.subTest(height=height):
                 folder = demo_folder(with_news=False)
@@ -84,10 +84,9 @@ class FailureInATerminal(unittest.TestCase):
                 self.assertEqual(door_exit_status(folder), 0)
                 tmux.wait_for("DONE")
                 screen = tmux.screen()
-                self.assertIn("newsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER\n"
-                              "newsdawn: Error  76\n"
-                              "newsdawn: The error log NEWSDAWN.Err in the door's folder says what failed.\n",
-                              screen)
+                # The trap's own words and the log's name, no path (the line is wider than the screen).
+                self.assertIn("newsdawn: Please notify SYSOP, Program failure in NEWSDAWN READER; Error  76; "
+                              "the details are in NEWSDAWN.Err\nDONE", screen.replace("\n", "").replace("DONE", "\nDONE"))
                 self.assertRegex(read_text(os.path.join(folder, "NEWSDAWN.Err")),
                                  r"^NEWSDAWN READER ERROR 76 on .*/X/NODE9/DOOR32\.SYS: No such file or directory")
 
@@ -169,8 +168,12 @@ class SystemLog(unittest.TestCase):
                     node = r" \(node /SRV/NONE/NODE9/DOOR32\.SYS\)" if number == 76 else ""
                     self.assertRegex(line, prefix + node + r": NEWSDAWN READER ERROR %d on " % number)
                     self.assertIn(rest, line)
-                # Standard error, a pipe here, had every line as ever: the door went on as it would have.
-                self.assertEqual(door.stderr.count(b"\n"), 4, door.stderr)
+                # Standard error, a pipe here, had every line as ever, each followed by the word that the log
+                # did not take it: the door went on as it would have.
+                said = door.stderr.decode().splitlines()
+                self.assertEqual(len(said), 8, door.stderr)
+                self.assertEqual(said[1::2], ["newsdawn: the line above could not be written to NEWSDAWN.Err"
+                                              " (an ordinary file the door can append to)"] * 4)
 
 
 if __name__ == "__main__":
