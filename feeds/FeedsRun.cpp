@@ -30,22 +30,26 @@ namespace nd::feeds {
 
 namespace {
 
-constexpr const char* kLockFileName = ".newsdawn-feeds.lock";
+// The lock file of earlier versions: a run removes it, since a run as root left it where no other user
+// could open it again.
+constexpr const char* kOldLockFileName = ".newsdawn-feeds.lock";
 constexpr std::string_view kNoStories = "No stories at present.";
 
 // Keeps one run at a time in a folder: two runs from an overlapping timer would race for the state.
+// The lock is on the folder itself, so a run leaves no file behind for it: whoever may read the folder
+// may lock it, whichever user ran before.
 class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(open((folder / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)) {}
+      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
   bool Take() const { return fd_.Valid() && flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0; }
 
  private:
   UniqueFd fd_;
 };
 
-// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the
-// folder's lock may remove them, since no other run is writing one.
+// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"), and an earlier version's
+// lock file; only a run holding the folder's lock may remove them, since no other run is writing one.
 void RemoveLeftovers(const std::filesystem::path& folder) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -56,6 +60,7 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
     for (const auto& category : kNewsCategories) ours = ours || SameNoCase(base, category.fileName);
     if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
   }
+  std::filesystem::remove(folder / kOldLockFileName, ec);
 }
 
 std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
@@ -178,8 +183,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::optional<FolderLock> lock;
   if (!options.dryRun) lock.emplace(options.folder);
   if (lock && !lock->Take()) {
-    err << "newsdawn-feeds: another run is at work in " << options.folder.string() << ", or " << kLockFileName
-        << " cannot be made there\n";
+    err << "newsdawn-feeds: another run is at work in " << options.folder.string() << ", or the folder cannot be read\n";
     return kSomeFailed;
   }
 

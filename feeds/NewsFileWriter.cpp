@@ -65,6 +65,13 @@ std::string ReplaceFile(const std::filesystem::path& folder, const std::string& 
     umask(mask);
     mode = 0666 & ~mask;
   }
+  // A run as root leaves its files to the folder's owner and group, as that user's own run would make
+  // them: the timer's user can read and replace them later whoever ran in between.
+  if (geteuid() == 0) {
+    struct stat dir {};
+    if (stat(folder.c_str(), &dir) != 0) return Failed("cannot read the folder's owner");
+    if (fchown(fd.Get(), dir.st_uid, dir.st_gid) != 0) return Failed("cannot give the file to the folder's owner");
+  }
   if (fchmod(fd.Get(), mode) != 0) return Failed("cannot set permissions");
 
   std::size_t done = 0;
