@@ -4,7 +4,9 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -41,11 +43,16 @@ constexpr std::string_view kNoStories = "No stories at present.";
 class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  bool Take() const { return fd_.Valid() && flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0; }
+      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), openError_(fd_.Valid() ? 0 : errno) {}
+  // 0 once the lock is held, else the reason: EWOULDBLOCK while another run holds it.
+  int Take() const {
+    if (!fd_.Valid()) return openError_;
+    return flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  }
 
  private:
   UniqueFd fd_;
+  int openError_;
 };
 
 // Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"), and an earlier version's
@@ -182,8 +189,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::optional<FolderLock> lock;
   if (!options.dryRun) lock.emplace(options.folder);
-  if (lock && !lock->Take()) {
-    err << "newsdawn-feeds: another run is at work in " << options.folder.string() << ", or the folder cannot be read\n";
+  if (const int busy = lock ? lock->Take() : 0; busy == EWOULDBLOCK) {
+    err << "newsdawn-feeds: another run is at work in " << options.folder.string() << '\n';
+    return kSomeFailed;
+  } else if (busy != 0) {
+    err << "newsdawn-feeds: " << options.folder.string() << " cannot be locked for this run: " << std::strerror(busy) << '\n';
     return kSomeFailed;
   }
 

@@ -383,19 +383,6 @@ class Checker {
     return type;
   }
 
-  // Whether something on the way to a path is there but no folder, so that the path can never exist.
-  static bool BlockedOnTheWay(const std::string& dosPath) {
-    for (std::size_t at = dosPath.find_first_of("/\\", 1); at != std::string::npos; at = dosPath.find_first_of("/\\", at + 1)) {
-      try {
-        const auto st = StatOf(ResolveDosPath(dosPath.substr(0, at)));
-        if (st && !S_ISDIR(st->st_mode)) return true;
-      } catch (const DoorFailure&) {
-        return false;  // missing from here on, or blocked where the door says so itself
-      }
-    }
-    return false;
-  }
-
   void DropFile(const std::string& drop, const std::string& boardType) {
     std::string path;
     try {
@@ -406,7 +393,7 @@ class Checker {
       if (drive) {
         Stop("the drop file " + Quoted(drop) + " starts with a drive letter, which this system has not: a door started "
              "with NEWSDAWN.cfg ends in error 76; " + fix);
-      } else if (f.number == failure::PathNotFound && !BlockedOnTheWay(drop)) {
+      } else if (f.number == failure::PathNotFound && !f.detail.ends_with(std::strerror(ENOTDIR))) {
         // A folder on the way is missing; a host may make a node's folder only for the call.
         Look("a folder on the way to the drop file " + Quoted(drop) + " is not there now (" + FailureText(f) +
              "): unless the BBS makes it for each call, a door started with NEWSDAWN.cfg ends in error 76; " + fix);
