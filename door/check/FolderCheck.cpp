@@ -294,7 +294,7 @@ class Checker {
     }
   }
 
-  // The text of a file by the door's own reader, lines as it reads them; the shape of its bytes too.
+  // The shape of a file's bytes, opened as the door opens it; nothing when it cannot be read.
   static TextShape ShapeOf(std::string_view dosName) {
     TextScan scan;
     try {
