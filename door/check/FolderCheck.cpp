@@ -317,70 +317,64 @@ class Checker {
 
   // The drop-file path of NEWSDAWN.cfg when it has one.
   std::optional<std::string> ConfigFile() {
-    const std::string_view name = setupfiles::kConfigFileName;
-    std::optional<TextReader> file;
-    try {
-      file = OpenTextFileIfPresent(name);
-    } catch (const DoorFailure& f) {
-      Stop(std::string(name) + " cannot be read (" + FailureText(f) + "): the door started with it ends there; let the BBS's user read it");
-      return std::nullopt;
-    }
-    if (!file) {
+    const std::string name(setupfiles::kConfigFileName);
+    if (!IsOrdinaryFile(name)) {
       configMissing_ = true;
-      Look("no " + std::string(name) + ": a BBS must then name the drop file itself on the door's command line (the BBS is then called \"the BBS\"); "
-           "run newsdawn-setup here to write it");
+      Look("no " + name + ": a BBS must then name the drop file itself on the door's command line (the BBS is then "
+           "called \"the BBS\"); run newsdawn-setup here to write it");
       return std::nullopt;
     }
     const std::string path = ResolveDosPath(name);
-    const TextShape shape = ShapeOf(name);
-    std::string bbsName, drop;
+    ConfigLines lines;
     try {
-      bbsName = file->ReadLine();
-      drop = file->ReadLine();
+      lines = ReadConfigLines(name);
     } catch (const DoorFailure& f) {
-      Stop(Shown(path) + " has fewer than two lines as the door reads them (" + FailureText(f) + "; line ends " +
-           shape.LineEnds() + "): a door started with it ends in error " + std::to_string(f.number) +
-           "; run newsdawn-setup again");
+      if (f.number == failure::InputPastEnd) {
+        Stop(Shown(path) + " has fewer than two lines as the door reads them (" + FailureText(f) + "; line ends " +
+             ShapeOf(name).LineEnds() + "): a door started with it ends in error 62; run newsdawn-setup again");
+      } else {
+        Stop(Shown(path) + " cannot be read (" + FailureText(f) + "): a door started with it ends there; let the BBS's "
+             "user read it");
+      }
       return std::nullopt;
     }
-    Ok(Shown(path) + ": the BBS " + Quoted(bbsName) + ", the drop file " + Quoted(drop) + " (line ends " + shape.LineEnds() + ")");
+    Ok(Shown(path) + ": the BBS " + Quoted(lines.bbsName) + ", the drop file " + Quoted(lines.dropFilePath) +
+       " (line ends " + ShapeOf(name).LineEnds() + ")");
     if (const auto st = StatOf(path)) BbsMay(path, *st, kRead, Verdict::Stop, "a door started with it ends in error 70");
-    return drop;
+    return lines.dropFilePath;
   }
 
-  // BBSType as a configuration-file argument would give it.
+  // BBSType as a configuration-file argument gives it. Only such an argument reads board.txt, so its
+  // faults stop the door only when there is a configuration file.
   std::string BoardFile() {
-    const std::string_view name = setupfiles::kBoardLookupName;
-    std::optional<TextReader> file;
+    const std::string name(setupfiles::kBoardLookupName);
+    const Verdict fault = configMissing_ ? Verdict::Look : Verdict::Stop;
+    const std::string wildcat(setupfiles::kWildcatDefault);
+    std::optional<std::string> type;
     try {
-      file = OpenTextFileIfPresent(name);
+      type = ReadBoardTypeLine();
     } catch (const DoorFailure& f) {
-      Stop("board.txt cannot be read (" + FailureText(f) + "): a door started with NEWSDAWN.cfg ends there; let the BBS's user read it");
-      return std::string(setupfiles::kWildcatDefault);
+      const std::string path = ResolveDosPath(name);
+      out_.push_back({fault, Shown(path) + (f.number == failure::InputPastEnd ? " is empty (" : " cannot be read (") +
+                                 FailureText(f) + "): a door started with NEWSDAWN.cfg ends in error " +
+                                 std::to_string(f.number) + "; run newsdawn-setup again"});
+      return wildcat;
     }
-    if (!file) {
+    if (!type) {
       if (!configMissing_) Ok("no board.txt: the drop file is read as a Wildcat CALLINFO.BBS");
-      return std::string(setupfiles::kWildcatDefault);
+      return wildcat;
     }
     const std::string path = ResolveDosPath(name);
-    std::string type;
-    try {
-      type = UpperCased(file->ReadLine());
-    } catch (const DoorFailure& f) {
-      Stop(Shown(path) + " is empty (" + FailureText(f) + "): a door started with NEWSDAWN.cfg ends in error " +
-           std::to_string(f.number) + "; run newsdawn-setup again");
-      return std::string(setupfiles::kWildcatDefault);
-    }
-    const bool known = type == setupfiles::kDoor32 || type == setupfiles::kGap || type == setupfiles::kSpitfire ||
-                       type == setupfiles::kPcBoard || type == setupfiles::kQuickBbs || type == setupfiles::kWildcatDefault;
+    const bool known = *type == setupfiles::kDoor32 || *type == setupfiles::kGap || *type == setupfiles::kSpitfire ||
+                       *type == setupfiles::kPcBoard || *type == setupfiles::kQuickBbs || *type == wildcat;
     if (known) {
-      Ok(Shown(path) + ": " + type + ", the drop file read as " + DropFileOf(type));
+      Ok(Shown(path) + ": " + *type + ", the drop file read as " + DropFileOf(*type));
     } else {
-      Look(Shown(path) + " says " + Quoted(type) + ", which is no board type: the drop file is read as CALLINFO.BBS; "
+      Look(Shown(path) + " says " + Quoted(*type) + ", which is no board type: the drop file is read as CALLINFO.BBS; "
            "write one of SPITFIRE, GAP, PCB, QBBS or DOOR32 (newsdawn-setup does)");
     }
-    if (const auto st = StatOf(path)) BbsMay(path, *st, kRead, Verdict::Stop, "a door started with NEWSDAWN.cfg ends in error 70");
-    return type;
+    if (const auto st = StatOf(path)) BbsMay(path, *st, kRead, fault, "a door started with NEWSDAWN.cfg ends in error 70");
+    return *type;
   }
 
   void DropFile(const std::string& drop, const std::string& boardType) {
