@@ -143,15 +143,15 @@ bool May(const User& u, const struct stat& st, int want) {
   return (bits & static_cast<unsigned>(want)) == static_cast<unsigned>(want);
 }
 
-// "owner, group bbs" or "nobody but root": who may write (create in) a file or folder.
+// "its owner bbs and group bbs", or "nobody but root": who may write (create in) a file or folder.
 std::string Writers(const struct stat& st) {
   std::vector<std::string> who;
-  if (st.st_mode & S_IWUSR) who.push_back(UserName(st.st_uid));
+  if (st.st_mode & S_IWUSR) who.push_back("its owner " + UserName(st.st_uid));
   if (st.st_mode & S_IWGRP) who.push_back("group " + GroupName(st.st_gid));
   if (st.st_mode & S_IWOTH) who.push_back("every user");
   if (who.empty()) return "nobody but root";
   std::string out;
-  for (const auto& w : who) out += (out.empty() ? "" : ", ") + w;
+  for (std::size_t i = 0; i < who.size(); ++i) out += (i == 0 ? "" : i + 1 == who.size() ? " and " : ", ") + who[i];
   return out;
 }
 
