@@ -590,14 +590,18 @@ class Checker {
 std::optional<CheckRequest> CheckArguments(int argc, const char* const* argv) {
   if (argc < 2 || std::string_view(argv[1]) != "--check") return std::nullopt;
   CheckRequest request;
-  const std::vector<std::string_view> rest(argv + 2, argv + argc);
-  std::size_t at = 0;
-  if (at < rest.size() && rest[at] != "--user") request.folder = std::string(rest[at++]);
-  if (at < rest.size() && rest[at] == "--user" && at + 1 < rest.size()) {
-    request.user = std::string(rest[at + 1]);
-    at += 2;
+  bool folder = false;
+  for (int i = 2; i < argc && !request.usageError; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--user" && i + 1 < argc && !request.user) {
+      request.user = argv[++i];
+    } else if (word != "--user" && !folder && !word.empty()) {
+      request.folder = std::string(word);
+      folder = true;
+    } else {
+      request.usageError = true;
+    }
   }
-  request.usageError = at != rest.size() || request.folder.empty();
   return request;
 }
 

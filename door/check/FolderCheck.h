@@ -11,8 +11,8 @@
 namespace nd::check {
 
 // The command line of a check: "--check" as the first argument, exactly, then an optional folder and
-// an optional "--user NAME". A BBS never passes that first word, and a configuration file really named
-// "--check" still opens as "./--check" or "--CHECK".
+// an optional "--user NAME", in either order. A BBS never passes that first word, and a configuration
+// file really named "--check" still opens as "./--check" or "--CHECK".
 struct CheckRequest {
   std::string folder = ".";
   std::optional<std::string> user;  // the BBS's user, whose access is looked at as well

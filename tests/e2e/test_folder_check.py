@@ -160,7 +160,7 @@ class FolderCheck(unittest.TestCase):
         self.addCleanup(shutil.rmtree, inner, True)
         moved = os.path.join(inner, "door")
         shutil.copytree(folder, moved)
-        status, lines, _ = check(moved, "--user", "nobody")
+        status, lines, _ = check("--user", "nobody", moved)  # in either order
         self.assertEqual(status, 1)
         self.assertEqual(len(self.lines_with(lines, "STOP  nobody cannot pass through " + inner)), 1)
         status, lines, _ = check(moved, "--user", "no-such-user-here")
@@ -169,7 +169,8 @@ class FolderCheck(unittest.TestCase):
 
     def test_the_command_line_rule(self):
         folder = self.folder()
-        for args in (["a", "b"], ["--user"], [folder, "--user"], [folder, "--user", "x", "y"]):
+        for args in (["a", "b"], ["--user"], [folder, "--user"], [folder, "--user", "x", "y"],
+                     ["--user", "x", "--user", "y"], [""]):
             with self.subTest(args=args):
                 status, lines, stderr = check(*args)
                 self.assertEqual(status, 2)
