@@ -2,6 +2,7 @@
 changes nothing, the BBS user's access with --user (as nobody when the suite runs as root), the feed
 tool's files, and the command-line rule that leaves a configuration file named --check to the door."""
 
+import fcntl
 import grp
 import os
 import shutil
@@ -86,6 +87,8 @@ class FolderCheck(unittest.TestCase):
             ("an earlier feed tool's lock file", {".newsdawn-feeds.lock": b""}, "look  ",
              ".newsdawn-feeds.lock (owner", 0),
             ("an error log that is a folder", {"NEWSDAWN.Err/x": b""}, "look  ", "NEWSDAWN.Err is not an ordinary file", 0),
+            ("a callers entry that is no folder", {"callers": b""}, "look  ", "callers/ is not a folder", 0),
+            ("callers/ as the door keeps it", {"callers/0a1b": b"", "callers/2c3d": b""}, "ok    ", "callers/: 2 entries", 0),
         ]
         for what, files, start, words, status in cases:
             with self.subTest(what):
@@ -134,6 +137,15 @@ class FolderCheck(unittest.TestCase):
         self.assertEqual(len([line for line in lines if line.startswith("ok    newsdawn-feeds.state: each feed's "
                                                                          "last answer and stories, last written")]), 1)
         self.assertIn("[feeds] 1 line", "\n".join(lines))
+        self.assertEqual(self.lines_with(lines, "at work"), [])
+        # A run at work holds the folder's lock.
+        held = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            lines = check(folder)[1]
+        finally:
+            os.close(held)
+        self.assertIn("ok    a newsdawn-feeds run is at work in the folder now (process %d)" % os.getpid(), lines)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to look at another user's access")
     def test_the_bbs_users_access_with_user(self):
