@@ -541,6 +541,13 @@ class Checker {
       Look(shown + ": the folder's owner " + owner->name + " cannot read it, so a run as " + owner->name +
            " loses " + what + "; chown " + owner->name + " " + shown);
     }
+    // A folder its group may write is one the group's users (the package's timer) run the tool in.
+    const bool groupReads = (st->st_gid == folderStat_.st_gid && (st->st_mode & S_IRGRP)) || (st->st_mode & S_IROTH);
+    if ((folderStat_.st_mode & S_IWGRP) && !groupReads) {
+      const std::string group = GroupName(folderStat_.st_gid);
+      Look(shown + ": the folder's group " + group + " cannot read it, so a run of its timer loses " + what + "; chgrp " +
+           group + " " + shown + " and chmod g+r " + shown);
+    }
   }
 
   void FeedFiles() {

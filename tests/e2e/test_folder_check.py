@@ -146,6 +146,13 @@ class FolderCheck(unittest.TestCase):
         finally:
             os.close(held)
         self.assertIn("ok    a newsdawn-feeds run is at work in the folder now (process %d)" % os.getpid(), lines)
+        # A state only its owner may read, in a folder its group writes (the package's timer runs there).
+        os.chmod(folder, 0o2775)
+        os.chmod(os.path.join(folder, "newsdawn-feeds.state"), 0o600)
+        group = grp.getgrgid(os.stat(folder).st_gid).gr_name
+        self.assertIn("look  newsdawn-feeds.state: the folder's group %s cannot read it, so a run of its timer loses "
+                      "each feed's last answer and stories; chgrp %s newsdawn-feeds.state and chmod g+r "
+                      "newsdawn-feeds.state" % (group, group), check(folder)[1])
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to look at another user's access")
     def test_the_bbs_users_access_with_user(self):
