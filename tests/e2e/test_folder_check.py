@@ -195,6 +195,12 @@ class FolderCheck(unittest.TestCase):
                 self.assertEqual(status, 2)
                 self.assertEqual(lines, [])
                 self.assertEqual(stderr, b"Usage: newsdawn --check [FOLDER] [--user NAME]\n")
+        for where, words in (("/nonexistent/door", 'STOP  folder "/nonexistent/door": No such file or directory'),
+                             (os.path.join(folder, "board.txt"), "STOP  %s/board.txt is not a folder" % folder)):
+            status, lines, _ = check(where)
+            self.assertEqual(status, 1)
+            self.assertTrue(lines[0].startswith(words), lines)
+            self.assertTrue(lines[-1].endswith("the door would not run"), lines)
         # A configuration file really named --check still opens, as ./--check: the door runs with it and
         # fails at its drop file, which the log names.
         write_file(folder, "--check", "Night Owl BBS\r\n%s/missing.sys\r\n" % folder)
