@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/check/FolderCheck.h"
 #include "door/link/Clock.h"
 #include "door/link/Console.h"
 #include "door/link/EventLoop.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     return write(STDOUT_FILENO, nd::kHelp.data(), nd::kHelp.size()) == static_cast<ssize_t>(nd::kHelp.size()) ? 0 : 1;
   }
+  // "--check" as the first argument, exactly, looks at the door's folder instead (see FolderCheck.h).
+  if (const auto check = nd::check::CheckArguments(argc, argv)) return nd::check::RunCheck(*check);
   const std::string argument = nd::TakeArgument(argc, argv);
   if (argument.empty()) {
     [[maybe_unused]] auto ignored = write(STDOUT_FILENO, nd::kRefusal.data(), nd::kRefusal.size());

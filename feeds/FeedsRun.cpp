@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -32,22 +34,31 @@ namespace nd::feeds {
 
 namespace {
 
-constexpr const char* kLockFileName = ".newsdawn-feeds.lock";
+// The lock file of earlier versions: a run removes it, since a run as root left it where no other user
+// could open it again.
+constexpr const char* kOldLockFileName = ".newsdawn-feeds.lock";
 constexpr std::string_view kNoStories = "No stories at present.";
 
 // Keeps one run at a time in a folder: two runs from an overlapping timer would race for the state.
+// The lock is on the folder itself, so a run leaves no file behind for it: whoever may read the folder
+// may lock it, whichever user ran before.
 class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(open((folder / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)) {}
-  bool Take() const { return fd_.Valid() && flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0; }
+      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), openError_(fd_.Valid() ? 0 : errno) {}
+  // 0 once the lock is held, else the reason: EWOULDBLOCK while another run holds it.
+  int Take() const {
+    if (!fd_.Valid()) return openError_;
+    return flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  }
 
  private:
   UniqueFd fd_;
+  int openError_;
 };
 
-// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"); only a run holding the
-// folder's lock may remove them, since no other run is writing one.
+// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"), and an earlier version's
+// lock file; only a run holding the folder's lock may remove them, since no other run is writing one.
 void RemoveLeftovers(const std::filesystem::path& folder) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -58,6 +69,7 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
     for (const auto& category : kNewsCategories) ours = ours || SameNoCase(base, category.fileName);
     if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
   }
+  std::filesystem::remove(folder / kOldLockFileName, ec);
 }
 
 // "refused: 127.0.0.1 (loopback), 10.0.0.5 (private)": the addresses pages were kept from, the
@@ -190,9 +202,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::optional<FolderLock> lock;
   if (!options.dryRun) lock.emplace(options.folder);
-  if (lock && !lock->Take()) {
-    err << "newsdawn-feeds: another run is at work in " << options.folder.string() << ", or " << kLockFileName
-        << " cannot be made there\n";
+  if (const int busy = lock ? lock->Take() : 0; busy == EWOULDBLOCK) {
+    err << "newsdawn-feeds: another run is at work in " << options.folder.string() << '\n';
+    return kSomeFailed;
+  } else if (busy != 0) {
+    err << "newsdawn-feeds: " << options.folder.string() << " cannot be locked for this run: " << std::strerror(busy) << '\n';
     return kSomeFailed;
   }
 

@@ -114,6 +114,15 @@ std::string ReplaceFileAsWritten(const std::filesystem::path& folder, const std:
     umask(mask);
     mode = 0666 & ~mask;
   }
+  // A run as root leaves its files to the folder's owner and group, as that user's own run would make
+  // them: the timer's user can read and replace them later whoever ran in between. A root that may not
+  // give files away (a container without CAP_CHOWN) still writes the news, as its own.
+  if (geteuid() == 0) {
+    struct stat dir {};
+    if (stat(folder.c_str(), &dir) == 0) {
+      [[maybe_unused]] const int given = fchown(fd.Get(), dir.st_uid, dir.st_gid);
+    }
+  }
   if (fchmod(fd.Get(), mode) != 0) return Failed("cannot set permissions");
 
   FileOut out(fd.Get());

@@ -1,25 +1,34 @@
 #include "door/session/BoardFiles.h"
 
+#include <utility>
+
 #include "door/base/TextFile.h"
 #include "shared/AsciiCase.h"
 #include "shared/SetupFiles.h"
 
 namespace nd {
 
-void ReadConfigFile(Session& s, const std::string& path) {
+ConfigLines ReadConfigLines(const std::string& path) {
   TextReader file = OpenTextFile(path);
-  s.BBSName = file.ReadLine();
-  s.DropFilePath = file.ReadLine();
+  ConfigLines lines;
+  lines.bbsName = file.ReadLine();
+  lines.dropFilePath = file.ReadLine();
+  return lines;
 }
 
-void ReadBoardType(Session& s) {
+std::optional<std::string> ReadBoardTypeLine() {
   auto file = OpenTextFileIfPresent(setupfiles::kBoardLookupName);
-  if (!file) {
-    s.BBSType = setupfiles::kWildcatDefault;
-    return;
-  }
-  s.BBSType = UpperCased(file->ReadLine());
+  if (!file) return std::nullopt;
+  return UpperCased(file->ReadLine());
 }
+
+void ReadConfigFile(Session& s, const std::string& path) {
+  ConfigLines lines = ReadConfigLines(path);
+  s.BBSName = std::move(lines.bbsName);
+  s.DropFilePath = std::move(lines.dropFilePath);
+}
+
+void ReadBoardType(Session& s) { s.BBSType = ReadBoardTypeLine().value_or(std::string(setupfiles::kWildcatDefault)); }
 
 std::optional<std::string> DropFileFamilyOf(std::string_view argument) {
   const auto slash = argument.find_last_of("/\\");

@@ -15,6 +15,15 @@ void ReadConfigFile(Session& s, const std::string& path);
 // BBSType from "BOARD.TXT" in the current directory, upper-cased; "WILDCAT" without that file.
 void ReadBoardType(Session& s);
 
+// The same readers on their own, for a look at a folder outside a session: the configuration file's
+// two lines, and the board type upper-cased (nothing without "BOARD.TXT"). Failures are thrown alike.
+struct ConfigLines {
+  std::string bbsName;
+  std::string dropFilePath;
+};
+ConfigLines ReadConfigLines(const std::string& path);
+std::optional<std::string> ReadBoardTypeLine();
+
 // The board type for an argument whose last component (after a slash or backslash) is a drop file's
 // own name in any case: DOOR32.SYS, DOOR.SYS (GAP, Wildcat 3 and later), SFDOORS.DAT, CALLINFO.BBS,
 // PCBOARD.SYS, or DORINFOn.DEF with one letter or digit for n. Nothing for any other argument.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "door/session/Exits.h"
+#include "door/session/Input.h"
+#include "door/session/Output.h"
 #include "door/session/PollPoint.h"
 
 namespace nd {
@@ -68,7 +72,8 @@ class CursorReport {
   int column_ = 0;
 };
 
-bool TerminalSpeaksUtf8(Session& s) {
+// Whether the terminal speaks UTF-8, as its cursor report shows; nothing when no report came in time.
+std::optional<bool> TerminalSpeaksUtf8(Session& s) {
   s.kit.SendString(kQuestion);
   // A stop signal, F10 or the time running out ends the session from the wait below: the question is
   // erased before their ending shows.
@@ -94,7 +99,34 @@ bool TerminalSpeaksUtf8(Session& s) {
   }
   s.PendingErase.clear();
   s.kit.SendString(kEraseQuestion);
-  return column && *column < 3;
+  if (!column) return std::nullopt;
+  return *column < 3;
+}
+
+// The same box drawn in both character sets: a terminal shows one of the two lines as a box and the
+// other as odd letters or marks.
+constexpr std::string_view kBoxCp437 = "1  \xDA\xC4\xC4\xC2\xC4\xC4\xBF";
+constexpr std::string_view kBoxUtf8 = "2  \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90";
+constexpr std::string_view kWhichLine = "Which line shows a box? (1/2) ";
+
+// Asks the caller which of the two boxes the terminal draws, one key, until it is 1 or 2; the ordinary
+// line input takes the key, so the inactivity limit, F10, a stop signal and a lost carrier end the
+// session here as at any prompt. True for the UTF-8 line.
+bool CallerChoosesUtf8(Session& s) {
+  s.OutText = std::string(kBoxCp437);
+  SendLine(s);
+  s.OutText = std::string(kBoxUtf8);
+  SendLine(s);
+  const std::string hotKey = std::exchange(s.HotKeyMode, "ON");
+  const std::string newLine = std::exchange(s.HotKeyNewLine, "");
+  do {
+    s.OutText = std::string(kWhichLine);
+    SendText(s);
+    GetLine(s);
+  } while (s.InputLine != "1" && s.InputLine != "2");
+  s.HotKeyMode = hotKey;
+  s.HotKeyNewLine = newLine;
+  return s.InputLine == "2";
 }
 
 }  // namespace
@@ -109,8 +141,15 @@ void ChooseCallerCharset(Session& s) {
       return;
     case CallerCharset::Auto:
       // A monochrome caller asked for plain text: no escape sequence may reach that terminal.
-      if (s.GraphicsMode == "COLOR") s.kit.UseUtf8(TerminalSpeaksUtf8(s));
+      if (s.GraphicsMode == "COLOR") s.kit.UseUtf8(TerminalSpeaksUtf8(s).value_or(false));
       return;
+    case CallerCharset::Ask: {
+      // The terminal is asked first, in colour only; the caller when it gives no answer, or at once in
+      // monochrome, where no escape sequence may go.
+      const std::optional<bool> utf8 = s.GraphicsMode == "COLOR" ? TerminalSpeaksUtf8(s) : std::nullopt;
+      s.kit.UseUtf8(utf8 ? *utf8 : CallerChoosesUtf8(s));
+      return;
+    }
   }
 }
 

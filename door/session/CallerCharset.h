@@ -17,6 +17,11 @@ inline constexpr Millis kCharsetAnswerWait = 2000;
 // page 437. CR and an erase of the line then leave nothing of the question on the caller's screen.
 // Nothing is shown on the console, and what the caller typed meanwhile is discarded with the rest of
 // what is typed before the first read.
+//
+// "ask" asks the terminal the same way; when it gives no answer (a line-mode telnet client holds the
+// report back until the caller presses Enter, an old terminal has none), or at once in monochrome, the
+// caller is shown the same box in code page 437 and in UTF-8, on a line each, and asked "Which line
+// shows a box? (1/2)": one key, asked again until it is 1 or 2. The question shows on the console too.
 void ChooseCallerCharset(Session& s);
 
 }  // namespace nd

@@ -48,6 +48,8 @@ DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<s
         out.charset = CallerCharset::Utf8;
       } else if (value == "auto") {
         out.charset = CallerCharset::Auto;
+      } else if (value == "ask") {
+        out.charset = CallerCharset::Ask;
       } else {
         bad();
       }

@@ -7,8 +7,9 @@
 
 namespace nd {
 
-// The caller's character set: code page 437 as the screens are built, UTF-8, or asked of the terminal.
-enum class CallerCharset { Cp437, Utf8, Auto };
+// The caller's character set: code page 437 as the screens are built, UTF-8, asked of the terminal
+// (Auto), or asked of the terminal and, when it does not answer, of the caller (Ask).
+enum class CallerCharset { Cp437, Utf8, Auto, Ask };
 
 struct DoorSettings {
   // Double 0xFF on output to a socket line, where the host hands over the raw telnet stream.

@@ -32,12 +32,14 @@ inline constexpr std::string_view kHelp =
     "  DROP-FILE         a drop file named directly: DOOR32.SYS, DOOR.SYS,\n"
     "                    SFDOORS.DAT, CALLINFO.BBS, PCBOARD.SYS or DORINFOn.DEF\n"
     "  --check [FOLDER]  look at a door folder (by default the current one) as the\n"
-    "                    door will read it; starts no session, writes nothing\n"
+    "                    door will read it; starts no session, writes nothing;\n"
+    "                    with --user NAME also what the BBS's user NAME may do there\n"
     "  --version         print the version\n"
     "  --help            print this help\n"
     "\n"
-    "An option counts only as the whole command line, in lower case; anything\n"
-    "else is the door's argument, upper-cased, as a BBS passes it.\n"
+    "An option counts only in lower case and as the first argument (--version and\n"
+    "--help as the whole command line); anything else is the door's argument,\n"
+    "upper-cased, as a BBS passes it.\n"
     "See newsdawn(1) and newsdawn(5).\n";
 
 // The constants every session starts with: the title, the version, the line end and the rubouts.

@@ -85,6 +85,47 @@ TEST(CallerCharset, TheSettingAndTheTerminalsAnswer) {
   }
 }
 
+TEST(CallerCharset, AskedOfTheCallerWhenTheTerminalDoesNotAnswer) {
+  const std::string boxes = "1  \xDA\xC4\xC4\xC2\xC4\xC4\xBF\r\n2  ┌──┬──┐\r\n";
+  const std::string which = "Which line shows a box? (1/2) ";
+  struct Case {
+    const char* what;
+    std::string mode;
+    std::vector<std::string> bursts;  // 100 ms apart, the first 100 ms after the terminal's wait
+    bool utf8;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"the UTF-8 line", "COLOR", {"2"}, true, kQuestion + kErase + boxes + which + "2\r\n"},
+      {"the code page 437 line", "COLOR", {"1"}, false, kQuestion + kErase + boxes + which + "1\r\n"},
+      {"a line-mode client's line, the report it held back in front", "COLOR", {"\x1b[2;1R2\r\n"}, true,
+       kQuestion + kErase + boxes + which + "2\r\n"},
+      {"other keys ask again", "COLOR", {"x", "\r", "1"}, false,
+       kQuestion + kErase + boxes + which + "x\r\n" + which + "\r\n" + which + "1\r\n"},
+      {"monochrome is asked at once, with no sequence", "MONO", {"2"}, true, boxes + which + "2\r\n"},
+  };
+  for (const auto& c : cases) {
+    FakeDoor door;
+    Connect(door, CallerCharset::Ask, c.mode);
+    Millis at = door.clock.now + (c.mode == "COLOR" ? kCharsetAnswerWait : 0);
+    for (const auto& burst : c.bursts) door.caller.input.emplace(at += 100, burst);
+    ChooseCallerCharset(door.s);
+    EXPECT_EQ(door.kit.Utf8(), c.utf8) << c.what;
+    door.kit.PushOutput();
+    EXPECT_EQ(door.caller.received, c.sent) << c.what;
+    EXPECT_NE(door.Screen().find("Which line shows a box? (1/2) "), std::string::npos) << c.what;
+    EXPECT_EQ(door.s.HotKeyMode, "") << c.what;  // the screens' own input is left as it was
+  }
+  // A terminal that answers is not asked.
+  FakeDoor door;
+  Connect(door, CallerCharset::Ask);
+  door.caller.input.emplace(door.clock.now + 5, "\x1b[2;1R");
+  ChooseCallerCharset(door.s);
+  door.kit.PushOutput();
+  EXPECT_TRUE(door.kit.Utf8());
+  EXPECT_EQ(door.caller.received, kQuestion + kErase);
+}
+
 TEST(CallerCharset, KeysDuringTheQuestionAreTypedBeforeTheFirstRead) {
   FakeDoor door;
   Connect(door, CallerCharset::Auto);

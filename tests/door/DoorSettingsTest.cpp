@@ -40,6 +40,7 @@ TEST_F(DoorSettingsFolder, KeysOfTheDoorSectionOnly) {
   EXPECT_EQ(s.charset, CallerCharset::Utf8);
   EXPECT_TRUE(report_.empty());
   EXPECT_EQ(ReadWith("[door]\ncharset = auto\n").charset, CallerCharset::Auto);
+  EXPECT_EQ(ReadWith("[door]\ncharset = Ask\n").charset, CallerCharset::Ask);
 }
 
 TEST_F(DoorSettingsFolder, MistakesAreReportedOnceEachAndTheDefaultKept) {

@@ -1,5 +1,6 @@
 """The caller's character set on a real pseudo-terminal line: a UTF-8 terminal and a code page 437 one
-asked by the door (charset = auto), a terminal that never answers, and UTF-8 typed by the caller; and a
+asked by the door (charset = auto), a terminal that never answers, its caller asked instead (charset =
+ask), and UTF-8 typed by the caller; and a
 UTF-8 caller asked through each kind of line a host hands over (socket, pseudo-terminal, pipes)."""
 
 import os
@@ -157,6 +158,31 @@ class CallerCharset(unittest.TestCase):
         self.assertLess(waited, 8.0)
         self.whole_session(line)
         self.question_left_nothing(line)
+
+    def test_ask_a_caller_whose_terminal_does_not_answer(self):
+        for utf8, key in ((True, b"2"), (False, b"1")):
+            with self.subTest(utf8=utf8):
+                line = self.start("ask", utf8=utf8, answers=False)
+                line.shows("Which line shows a box? (1/2)")
+                screen = line.display()
+                # The box of the terminal's own character set is drawn; the other line is not one.
+                boxes = [row.rstrip() for row in screen if row[:1] in "12"]
+                self.assertEqual(len(boxes), 2, screen)
+                self.assertEqual(boxes[int(key) - 1], key.decode() + "  ┌──┬──┐")
+                self.assertNotIn("┌──┬──┐", boxes[2 - int(key)])
+                line.send(key)
+                self.whole_session(line)
+                after = line.bytes().split(b"(1/2) " + key, 1)[1]
+                if utf8:
+                    after.decode("utf-8")  # everything after the answer
+                else:
+                    self.assertNotIn("═".encode(), after)
+
+    def test_ask_a_terminal_that_answers_asks_no_caller(self):
+        line = self.start("ask", utf8=True)
+        self.whole_session(line)
+        self.question_left_nothing(line)
+        self.assertNotIn(b"Which line", line.bytes())
 
     def test_cp437_sends_the_bytes_a_door_without_the_setting_sends(self):
         streams = []

@@ -1,8 +1,11 @@
 """newsdawn-feeds end to end: a local HTTP server with fixture feeds, the files written, what is kept
 when feeds fail, settings errors, the terminal's progress and cron's quiet."""
 
+import fcntl
+import grp
 import os
 import pty
+import pwd
 import shutil
 import subprocess
 import tempfile
@@ -89,8 +92,7 @@ class FeedTool(unittest.TestCase):
         self.assertEqual(data, expected)
         check_news_file(self, data)
         # Categories without feeds are left alone: nothing else but the tool's state appears.
-        self.assertEqual(sorted(os.listdir(folder)),
-                         [".newsdawn-feeds.lock", "headline.nws", "newsdawn-feeds.state", "newsdawn.ini"])
+        self.assertEqual(sorted(os.listdir(folder)), ["headline.nws", "newsdawn-feeds.state", "newsdawn.ini"])
 
     def test_formats_and_encodings_against_feedparser(self):
         import feedparser
@@ -452,8 +454,50 @@ class FeedTool(unittest.TestCase):
         self.assertNotIn("technol.nws", os.listdir(folder))
         self.assertIn(b"First RDF story", read(folder, "TECHNOL.NWS"))
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
-        self.assertEqual(sorted(n for n in os.listdir(folder) if n.startswith(".") and n != ".newsdawn-feeds.lock"),
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n.startswith(".")),
                          [".other.nws.Ab12Cd", ".technol.nws.keep"])
+
+    def test_a_run_meanwhile_stops_at_once(self):
+        folder = make_folder(self, "[feeds]\ntechnol = %s\n" % self.url("/f/rdf.xml"))
+        held = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            result = run_tool(folder)
+        finally:
+            os.close(held)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"another run is at work in " + folder.encode(), result.stderr)
+        self.assertEqual(os.listdir(folder), ["newsdawn.ini"])
+        self.assertEqual(run_tool(folder).returncode, 0)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run as root and as another user")
+    def test_a_run_as_root_leaves_the_folder_to_its_owner(self):
+        owner, group = pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+        folder = make_folder(self, "[feeds]\ntechnol = %s\ntravel = %s\n" % (self.url("/cond/rdf.xml"), self.url("/f/rss2.xml")))
+        os.chown(folder, owner, group)
+        os.chmod(folder, 0o755)
+        # What an earlier version's run as root left: a lock file nobody else could open.
+        old_lock = os.path.join(folder, ".newsdawn-feeds.lock")
+        os.close(os.open(old_lock, os.O_CREAT | os.O_WRONLY, 0o644))
+        old_umask = os.umask(0o077)  # root's own files would be its alone
+        try:
+            as_root = run_tool(folder)
+        finally:
+            os.umask(old_umask)
+        self.assertEqual(as_root.returncode, 0, as_root.stderr)
+        written = sorted(set(os.listdir(folder)) - {"newsdawn.ini"})
+        self.assertIn("newsdawn-feeds.state", written)
+        self.assertIn("technol.nws", written)
+        for name in written:
+            st = os.stat(os.path.join(folder, name))
+            self.assertEqual((st.st_uid, st.st_gid), (owner, group), name)
+        as_owner = subprocess.run(["setpriv", "--reuid=%d" % owner, "--regid=%d" % group, "--clear-groups",
+                                   FEEDS, "-C", folder, "-v"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  timeout=60)
+        self.assertEqual(as_owner.returncode, 0, as_owner.stderr)
+        self.assertIn(b"wrote technol.nws", as_owner.stdout)
+        self.assertIn(b"not modified", as_owner.stdout)  # the state root's run wrote was read
+        self.assertEqual(sorted(set(os.listdir(folder)) - {"newsdawn.ini"}), written)
 
     def test_progress_on_a_terminal_quiet_otherwise(self):
         folder = make_folder(self, "[feeds]\ntechnol = %s\ntravel = %s\n" % (self.url("/f/rdf.xml"), self.url("/status/404")))

@@ -196,6 +196,37 @@ class Recipe(unittest.TestCase):
             with self.subTest(recipe=recipe):
                 self.call(recipe, "line")
 
+    def test_charset_ask_behind_each_kind_of_listener(self):
+        # A line-mode client keeps its terminal's cursor report in the line being typed, so the door's
+        # question gets no answer in time and the caller chooses; behind telnetd the client is in
+        # character mode, the terminal answers at once and nobody is asked.
+        for recipe, asked in (("socket activation", True), ("telnetd", False)):
+            with self.subTest(recipe=recipe):
+                folder = self.door_folder()
+                with open(os.path.join(folder, "newsdawn.ini"), "w") as settings:
+                    settings.write("[door]\ncharset = ask\n")
+                port = self.start_listener(recipe, folder)
+                tmux = Tmux(folder)
+                self.addCleanup(tmux.close)
+                tmux.type("telnet 127.0.0.1 %d" % port)
+                tmux.send("Enter")
+                if asked:
+                    tmux.wait_for("Which line shows a box? (1/2)", timeout=15)
+                    self.assertIn("2  ┌──┬──┐", tmux.screen_lines())
+                    self.assertNotIn("1  ┌──┬──┐", tmux.screen_lines())
+                    tmux.type("2")
+                    tmux.send("Enter")
+                tmux.wait_for("to continue...", timeout=15)
+                self.assertNotIn("Which line", tmux.screen())
+                self.assertIn("█▄   █ █▀▀▀▀▀ █    █", tmux.screen())  # the title page's logo, in UTF-8
+                tmux.send("Enter")
+                tmux.wait_for("Your Choice =>")
+                self.assertIn("═" * 60, tmux.screen())
+                tmux.type("x")
+                tmux.send("Enter")
+                tmux.wait_for("Connection closed by foreign host.")
+                self.assert_ended_cleanly(folder)
+
     def test_the_bbs_user_writes_the_error_log_in_the_door_folder(self):
         folder, tmux, key = self.dial_in_mode("socket activation", "character")
         os.remove(os.path.join(folder, "sports.nws"))
