@@ -105,6 +105,12 @@ std::size_t TextReader::BytesToNextLineEnd() const {
   }
 }
 
+std::int64_t TextReader::Offset() const {
+  const off_t read = lseek(fd_.Get(), 0, SEEK_CUR);
+  if (read < 0) return -1;
+  return static_cast<std::int64_t>(read) - static_cast<std::int64_t>(end_ - pos_);
+}
+
 bool TextReader::AtEnd() {
   if (sawCtrlZ_) return true;
   if (pos_ == end_ && !Fill()) return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ class TextReader {
   // run of the file's bytes, their CR LFs included, valid until the next read; how many lines it holds
   // (0 when the next line is not one of them, or not wholly read yet).
   std::size_t TakePlainLines(std::size_t most, std::string_view& run);
+  // Where in the file the next line begins, as a byte offset: a reader of the same file started there
+  // goes on from this line. -1 when the descriptor cannot tell (not a seekable file).
+  std::int64_t Offset() const;
 
  private:
   bool Fill();  // false at the physical end

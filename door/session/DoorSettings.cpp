@@ -1,5 +1,6 @@
 #include "door/session/DoorSettings.h"
 
+#include <optional>
 #include <string>
 
 #include "shared/AsciiCase.h"
@@ -12,6 +13,15 @@ namespace {
 // A problem of the file as a whole (line 0) names the file itself.
 void Report(std::vector<std::string>& complaints, const settings::File& file, int line, const std::string& message) {
   complaints.push_back(line > 0 ? file.path->string() + ':' + std::to_string(line) + ": " + message : message);
+}
+
+// "auto" (0) or a whole number of lines within the bounds, written plainly.
+std::optional<int> PageLinesOf(const std::string& value) {
+  if (LowerCased(value) == "auto") return 0;
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int lines = std::stoi(value);
+  if (lines < kFewestPageLines || lines > kMostPageLines) return std::nullopt;
+  return lines;
 }
 
 }  // namespace
@@ -37,6 +47,27 @@ DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<s
         out.charset = CallerCharset::Utf8;
       } else if (value == "auto") {
         out.charset = CallerCharset::Auto;
+      } else {
+        bad();
+      }
+    } else if (entry.key == "viewer") {
+      const std::string value = LowerCased(entry.value);
+      if (value == "pages") {
+        out.viewer = Viewer::Pages;
+      } else if (value == "stories") {
+        out.viewer = Viewer::Stories;
+      } else {
+        bad();
+      }
+    } else if (entry.key == "page_lines") {
+      if (const auto lines = PageLinesOf(entry.value)) {
+        out.pageLines = *lines;
+      } else {
+        bad();
+      }
+    } else if (entry.key == "remember") {
+      if (const auto on = settings::ParseSwitch(entry.value)) {
+        out.remember = *on;
       } else {
         bad();
       }

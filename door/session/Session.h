@@ -70,6 +70,8 @@ struct Session {
 
   // The [door] section of newsdawn.ini, read at start-up.
   DoorSettings Settings;
+  // Lines of news a page: page_lines, or with "auto" what start-up learnt of the caller's screen.
+  int PageLines = kStandardPageLines;
 
   // Port selection.
   std::int16_t PortNumber = 0;

@@ -57,6 +57,7 @@ void StartSession(Session& s, const std::string& argument) {
   std::vector<std::string> complaints;
   s.Settings = ReadDoorSettings(".", complaints);
   for (const auto& complaint : complaints) Complain(s, failure::SettingsLine, complaint);
+  if (s.Settings.pageLines > 0) s.PageLines = s.Settings.pageLines;
   // A drop file named directly: one command line serves every node, the family following from the name.
   const auto dropFamily = local ? std::nullopt : DropFileFamilyOf(argument);
   if (dropFamily) TakeDropFileArgument(s, argument, *dropFamily);
