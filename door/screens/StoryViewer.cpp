@@ -223,7 +223,6 @@ StoryViewer::StoryViewer(Session& s) : s_(s) {
 }
 
 void StoryViewer::Show() {
-  ClearPage(s_);
   std::optional<StoryFile> file;
   try {
     file.emplace(s_.NewsFile);
@@ -231,6 +230,7 @@ void StoryViewer::Show() {
     Complain(s_, failure.number, failure.detail);
   }
   if (!file || file->Stories().empty()) {
+    ClearPage(s_);
     ShowRow(s_, std::string(kNoStories), ShowWhite);
     SendLine(s_);
     WaitForEnter(s_);
