@@ -134,65 +134,52 @@ void SeenStories::Add(std::uint64_t story) {
   if (!fileName_.empty()) Write();
 }
 
-void SeenStories::Write() {
-  std::string failed;
-  int error = 0;
-  const auto fail = [&](const std::string& what) {
-    error = errno;
-    failed = what;
-  };
+std::optional<SeenStories::WriteFailure> SeenStories::WriteMerged() {
+  const auto failure = [](const std::filesystem::path& subject) { return WriteFailure{subject.string(), errno}; };
   const std::filesystem::path path = folder_ / fileName_;
   const std::filesystem::path lockPath = folder_ / kLockName;
   const std::filesystem::path newPath = folder_ / (fileName_ + ".new");
-  do {
-    if (mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) {
-      fail(folder_.string());
-      break;
-    }
-    UniqueFd lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
-    if (!lock.Valid()) {
-      fail(lockPath.string());
-      break;
-    }
-    while (flock(lock.Get(), LOCK_EX) != 0) {
-      if (errno != EINTR) break;
-    }
-    // What another node wrote since this one read the file counts too: its stories go first, in
-    // their order, and this node's follow.
-    std::vector<std::uint64_t> theirs;
-    int ignored = 0;
-    if (ReadFile(path, theirs, ignored) == ReadResult::Read) {
-      std::vector<std::uint64_t> mine = std::move(order_);
-      order_.clear();
-      seen_.clear();
-      for (const std::uint64_t story : theirs) Take(story);
-      for (const std::uint64_t story : mine) Take(story);
-    }
-    if (order_.size() > kKept) {
-      for (auto it = order_.begin(); it != order_.end() - kKept; ++it) seen_.erase(*it);
-      order_.erase(order_.begin(), order_.end() - kKept);
-    }
-    std::string text(kFirstLine);
-    text.reserve(kFirstLine.size() + order_.size() * kEntrySize);
-    for (const std::uint64_t story : order_) text += Hex(story) + '\n';
-    UniqueFd out(open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666));
-    if (!out.Valid()) {
-      fail(newPath.string());
-      break;
-    }
-    if (!WriteAll(out.Get(), text) || fsync(out.Get()) != 0 || !out.Close()) {
-      fail(newPath.string());
-      unlink(newPath.c_str());
-      break;
-    }
-    if (rename(newPath.c_str(), path.c_str()) != 0) {
-      fail(path.string());
-      unlink(newPath.c_str());
-    }
-  } while (false);
-  if (failed.empty() || writeFailed_) return;
+  if (mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) return failure(folder_);
+  // The lock is a file of its own, so that the caller's file can be replaced while it is held.
+  const UniqueFd lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+  if (!lock.Valid()) return failure(lockPath);
+  while (flock(lock.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return failure(lockPath);
+  }
+  // What another node wrote since this one read the file counts too: its stories go first, in their
+  // order, and this node's follow.
+  std::vector<std::uint64_t> theirs;
+  int ignored = 0;
+  if (ReadFile(path, theirs, ignored) == ReadResult::Read) {
+    std::vector<std::uint64_t> mine = std::move(order_);
+    order_.clear();
+    seen_.clear();
+    for (const std::uint64_t story : theirs) Take(story);
+    for (const std::uint64_t story : mine) Take(story);
+  }
+  if (order_.size() > kKept) {
+    const auto oldest = order_.end() - static_cast<std::ptrdiff_t>(kKept);
+    for (auto it = order_.begin(); it != oldest; ++it) seen_.erase(*it);
+    order_.erase(order_.begin(), oldest);
+  }
+  std::string text(kFirstLine);
+  text.reserve(kFirstLine.size() + order_.size() * kEntrySize);
+  for (const std::uint64_t story : order_) text += Hex(story) + '\n';
+  UniqueFd out(open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666));
+  if (!out.Valid()) return failure(newPath);
+  if (!WriteAll(out.Get(), text) || fsync(out.Get()) != 0 || !out.Close() || rename(newPath.c_str(), path.c_str()) != 0) {
+    const WriteFailure failed = failure(newPath);
+    unlink(newPath.c_str());
+    return failed;
+  }
+  return std::nullopt;
+}
+
+void SeenStories::Write() {
+  const std::optional<WriteFailure> failed = WriteMerged();
+  if (!failed || writeFailed_) return;
   writeFailed_ = true;
-  complain_(FailureNumberOf(error), ErrnoDetail(failed, error) + ", what this call opened is not kept");
+  complain_(FailureNumberOf(failed->error), ErrnoDetail(failed->subject, failed->error) + ", what this call opened is not kept");
 }
 
 }  // namespace nd

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -41,7 +42,13 @@ class SeenStories {
   static std::string FileNameFor(std::string_view callerName);
 
  private:
+  struct WriteFailure {
+    std::string subject;  // the path it happened to
+    int error;            // errno
+  };
   void Take(std::uint64_t story);
+  // Writes the file, merged under the lock with what it holds by then; what failed, if anything did.
+  std::optional<WriteFailure> WriteMerged();
   void Write();
 
   std::filesystem::path folder_;
