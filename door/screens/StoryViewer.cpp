@@ -19,9 +19,9 @@ namespace nd {
 
 namespace {
 
-// The widest row written: one column short of the screen, so that no terminal wraps a full row onto
-// an empty one of its own.
-constexpr int kRowWidth = 79;
+// The widest row written: one column short of the screen (80 columns unless the terminal said more),
+// so that no terminal wraps a full row onto an empty one of its own.
+int RowWidth(const Session& s) { return (s.ScreenColumns >= 40 ? s.ScreenColumns : 80) - 1; }
 
 void ClearPage(Session& s) {
   ClearScreen(s);
@@ -91,7 +91,7 @@ void Reading::ShowListPage(std::size_t page) {
   for (std::size_t story = first; story < end; ++story) {
     std::string number = std::to_string(story + 1);
     if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
-    const std::size_t room = static_cast<std::size_t>(std::max(0, kRowWidth - static_cast<int>(number.size()) - 3));
+    const std::size_t room = static_cast<std::size_t>(std::max(0, RowWidth(s_) - static_cast<int>(number.size()) - 3));
     s_.OutText = std::move(number);
     ShowCyan(s_);
     s_.OutText = seen_.Seen(file_.Stories()[story].id) ? "   " : " * ";

@@ -17,6 +17,11 @@ inline constexpr Millis kCharsetAnswerWait = 2000;
 // page 437. CR and an erase of the line then leave nothing of the question on the caller's screen.
 // Nothing is shown on the console, and what the caller typed meanwhile is discarded with the rest of
 // what is typed before the first read.
+//
+// With page_lines "auto" the same round trip, in colour, also asks the terminal's size: the cursor is
+// saved, sent as far right and down as it goes, its position asked, and restored; the report's row and
+// column are the screen's (ScreenRows, ScreenColumns). Both questions share the one wait: a terminal
+// that answers neither costs it once.
 void ChooseCallerCharset(Session& s);
 
 }  // namespace nd

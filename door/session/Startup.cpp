@@ -12,6 +12,7 @@
 #include "door/session/ErrorTrap.h"
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
+#include "door/session/PageLength.h"
 #include "door/session/PortSelect.h"
 #include "door/session/StatusLine.h"
 
@@ -57,7 +58,6 @@ void StartSession(Session& s, const std::string& argument) {
   std::vector<std::string> complaints;
   s.Settings = ReadDoorSettings(".", complaints);
   for (const auto& complaint : complaints) Complain(s, failure::SettingsLine, complaint);
-  if (s.Settings.pageLines > 0) s.PageLines = s.Settings.pageLines;
   // A drop file named directly: one command line serves every node, the family following from the name.
   const auto dropFamily = local ? std::nullopt : DropFileFamilyOf(argument);
   if (dropFamily) TakeDropFileArgument(s, argument, *dropFamily);
@@ -94,6 +94,7 @@ void StartSession(Session& s, const std::string& argument) {
   DrawStatusLine(s);
   if (s.LocalMode != 1) StartupCarrierCheck(s);
   ChooseCallerCharset(s);
+  ChoosePageLines(s);
 }
 
 }  // namespace nd

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "door/screens/RunSession.h"
@@ -159,6 +160,20 @@ TEST(DropFile, GapDoorSys) {
            Remote("Jane", 28, "2", "COLOR")},
           {"a short file", DropText({{1, "COM3:"}}, 1), Remote("", -2, "3", "MONO")},
       });
+}
+
+TEST(DropFile, OnlyDoorSysGivesAScreenLength) {
+  for (const auto& [type, length, expected] : std::vector<std::tuple<std::string, std::string, int>>{
+           {"GAP", "50", 50}, {"GAP", " 43 ", 43}, {"GAP", "", 0}, {"GAP", "lots", 0}, {"QBBS", "50", 0},
+           {"SPITFIRE", "50", 0}, {"", "50", 0}}) {
+    ScratchFolder folder;
+    folder.Write("DROP.FILE", DropText({{1, "COM1:"}, {21, length}}, 30));
+    FakeDoor door;
+    door.s.BBSType = type;
+    door.s.DropFilePath = "DROP.FILE";
+    ReadDropFile(door.s);
+    EXPECT_EQ(door.s.DropScreenLength, expected) << type << " " << length;
+  }
 }
 
 TEST(DropFile, SpitfireSfdoorsDat) {
