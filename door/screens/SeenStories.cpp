@@ -96,16 +96,17 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string SeenStories::FileNameFor(std::string_view callerName) { return Hex(HashOf(callerName)); }
-
-SeenStories::SeenStories(std::filesystem::path folder, std::string_view callerName, Complaint complain)
-    : folder_(std::move(folder)), complain_(std::move(complain)) {
+std::string SeenStories::FileNameFor(std::string_view callerName) {
   // The same caller whatever the case and the blanks around the name the host writes.
   std::string name = UpperCased(callerName);
   name.erase(0, name.find_first_not_of(' '));
   name.erase(name.find_last_not_of(' ') + 1);
-  if (name.empty()) return;
-  fileName_ = FileNameFor(name);
+  return name.empty() ? std::string() : Hex(HashOf(name));
+}
+
+SeenStories::SeenStories(std::filesystem::path folder, std::string_view callerName, Complaint complain)
+    : folder_(std::move(folder)), fileName_(FileNameFor(callerName)), complain_(std::move(complain)) {
+  if (fileName_.empty()) return;
   const std::filesystem::path path = folder_ / fileName_;
   std::vector<std::uint64_t> stories;
   int error = 0;

@@ -38,7 +38,8 @@ class SeenStories {
   // Marks the story seen and, when kept, writes the caller's file.
   void Add(std::uint64_t story);
 
-  // The file's name in the folder for a caller's name: 16 hexadecimal digits.
+  // The file's name in the folder for a caller's name, letter case and the blanks around it aside:
+  // 16 hexadecimal digits, the name's 64-bit FNV-1a hash; empty for an empty name.
   static std::string FileNameFor(std::string_view callerName);
 
  private:

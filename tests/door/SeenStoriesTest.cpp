@@ -53,10 +53,12 @@ TEST(SeenStories, ASecondCallKnowsWhatTheFirstOpened) {
   EXPECT_FALSE(second.Seen(8));
   SeenStories other(kCallersFolder, "Charles Babbage", complaints.Taker());
   EXPECT_FALSE(other.Seen(7));
-  EXPECT_EQ(FolderNames(), (std::vector<std::string>{".lock", SeenStories::FileNameFor("ADA LOVELACE")}));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{".lock", SeenStories::FileNameFor(" ada lovelace")}));
   EXPECT_EQ(folder.Read(std::string(kCallersFolder) + "/" + SeenStories::FileNameFor("ADA LOVELACE")),
             "newsdawn seen stories 1\n0000000000000007\n0000000000000009\n");
   EXPECT_TRUE(complaints.said.empty());
+  // The name of a caller's file never changes between versions, or every caller would start afresh.
+  EXPECT_EQ(SeenStories::FileNameFor("sysop "), "44bbcc3252247a71");
 }
 
 TEST(SeenStories, TheSameCallerOnTwoNodesAtOnceKeepsBothNodesStories) {

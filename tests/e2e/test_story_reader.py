@@ -4,10 +4,11 @@ does not, a whole story-viewer session on an 80x50 screen, what a second call ma
 the settings left at their defaults send what a door without them sends."""
 
 import os
+import subprocess
 import time
 import unittest
 
-from door_harness import bbs_folder, start_door, stop_door, write_file
+from door_harness import DOOR, bbs_folder, start_door, stop_door, write_file
 from test_caller_charset import BbsScreen, Terminal
 
 TITLE_PROMPT = "] to continue..."
@@ -129,7 +130,11 @@ class Reader(unittest.TestCase):
         line.send(b"q")
         line.shows(MENU_PROMPT)
         self.leave(line, door)
-        self.assertEqual(len(os.listdir(os.path.join(folder, "callers"))), 2)  # the caller's file, the lock
+        # The caller's file, which the sysop finds by the caller's name to forget it, and the lock.
+        named = subprocess.run([DOOR, "--caller-file", "john caller"], capture_output=True, text=True, check=True)
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "callers"))),
+                         sorted([".lock", os.path.basename(named.stdout.strip())]))
+        self.assertTrue(os.path.isfile(os.path.join(folder, named.stdout.strip())))
 
     def test_a_second_call_marks_what_the_first_opened(self):
         folder, line, door = self.start("viewer = stories\r\n")
