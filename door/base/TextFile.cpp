@@ -75,6 +75,7 @@ bool TextReader::Fill() {
   for (;;) {
     const ssize_t got = read(fd_.Get(), buffer_.data(), buffer_.size());
     if (got > 0) {
+      if (readEnd_ >= 0) readEnd_ += got;
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
       rareKnown_ = false;
@@ -106,9 +107,9 @@ std::size_t TextReader::BytesToNextLineEnd() const {
 }
 
 std::int64_t TextReader::Offset() const {
-  const off_t read = lseek(fd_.Get(), 0, SEEK_CUR);
-  if (read < 0) return -1;
-  return static_cast<std::int64_t>(read) - static_cast<std::int64_t>(end_ - pos_);
+  if (readEnd_ < 0) readEnd_ = lseek(fd_.Get(), 0, SEEK_CUR);
+  if (readEnd_ < 0) return -1;
+  return readEnd_ - static_cast<std::int64_t>(end_ - pos_);
 }
 
 bool TextReader::AtEnd() {

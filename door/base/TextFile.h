@@ -59,6 +59,9 @@ class TextReader {
   bool rareKnown_ = false;
   bool sawCtrlZ_ = false;
   bool physicalEnd_ = false;
+  // The descriptor's position after the last read, once Offset has asked it (-1 before): then kept
+  // up by each read, not asked of the system a line at a time.
+  mutable std::int64_t readEnd_ = -1;
 };
 
 // Opens a file for reading by its DOS-style name (see DosPath.h); never creates one. A missing file is

@@ -168,7 +168,9 @@ std::optional<SeenStories::WriteFailure> SeenStories::WriteMerged() {
   for (const std::uint64_t story : order_) text += Hex(story) + '\n';
   UniqueFd out(open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666));
   if (!out.Valid()) return failure(newPath);
-  if (!WriteAll(out.Get(), text) || fsync(out.Get()) != 0 || !out.Close() || rename(newPath.c_str(), path.c_str()) != 0) {
+  // Not synced to the disk first: that costs tens of milliseconds a story on a busy disk, and what a
+  // crash could cost instead is a caller's marks (a file cut short reads as damaged: nothing seen).
+  if (!WriteAll(out.Get(), text) || !out.Close() || rename(newPath.c_str(), path.c_str()) != 0) {
     const WriteFailure failed = failure(newPath);
     unlink(newPath.c_str());
     return failed;

@@ -23,26 +23,61 @@ UniqueFd DescriptorAt(int fd, std::int64_t offset, const std::string& name) {
 
 }  // namespace
 
-StoryFile::StoryFile(std::string_view dosName) : fd_(OpenFileForReading(dosName)), name_(dosName) {
-  TextReader reader(DescriptorAt(fd_.Get(), 0, name_), name_);
-  std::string line;  // one text for every line: no allocation per line
-  bool inStory = false;
-  bool wantFirstText = false;
-  while (!reader.AtEnd()) {
-    const std::int64_t offset = reader.Offset();
-    reader.ReadLine(line);
+// Finds the stories line by line: where each begins, its headline and its identity.
+class StoryScan {
+ public:
+  StoryScan(std::vector<Story>& stories, std::string& headlines) : stories_(stories), headlines_(headlines) {}
+
+  void Line(std::string_view line, std::int64_t offset) {
     if (IsStoryBreak(line)) {
-      inStory = false;
-    } else if (!inStory) {
-      inStory = true;
-      wantFirstText = true;
-      const std::string_view kept = std::string_view(line).substr(0, kHeadlineKept);
+      inStory_ = false;
+    } else if (!inStory_) {
+      inStory_ = true;
+      wantFirstText_ = true;
+      const std::string_view kept = line.substr(0, StoryFile::kHeadlineKept);
       stories_.push_back(Story{offset, HashOf("\n", HashOf(line)), headlines_.size(), kept.size()});
       headlines_ += kept;
-    } else if (wantFirstText) {
-      wantFirstText = false;
+    } else if (wantFirstText_) {
+      wantFirstText_ = false;
       stories_.back().id = HashOf(line, stories_.back().id);
     }
+  }
+
+  // Lines as TakePlainLines gives them, each ended by CR LF, the first at offset.
+  void PlainLines(std::string_view run, std::int64_t offset) {
+    for (std::size_t begin = 0; begin < run.size();) {
+      const std::size_t end = run.find('\r', begin);
+      // Inside a story, past its first line of text, only a break changes anything: a line that
+      // cannot be one is passed over unseen.
+      const char first = run[begin];
+      if (!inStory_ || wantFirstText_ || first == ' ' || first == '\r') {
+        Line(run.substr(begin, end - begin), offset + static_cast<std::int64_t>(begin));
+      }
+      begin = end + 2;
+    }
+  }
+
+ private:
+  std::vector<Story>& stories_;
+  std::string& headlines_;
+  bool inStory_ = false;
+  bool wantFirstText_ = false;
+};
+
+StoryFile::StoryFile(std::string_view dosName) : fd_(OpenFileForReading(dosName)), name_(dosName) {
+  TextReader reader(DescriptorAt(fd_.Get(), 0, name_), name_);
+  StoryScan scan(stories_, headlines_);
+  std::string line;  // one text for every line: no allocation per line
+  std::string_view run;
+  while (!reader.AtEnd()) {
+    // Most of a file is lines that stand plain in what was read: looked at where they lie.
+    const std::int64_t offset = reader.Offset();
+    if (reader.TakePlainLines(static_cast<std::size_t>(-1), run) > 0) {
+      scan.PlainLines(run, offset);
+      continue;
+    }
+    reader.ReadLine(line);
+    scan.Line(line, offset);
   }
 }
 

@@ -178,8 +178,10 @@ std::optional<std::size_t> Reading::Read(std::size_t story) {
   std::size_t page = 0;
   for (;;) {
     const bool more = ShowPage(story, page);
-    seen_.Add(file_.Stories()[story].id);
     Prompt(s_, StoryViewer::kPagePrompt);
+    // The caller reads the page while the caller's file is written.
+    s_.kit.PushOutput();
+    seen_.Add(file_.Stories()[story].id);
     for (bool answered = false; !answered;) {
       const std::string key = AnswerKey(s_, " NPLQ");
       answered = true;

@@ -188,5 +188,51 @@ TEST(StoryFile, StoriesAreWhatBlankLinesSeparate) {
   EXPECT_EQ(reader.ReadLine(), "TWO");
 }
 
+TEST(StoryFile, TheFastPathFindsWhatLineByLineReadingFinds) {
+  // Stories of every shape, across many buffers: breaks of blanks, tabs, lone LFs and NULs inside
+  // lines, a line longer than a buffer, LF CR.
+  std::string news;
+  for (int n = 0; n < 3000; ++n) {
+    news += "HEADLINE " + std::to_string(n) + "\r\n";
+    if (n % 7 == 0) news += "text with a lone\nLF\r\n";
+    if (n % 11 == 0) news += std::string("a NUL\0here\r\n", 13);
+    if (n % 13 == 0) news += "\tindented by a tab\r\n";
+    if (n % 17 == 0) news += "   indented by blanks\r\n";
+    if (n == 1500) news += std::string(100'000, 'x') + "\r\n";
+    for (int k = 0; k < n % 5; ++k) news += "plain line " + std::to_string(k) + "\r\n";
+    news += n % 3 == 0 ? "    \r\n" : n % 3 == 1 ? "\r\n\r\n" : "\r\n";
+  }
+  ScratchFolder folder;
+  folder.Write("a.nws", news);
+  StoryFile file("a.nws");
+  TextReader reader = OpenTextFile("a.nws");
+  std::vector<std::int64_t> offsets;
+  std::vector<std::uint64_t> ids;
+  std::string line;
+  bool inStory = false;
+  bool wantText = false;
+  while (!reader.AtEnd()) {
+    const std::int64_t at = reader.Offset();
+    reader.ReadLine(line);
+    if (IsStoryBreak(line)) {
+      inStory = false;
+    } else if (!inStory) {
+      inStory = wantText = true;
+      offsets.push_back(at);
+      ids.push_back(HashOf("\n", HashOf(line)));
+    } else if (wantText) {
+      wantText = false;
+      ids.back() = HashOf(line, ids.back());
+    }
+  }
+  ASSERT_EQ(file.Stories().size(), 3000u);
+  ASSERT_EQ(offsets.size(), 3000u);
+  for (std::size_t n = 0; n < 3000; ++n) {
+    EXPECT_EQ(file.Stories()[n].offset, offsets[n]) << n;
+    EXPECT_EQ(file.Stories()[n].id, ids[n]) << n;
+    EXPECT_EQ(file.Headline(n), "HEADLINE " + std::to_string(n));
+  }
+}
+
 }  // namespace
 }  // namespace nd
