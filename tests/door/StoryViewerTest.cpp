@@ -11,6 +11,7 @@
 #include "door/base/Failure.h"
 #include "door/screens/StoryFile.h"
 #include "door/session/ErrorTrap.h"
+#include "door/session/Exits.h"
 #include "door/session/Startup.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "support/FakePlatform.h"
@@ -145,6 +146,43 @@ TEST(StoryViewer, MonochromeGetsTheSameTextWithoutASequence) {
   story.door.s.NewsFile = "cat.nws";
   viewer.Show();
   EXPECT_EQ(story.door.caller.received, kList + "1\r\n" + kFirst + "q");
+}
+
+TEST(StoryViewer, TheSysopAloneReadsOnTheConsoleAndIsRememberedAsSysop) {
+  ScratchFolder folder;
+  folder.Write("cat.nws", kNews);
+  FakeDoor door;
+  SetConstants(door.s);
+  door.s.LocalMode = 1;
+  door.s.UserName = "SYSOP";
+  door.s.GraphicsMode = "COLOR";
+  door.s.PageLines = 3;
+  door.s.NewsFile = "cat.nws";
+  test::TypeAt(door, door.start + 1'000, "1\r");
+  door.keyboard.Press(door.start + 2'000, "n");
+  door.keyboard.Press(door.start + 3'000, "Q");
+  StoryViewer viewer(door.s);
+  viewer.Show();
+  EXPECT_EQ(door.Row(1), "SECOND HEADLINE");
+  EXPECT_EQ(door.Row(3), "two b");
+  EXPECT_EQ(door.Row(4), "");
+  EXPECT_EQ(door.Row(5), std::string(StoryViewer::kPagePrompt) + "Q");
+  EXPECT_EQ(door.caller.received, "");
+  EXPECT_TRUE(folder.Exists(std::string(kCallersFolder) + "/" + SeenStories::FileNameFor("SYSOP")));
+}
+
+TEST(StoryViewer, ThreeMinutesWithoutAKeyEndTheSessionAtEitherPrompt) {
+  for (const std::vector<std::string>& keys : {std::vector<std::string>{}, std::vector<std::string>{"1\r"}}) {
+    ScratchFolder folder;
+    folder.Write("cat.nws", kNews);
+    StoryDoor story(keys);
+    story.door.events.ArmMinute();
+    StoryViewer viewer(story.door.s);
+    story.door.s.NewsFile = "cat.nws";
+    EXPECT_THROW(viewer.Show(), SessionEnded) << keys.size();
+    EXPECT_EQ(story.door.s.ExitReason, ExitIdle) << keys.size();
+    EXPECT_NE(story.door.caller.received.find("No input in 3 minutes!"), std::string::npos) << keys.size();
+  }
 }
 
 TEST(StoryViewer, TheSecondCallMarksWhatTheFirstOpenedInTheListAndOnTheMenu) {
