@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "door/base/DosPath.h"
 #include "door/base/Failure.h"
@@ -57,7 +59,7 @@ std::string AnswerKey(Session& s, std::string_view keys) {
 class Reading {
  public:
   Reading(Session& s, StoryFile& file, SeenStories& seen)
-      : s_(s), file_(file), seen_(seen), pages_(file.Stories().size()), lastPage_(file.Stories().size(), kUnknown) {}
+      : s_(s), file_(file), seen_(seen) {}
 
   // The list from the page that holds story on; the story chosen, or nothing for the menu.
   std::optional<std::size_t> List(std::size_t story);
@@ -67,6 +69,12 @@ class Reading {
 
  private:
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  // What is known of a story's pages: where each page met so far begins, and which is the last.
+  struct Pages {
+    std::vector<std::int64_t> starts;
+    std::size_t last = kUnknown;
+  };
+  Pages& PagesOf(std::size_t story);
   std::size_t PageLines() const { return static_cast<std::size_t>(s_.PageLines); }
   std::size_t Count() const { return file_.Stories().size(); }
   void ShowListPage(std::size_t page);
@@ -80,9 +88,14 @@ class Reading {
   Session& s_;
   StoryFile& file_;
   SeenStories& seen_;
-  std::vector<std::vector<std::int64_t>> pages_;  // the starts of the pages met, per story
-  std::vector<std::size_t> lastPage_;
+  std::unordered_map<std::size_t, Pages> pages_;  // of the stories opened only
 };
+
+Reading::Pages& Reading::PagesOf(std::size_t story) {
+  Pages& pages = pages_[story];
+  if (pages.starts.empty()) pages.starts.push_back(file_.Stories()[story].offset);
+  return pages;
+}
 
 void Reading::ShowListPage(std::size_t page) {
   ClearPage(s_);
@@ -147,31 +160,29 @@ std::optional<std::int64_t> Reading::PassPage(TextReader& reader, std::size_t pa
 
 bool Reading::ShowPage(std::size_t story, std::size_t page) {
   ClearPage(s_);
-  std::vector<std::int64_t>& starts = pages_[story];
-  if (starts.empty()) starts.push_back(file_.Stories()[story].offset);
-  TextReader reader = file_.ReadFrom(starts[page]);
+  Pages& pages = PagesOf(story);
+  TextReader reader = file_.ReadFrom(pages.starts[page]);
   const std::optional<std::int64_t> next = PassPage(reader, page, true);
   if (!next) {
-    lastPage_[story] = page;
+    pages.last = page;
     return false;
   }
-  if (starts.size() == page + 1) starts.push_back(*next);
+  if (pages.starts.size() == page + 1) pages.starts.push_back(*next);
   return true;
 }
 
 std::size_t Reading::LastPage(std::size_t story) {
-  std::vector<std::int64_t>& starts = pages_[story];
-  if (starts.empty()) starts.push_back(file_.Stories()[story].offset);
-  while (lastPage_[story] == kUnknown) {
-    const std::size_t page = starts.size() - 1;
-    TextReader reader = file_.ReadFrom(starts[page]);
+  Pages& pages = PagesOf(story);
+  while (pages.last == kUnknown) {
+    const std::size_t page = pages.starts.size() - 1;
+    TextReader reader = file_.ReadFrom(pages.starts[page]);
     if (const auto next = PassPage(reader, page, false)) {
-      starts.push_back(*next);
+      pages.starts.push_back(*next);
     } else {
-      lastPage_[story] = page;
+      pages.last = page;
     }
   }
-  return lastPage_[story];
+  return pages.last;
 }
 
 std::optional<std::size_t> Reading::Read(std::size_t story) {
