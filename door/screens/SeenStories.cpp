@@ -43,7 +43,8 @@ std::optional<std::vector<std::uint64_t>> Parse(std::string_view text) {
     const char* begin = text.data() + at;
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(begin, begin + 16, value, 16);
-    if (error != std::errc{} || end != begin + 16 || begin[16] != '\n' || LowerCased({begin, 16}) != std::string_view(begin, 16)) {
+    if (error != std::errc{} || end != begin + 16 || begin[16] != '\n' ||
+        LowerCased({begin, 16}) != std::string_view(begin, 16)) {
       return std::nullopt;
     }
     stories.push_back(value);
@@ -182,7 +183,8 @@ void SeenStories::Write() {
   const std::optional<WriteFailure> failed = WriteMerged();
   if (!failed || writeFailed_) return;
   writeFailed_ = true;
-  complain_(FailureNumberOf(failed->error), ErrnoDetail(failed->subject, failed->error) + ", what this call opened is not kept");
+  complain_(FailureNumberOf(failed->error),
+            ErrnoDetail(failed->subject, failed->error) + ", what this call opened is not kept");
 }
 
 }  // namespace nd

@@ -55,7 +55,7 @@ class SeenStories {
   std::filesystem::path folder_;
   std::string fileName_;  // empty: nothing kept
   Complaint complain_;
-  bool writeFailed_ = false;  // one complaint a call, however many writes fail
+  bool writeFailed_ = false;          // one complaint a call, however many writes fail
   std::vector<std::uint64_t> order_;  // oldest first
   std::unordered_set<std::uint64_t> seen_;
 };

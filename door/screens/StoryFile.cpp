@@ -86,7 +86,9 @@ std::string_view StoryFile::Headline(std::size_t story) const {
   return std::string_view(headlines_).substr(entry.headlineAt, entry.headlineSize);
 }
 
-TextReader StoryFile::ReadFrom(std::int64_t offset) { return TextReader(DescriptorAt(fd_.Get(), offset, name_), name_); }
+TextReader StoryFile::ReadFrom(std::int64_t offset) {
+  return TextReader(DescriptorAt(fd_.Get(), offset, name_), name_);
+}
 
 std::vector<std::uint64_t> StoryIds(std::string_view dosName) {
   std::vector<std::uint64_t> ids;

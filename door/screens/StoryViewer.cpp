@@ -58,8 +58,7 @@ std::string AnswerKey(Session& s, std::string_view keys) {
 // Where the story viewer is in a file: the pages of each story found so far.
 class Reading {
  public:
-  Reading(Session& s, StoryFile& file, SeenStories& seen)
-      : s_(s), file_(file), seen_(seen) {}
+  Reading(Session& s, StoryFile& file, SeenStories& seen) : s_(s), file_(file), seen_(seen) {}
 
   // The list from the page that holds story on; the story chosen, or nothing for the menu.
   std::optional<std::size_t> List(std::size_t story);

@@ -17,7 +17,7 @@ constexpr std::string_view kEraseQuestion = "\r\x1b[K";
 
 // The size question: the cursor taken as far as it goes (the terminal stops it at its last row and
 // column), where it is asked, and put back.
-constexpr std::string_view kSizeQuestion = "\x1b" "7\x1b[999;999H\x1b[6n\x1b" "8";
+constexpr std::string_view kSizeQuestion = "\0337\033[999;999H\033[6n\0338";
 
 struct CursorPlace {
   int row = 0;
@@ -99,7 +99,14 @@ Answers AskTerminal(Session& s, bool charset, bool size) {
     // One read of the line a pass: a caller who keeps sending cannot hold the door past the wait.
     if (s.kit.CharReady() == 1) {
       while (!answered() && s.kit.CharBuffered() == 1) {
-        if (const auto place = report.Take(s.kit.ReadChar())) (charset && !answers.charset ? answers.charset : answers.size) = place;
+        const auto place = report.Take(s.kit.ReadChar());
+        if (!place) continue;
+        // The reports come in the order the questions went out.
+        if (charset && !answers.charset) {
+          answers.charset = place;
+        } else {
+          answers.size = place;
+        }
       }
     }
     const Millis left = deadline - clock.Now();

@@ -18,7 +18,9 @@ void Report(std::vector<std::string>& complaints, const settings::File& file, in
 // "auto" (0) or a whole number of lines within the bounds, written plainly.
 std::optional<int> PageLinesOf(const std::string& value) {
   if (LowerCased(value) == "auto") return 0;
-  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
   const int lines = std::stoi(value);
   if (lines < kFewestPageLines || lines > kMostPageLines) return std::nullopt;
   return lines;

@@ -1,7 +1,5 @@
 // What a caller has seen, kept between calls: the file per caller, two nodes writing at once, names
 // that would be paths, and files or folders the door cannot use.
-#include "door/screens/SeenStories.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "door/screens/SeenStories.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "fixtures/bbs/Unprivileged.h"
 
@@ -96,7 +95,8 @@ TEST(SeenStories, TwoProcessesWritingAtTheSameTimeLoseNothing) {
   Complaints complaints;
   SeenStories next(kCallersFolder, "Ada", complaints.Taker());
   for (std::uint64_t node = 0; node < 2; ++node) {
-    for (std::uint64_t story = 0; story < kEach; ++story) EXPECT_TRUE(next.Seen(node * 1000 + story)) << node << " " << story;
+    for (std::uint64_t story = 0; story < kEach; ++story)
+      EXPECT_TRUE(next.Seen(node * 1000 + story)) << node << " " << story;
   }
 }
 
@@ -146,8 +146,7 @@ TEST(SeenStories, NamesThatWouldBePathsStayHashesInTheFolder) {
 TEST(SeenStories, ADamagedFileIsNothingSeenOnceLoggedAndWrittenAnew) {
   const std::vector<std::string> damaged = {"garbage", "newsdawn seen stories 1\n00000000000000zz\n",
                                             "newsdawn seen stories 1\n0000000000000007",
-                                            "newsdawn seen stories 1\n000000000000000A\n",
-                                            std::string(100'000, '0')};
+                                            "newsdawn seen stories 1\n000000000000000A\n", std::string(100'000, '0')};
   for (const auto& text : damaged) {
     ScratchFolder folder;
     fs::create_directory(kCallersFolder);
@@ -157,7 +156,8 @@ TEST(SeenStories, ADamagedFileIsNothingSeenOnceLoggedAndWrittenAnew) {
     SeenStories seen(kCallersFolder, "Ada", complaints.Taker());
     EXPECT_FALSE(seen.Seen(7)) << text.substr(0, 40);
     ASSERT_EQ(complaints.said.size(), 1u) << text.substr(0, 40);
-    EXPECT_NE(complaints.said[0].find(name + ": damaged, read as nothing seen"), std::string::npos) << complaints.said[0];
+    EXPECT_NE(complaints.said[0].find(name + ": damaged, read as nothing seen"), std::string::npos)
+        << complaints.said[0];
     seen.Add(8);
     EXPECT_EQ(folder.Read(name), "newsdawn seen stories 1\n0000000000000008\n");
     EXPECT_EQ(complaints.said.size(), 1u);

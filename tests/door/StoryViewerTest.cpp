@@ -1,7 +1,5 @@
 // The story viewer on a scripted caller's line: the list, a story's pages forward and back, the keys
 // that are no answer, a category without stories, and the marks of what was opened.
-#include "door/screens/StoryViewer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "door/base/Failure.h"
 #include "door/screens/StoryFile.h"
+#include "door/screens/StoryViewer.h"
 #include "door/session/ErrorTrap.h"
 #include "door/session/Exits.h"
 #include "door/session/Startup.h"
@@ -72,8 +71,8 @@ std::string Page(const std::string& lines, std::string_view prompt = StoryViewer
   return lines + "\r\n" + std::string(prompt);
 }
 
-const std::string kList = Page("  1 * FIRST HEADLINE\r\n  2 * SECOND HEADLINE\r\n  3 * THIRD HEADLINE\r\n",
-                               StoryViewer::kListPrompt);
+const std::string kList =
+    Page("  1 * FIRST HEADLINE\r\n  2 * SECOND HEADLINE\r\n  3 * THIRD HEADLINE\r\n", StoryViewer::kListPrompt);
 const std::string kFirst = Page("FIRST HEADLINE\r\nfirst text\r\n");
 const std::string kSecond1 = Page("SECOND HEADLINE\r\ntwo a\r\ntwo b\r\n");
 const std::string kSecond2 = Page("two c\r\ntwo d\r\ntwo e\r\n");
@@ -86,27 +85,34 @@ TEST(StoryViewer, KeysOfTheListAndThePages) {
     std::vector<std::string> keys;
     std::vector<std::string> screens;
   };
-  const std::string listSeen1 = Page("  1   FIRST HEADLINE\r\n  2 * SECOND HEADLINE\r\n  3 * THIRD HEADLINE\r\n",
-                                     StoryViewer::kListPrompt);
-  const std::string listSeen2 = Page("  1 * FIRST HEADLINE\r\n  2   SECOND HEADLINE\r\n  3 * THIRD HEADLINE\r\n",
-                                     StoryViewer::kListPrompt);
-  const std::string listSeen3 = Page("  1 * FIRST HEADLINE\r\n  2 * SECOND HEADLINE\r\n  3   THIRD HEADLINE\r\n",
-                                     StoryViewer::kListPrompt);
+  const std::string listSeen1 =
+      Page("  1   FIRST HEADLINE\r\n  2 * SECOND HEADLINE\r\n  3 * THIRD HEADLINE\r\n", StoryViewer::kListPrompt);
+  const std::string listSeen2 =
+      Page("  1 * FIRST HEADLINE\r\n  2   SECOND HEADLINE\r\n  3 * THIRD HEADLINE\r\n", StoryViewer::kListPrompt);
+  const std::string listSeen3 =
+      Page("  1 * FIRST HEADLINE\r\n  2 * SECOND HEADLINE\r\n  3   THIRD HEADLINE\r\n", StoryViewer::kListPrompt);
   const std::vector<Case> cases = {
       {"Q at the list", {"q"}, {kList + "q"}},
-      {"Enter opens the first story not seen, L lists", {"\r", "l", "Q"}, {kList + "\r\n", kFirst + "l", listSeen1 + "Q"}},
+      {"Enter opens the first story not seen, L lists",
+       {"\r", "l", "Q"},
+       {kList + "\r\n", kFirst + "l", listSeen1 + "Q"}},
       {"a number and Enter; Enter and Space page on, into the next story",
        {"2\r", "\r", " ", "\r", "q"},
        {kList + "2\r\n", kSecond1 + "\r\n", kSecond2 + " ", kSecond3 + "\r\n", kThird + "q"}},
       {"N the next story, P back to the last page of the one before",
        {"2", "\r", "n", "p", "p", "P", "p", "q"},
        {kList + "2\r\n", kSecond1 + "n", kThird + "p", kSecond3 + "p", kSecond2 + "P", kSecond1 + "p", kFirst + "q"}},
-      {"keys that are no answer are ignored, unechoed", {"1\r", "x", "7", "\x1b[A", "q"}, {kList + "1\r\n", kFirst + "q"}},
+      {"keys that are no answer are ignored, unechoed",
+       {"1\r", "x", "7", "\x1b[A", "q"},
+       {kList + "1\r\n", kFirst + "q"}},
       {"numbers outside the list and words draw the list again",
        {"0\r", "4\r", "12x\r", "+1\r", "q"},
        {kList + "0\r\n", kList + "4\r\n", kList + "12x\r\n", kList + "+1\r\n", kList + "q"}},
-      {"after the last story, its list", {"3\r", "\r", "N", "Q"}, {kList + "3\r\n", kThird + "\r\n", listSeen3 + "N", listSeen3 + "Q"}},
-      {"a line end behind a key goes with it", {"n\r\n", "2\r\n", "l\r\n", "q"},
+      {"after the last story, its list",
+       {"3\r", "\r", "N", "Q"},
+       {kList + "3\r\n", kThird + "\r\n", listSeen3 + "N", listSeen3 + "Q"}},
+      {"a line end behind a key goes with it",
+       {"n\r\n", "2\r\n", "l\r\n", "q"},
        {kList + "n", kList + "2\r\n", kSecond1 + "l", listSeen2 + "q"}},
   };
   for (const Case& c : cases) {
@@ -126,13 +132,14 @@ TEST(StoryViewer, ACategoryWithoutStoriesSaysSoAndOnlyAMissingFileIsLogged) {
     if (news != nullptr) folder.Write("cat.nws", news);
     StoryDoor story({"\r"});
     StoryViewer viewer(story.door.s);
-    EXPECT_EQ(story.Show(viewer),
-              std::vector<std::string>{std::string(StoryViewer::kNoStories) + "\r\n\r\nPress [ENTER] to continue...\r\n"})
+    EXPECT_EQ(story.Show(viewer), std::vector<std::string>{std::string(StoryViewer::kNoStories) +
+                                                           "\r\n\r\nPress [ENTER] to continue...\r\n"})
         << what;
     EXPECT_EQ(folder.Exists(std::string(kErrorLogName)), logged) << what;
     if (logged) {
-      EXPECT_NE(folder.Read(std::string(kErrorLogName)).find("ERROR 53 on 03-05-1994 at 14:07:09: cat.nws: No such file"),
-                std::string::npos);
+      EXPECT_NE(
+          folder.Read(std::string(kErrorLogName)).find("ERROR 53 on 03-05-1994 at 14:07:09: cat.nws: No such file"),
+          std::string::npos);
     }
   }
 }
@@ -201,8 +208,8 @@ TEST(StoryViewer, TheSecondCallMarksWhatTheFirstOpenedInTheListAndOnTheMenu) {
   StoryDoor second({"q", "\r", "1\r", "q"});
   StoryViewer viewer(second.door.s);
   const std::vector<std::string> list = second.Show(viewer);
-  EXPECT_EQ(list, std::vector<std::string>{Page("  1 * FIRST HEADLINE\r\n  2   SECOND HEADLINE\r\n",
-                                                StoryViewer::kListPrompt) + "q"});
+  EXPECT_EQ(list, std::vector<std::string>{
+                      Page("  1 * FIRST HEADLINE\r\n  2   SECOND HEADLINE\r\n", StoryViewer::kListPrompt) + "q"});
   // A category with nothing new has no mark; the one with the first story unseen has.
   second.door.s.NewsFile = "cat.nws";
   EXPECT_EQ(viewer.MarkNew(" 10 - Business Law          19 - Weather "), " 10 - Business Law          19 - Weather ");
@@ -213,7 +220,9 @@ TEST(StoryViewer, TheSecondCallMarksWhatTheFirstOpenedInTheListAndOnTheMenu) {
 
 TEST(StoryFile, StoriesAreWhatBlankLinesSeparate) {
   ScratchFolder folder;
-  folder.Write("a.nws", "\r\n  \r\nONE\r\n\tnot a break\r\n\r\n\r\nTWO\r\n\r\nTHREE\r\nx\x1a" "FOUR\r\n");
+  folder.Write("a.nws",
+               "\r\n  \r\nONE\r\n\tnot a break\r\n\r\n\r\nTWO\r\n\r\nTHREE\r\nx\x1a"
+               "FOUR\r\n");
   StoryFile file("a.nws");
   ASSERT_EQ(file.Stories().size(), 3u);
   EXPECT_EQ(file.Headline(0), "ONE");
