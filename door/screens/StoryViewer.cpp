@@ -242,10 +242,11 @@ void StoryViewer::Show() {
     Complain(s_, failure.number, failure.detail);
   }
   if (!file || file->Stories().empty()) {
+    // The message stands where the list would, with the list's prompt: whatever the answer, the menu.
     ClearPage(s_);
     ShowRow(s_, std::string(kNoStories), ShowWhite);
-    SendLine(s_);
-    WaitForEnter(s_);
+    Prompt(s_, kListPrompt);
+    GetLineFlushed(s_, "NPQ");
     return;
   }
   Reading reading(s_, *file, seen_);

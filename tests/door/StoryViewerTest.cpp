@@ -132,8 +132,8 @@ TEST(StoryViewer, ACategoryWithoutStoriesSaysSoAndOnlyAMissingFileIsLogged) {
     if (news != nullptr) folder.Write("cat.nws", news);
     StoryDoor story({"\r"});
     StoryViewer viewer(story.door.s);
-    EXPECT_EQ(story.Show(viewer), std::vector<std::string>{std::string(StoryViewer::kNoStories) +
-                                                           "\r\n\r\nPress [ENTER] to continue...\r\n"})
+    EXPECT_EQ(story.Show(viewer), std::vector<std::string>{std::string(StoryViewer::kNoStories) + "\r\n\r\n" +
+                                                           std::string(StoryViewer::kListPrompt) + "\r\n"})
         << what;
     EXPECT_EQ(folder.Exists(std::string(kErrorLogName)), logged) << what;
     if (logged) {
