@@ -12,6 +12,7 @@
 #include "door/session/ErrorTrap.h"
 #include "door/session/Exits.h"
 #include "door/session/Startup.h"
+#include "door/session/StatusLine.h"
 #include "fixtures/bbs/ScratchFolder.h"
 #include "support/FakePlatform.h"
 
@@ -176,6 +177,26 @@ TEST(StoryViewer, TheSysopAloneReadsOnTheConsoleAndIsRememberedAsSysop) {
   EXPECT_EQ(door.Row(5), std::string(StoryViewer::kPagePrompt) + "Q");
   EXPECT_EQ(door.caller.received, "");
   EXPECT_TRUE(folder.Exists(std::string(kCallersFolder) + "/" + SeenStories::FileNameFor("SYSOP")));
+}
+
+TEST(StoryViewer, APageTallerThanTheConsoleScrollsInItsWindow) {
+  ScratchFolder folder;
+  std::string news = "TALL\r\n";
+  for (int n = 2; n <= 40; ++n) news += "line " + std::to_string(n) + "\r\n";
+  folder.Write("cat.nws", news);
+  StoryDoor story({"1\r", "q"});
+  story.door.s.PageLines = 30;
+  DrawStatusLine(story.door.s);
+  const std::string status[] = {story.door.Row(24), story.door.Row(25)};
+  ASSERT_NE(status[0], "");
+  StoryViewer viewer(story.door.s);
+  story.Show(viewer);
+  EXPECT_EQ(story.door.Row(1), "line 10");
+  EXPECT_EQ(story.door.Row(21), "line 30");  // the page's first nine lines scrolled off the window
+  EXPECT_EQ(story.door.Row(22), "");
+  EXPECT_EQ(story.door.Row(23), std::string(StoryViewer::kPagePrompt) + "q");
+  EXPECT_EQ(story.door.Row(24), status[0]);
+  EXPECT_EQ(story.door.Row(25), status[1]);
 }
 
 TEST(StoryViewer, ThreeMinutesWithoutAKeyEndTheSessionAtEitherPrompt) {
