@@ -4,10 +4,14 @@ does not, a whole story-viewer session on an 80x50 screen, what a second call ma
 the settings left at their defaults send what a door without them sends."""
 
 import os
+import re
+import shutil
 import subprocess
 import time
 import unittest
 
+from bbs_host import BACK_AT_THE_BBS, Host
+from bbs_host import Caller as HostCaller
 from door_harness import DOOR, bbs_folder, start_door, stop_door, write_file
 from test_caller_charset import BbsScreen, Terminal
 
@@ -165,6 +169,34 @@ class Reader(unittest.TestCase):
         line.send(b"q")
         line.shows(MENU_PROMPT)
         self.leave(line, door)
+
+    def test_stories_in_utf8_through_every_kind_of_host_line(self):
+        for mode in ("socket", "pty", "pipes"):
+            with self.subTest(mode=mode):
+                host = Host(mode, settings="[door]\r\nviewer = stories\r\ncharset = utf-8\r\n")
+                self.addCleanup(shutil.rmtree, host.folder, True)
+                self.addCleanup(host.close)
+                write_file(host.folder, "headline.nws", "═ FIRST ═\r\nfirst text\r\n\r\nSECOND\r\ntwo\r\n")
+                caller = HostCaller(host.port)
+                self.addCleanup(caller.close)
+                at = caller.wait_for(TITLE_PROMPT.encode())
+                caller.send(b"\r")
+                at = caller.wait_for(MENU_PROMPT.encode(), start=at)
+                caller.type(b"1\r")
+                at = caller.wait_for(LIST_PROMPT.encode(), start=at)
+                self.assertIn("  1 * ═ FIRST ═\r\n  2 * SECOND\r\n".encode(), re.sub(rb"\x1b\[[0-9;]*m", b"", caller.bytes()))
+                caller.send(b"2\r\n")
+                at = caller.wait_for(STORY_PROMPT.encode(), start=at)
+                self.assertIn(b"SECOND", caller.bytes()[-300:])
+                caller.send(b"p")  # back into the story before: its one page
+                at = caller.wait_for(STORY_PROMPT.encode(), start=at)
+                self.assertIn("═ FIRST ═".encode(), caller.bytes()[-300:])
+                caller.send(b"q")
+                at = caller.wait_for(MENU_PROMPT.encode(), start=at)
+                caller.type(b"x\r")
+                caller.wait_for(BACK_AT_THE_BBS, start=at)
+                self.assertEqual(host.wait_for_door(), 0)
+                caller.bytes().decode("utf-8")
 
     def test_the_settings_at_their_defaults_send_what_a_door_without_them_sends(self):
         streams = []
