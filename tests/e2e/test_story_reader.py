@@ -52,7 +52,8 @@ def long_story(lines):
 
 def stories(count, lines):
     """count stories of lines lines each, a blank line between them."""
-    return "\r\n".join("STORY %d HEADLINE\r\n" % s + "".join("story %d line %d\r\n" % (s, n) for n in range(2, lines + 1))
+    return "\r\n".join("STORY %d HEADLINE\r\n" % s
+                       + "".join("story %d line %d\r\n" % (s, n) for n in range(2, lines + 1))
                        for s in range(1, count + 1))
 
 
@@ -184,7 +185,8 @@ class Reader(unittest.TestCase):
                 at = caller.wait_for(MENU_PROMPT.encode(), start=at)
                 caller.type(b"1\r")
                 at = caller.wait_for(LIST_PROMPT.encode(), start=at)
-                self.assertIn("  1 * ═ FIRST ═\r\n  2 * SECOND\r\n".encode(), re.sub(rb"\x1b\[[0-9;]*m", b"", caller.bytes()))
+                uncoloured = re.sub(rb"\x1b\[[0-9;]*m", b"", caller.bytes())
+                self.assertIn("  1 * ═ FIRST ═\r\n  2 * SECOND\r\n".encode(), uncoloured)
                 caller.send(b"2\r\n")
                 at = caller.wait_for(STORY_PROMPT.encode(), start=at)
                 self.assertIn(b"SECOND", caller.bytes()[-300:])
