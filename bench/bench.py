@@ -623,6 +623,7 @@ def stories(megabytes=64, rounds=9):
              "a page on", "a page back", "back into the story before (its last page)",
              "Q: the menu again, its marks known")
     times = {step: [] for step in steps}
+    peaks = []
     size = 0
     for _ in range(rounds):
         folder = remote_folder(news={"headline.nws": story_lines(megabytes)})
@@ -640,6 +641,7 @@ def stories(megabytes=64, rounds=9):
                 caller.send(keys)
                 caller.wait_for(prompt)
                 times[step].append(time.monotonic() - started)
+            peaks.append(peak_rss_kb(door.pid))
         finally:
             door.end()
     print("stories: a category of 6,000 stories, %.1f MB, viewer = stories, key to prompt on a pseudo-terminal, "
@@ -647,6 +649,7 @@ def stories(megabytes=64, rounds=9):
           % (size / MB, rounds))
     for step in steps:
         print("stories:   %-48s %7.2f ms" % (step, statistics.median(times[step]) * 1000.0))
+    print("stories: the door's peak resident size %.1f MB" % (max(peaks) / 1024.0))
 
 
 # ---------------------------------------------------------------------------------------------
