@@ -175,7 +175,7 @@ TEST(SeenStories, AFolderTheDoorCannotWriteCostsOneLogLineNotTheCall) {
     SeenStories seen(kCallersFolder, "Ada", inChild.Taker());
     seen.Add(2);
     seen.Add(3);
-    // Read as before, remembered for this call, one complaint for every write that failed.
+    // Read as before, remembered for this call, one complaint however many writes failed.
     const bool ok = seen.Seen(1) && seen.Seen(2) && seen.Seen(3) && inChild.said.size() == 1 &&
                     inChild.said[0].find("Permission denied, what this call opened is not kept") != std::string::npos;
     return ok ? 0 : 1;
@@ -185,6 +185,23 @@ TEST(SeenStories, AFolderTheDoorCannotWriteCostsOneLogLineNotTheCall) {
   SeenStories after(kCallersFolder, "Ada", complaints.Taker());
   EXPECT_TRUE(after.Seen(1));
   EXPECT_FALSE(after.Seen(2));
+}
+
+TEST(SeenStories, ADoorFolderWhereCallersCannotBeMadeCostsOneLogLine) {
+  ScratchFolder folder;
+  const int result = test::AsUnprivileged([] {
+    if (chmod(".", 0555) != 0) return 2;
+    Complaints complaints;
+    SeenStories seen(kCallersFolder, "Ada", complaints.Taker());
+    seen.Add(1);
+    seen.Add(2);
+    const bool ok = seen.Seen(1) && seen.Seen(2) && complaints.said.size() == 1 &&
+                    complaints.said[0].find("callers: Permission denied") != std::string::npos;
+    chmod(".", 0755);
+    return ok ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(folder.Exists(std::string(kCallersFolder)));
 }
 
 }  // namespace
