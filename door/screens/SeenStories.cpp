@@ -121,7 +121,7 @@ SeenStories::SeenStories(std::filesystem::path folder, std::string_view callerNa
       complain_(FailureNumberOf(error), ErrnoDetail(path.string(), error) + ", nothing seen");
       break;
     case ReadResult::Damaged:
-      complain_(failure::DeviceIo, path.string() + ": damaged, read as nothing seen");
+      complain_(failure::PathFileAccess, path.string() + ": damaged, read as nothing seen");
       break;
   }
 }
