@@ -29,6 +29,10 @@
   bench/bench.py charset [megabytes]    charset = auto on a terminal that answers at once: what the
                                         question adds before the title page; charset = utf-8 against
                                         cp437 on the throughput file, and on one of box drawing
+  bench/bench.py stories [megabytes]    viewer = stories on a category of 6,000 stories (64 MB): the menu,
+                                        the choice to the list, a story opened, a page on, a page back, back
+                                        into the story before, the menu again, each from the key to its
+                                        prompt (median of 9)
   bench/bench.py keys                   one read of 4096 bytes of mixed keys worked through by the
                                         door's line input (bench/TypedKeysBench.cpp)
   bench/bench.py feeds                  the feed tool's benchmarks (bench/feeds_bench.py)
@@ -687,6 +691,58 @@ def remoteline(megabytes=64):
           % (megabytes, elapsed, peak / 1024.0, at_menu / 1024.0))
 
 
+LIST_PROMPT = b"Story Number or <Enter> for New -- (N)ext/(P)rev Page -- (Q)uit to Main Menu"
+STORY_PROMPT = b"<Enter> More -- (N)ext Story -- (P)rev Page -- (L)ist -- (Q)uit to Main Menu"
+
+
+def story_lines(megabytes, count=6000):
+    """count stories of 78-column lines, a blank line between them, megabytes in all."""
+    story_size = megabytes * MB // count
+    text = b"".join(b"%-76.76s\r\n" % (b"Line %03d of a story that goes on and on about nothing much" % n)
+                    for n in range(1, story_size // 78))
+
+    def writer(f):
+        for story in range(1, count + 1):
+            f.write(b"STORY %04d: SOMETHING HAPPENED SOMEWHERE TODAY\r\n" % story)
+            f.write(text)
+            f.write(b"\r\n")
+    return writer
+
+
+def stories(megabytes=64, rounds=9):
+    steps = ("the menu, its marks read from every category", "the choice to the list", "story 6000 opened",
+             "a page on", "a page back", "back into the story before (its last page)",
+             "Q: the menu again, its marks known")
+    times = {step: [] for step in steps}
+    peaks = []
+    size = 0
+    for _ in range(rounds):
+        folder = remote_folder(news={"headline.nws": story_lines(megabytes)})
+        size = os.path.getsize(os.path.join(folder, "headline.nws"))
+        with open(os.path.join(folder, "newsdawn.ini"), "wb") as f:
+            f.write(b"[door]\r\nviewer = stories\r\n")
+        door = RemoteDoor(folder, console=False)
+        caller = door.caller
+        try:
+            caller.wait_for(TITLE_PROMPT)
+            for step, keys, prompt in zip(steps, (b"\r", b"1\r", b"6000\r", b" ", b"p", b"p", b"q"),
+                                          (MENU_PROMPT, LIST_PROMPT, STORY_PROMPT, STORY_PROMPT, STORY_PROMPT,
+                                           STORY_PROMPT, MENU_PROMPT)):
+                started = time.monotonic()
+                caller.send(keys)
+                caller.wait_for(prompt)
+                times[step].append(time.monotonic() - started)
+            peaks.append(peak_rss_kb(door.pid))
+        finally:
+            door.end()
+    print("stories: a category of 6,000 stories, %.1f MB, viewer = stories, key to prompt on a pseudo-terminal, "
+          "median of %d (goal: the list within 50 ms; a page back without reading the file from its start):"
+          % (size / MB, rounds))
+    for step in steps:
+        print("stories:   %-48s %7.2f ms" % (step, statistics.median(times[step]) * 1000.0))
+    print("stories: the door's peak resident size %.1f MB" % (max(peaks) / 1024.0))
+
+
 # ---------------------------------------------------------------------------------------------
 # Callers on sockets: the door started as today's hosts start it, DOOR32.SYS naming the accepted
 # TCP socket on 127.0.0.1, which the door inherits.
@@ -832,6 +888,8 @@ if __name__ == "__main__":
         socketthroughput(int(arg or 16), pairs)
     if what in ("charset", "all"):
         charset(int(arg or 64))
+    if what in ("stories", "all"):
+        stories(int(arg or 64))
     if what in ("keys", "all"):
         subprocess.run([KEYS_BENCH], check=True)
     if what in ("feeds", "feedparse", "twentyfeeds", "worstcases", "statefile", "all"):

@@ -18,6 +18,7 @@
 #include "door/link/StandardError.h"
 #include "door/link/SysopTerminal.h"
 #include "door/screens/RunSession.h"
+#include "door/screens/SeenStories.h"
 #include "door/session/Session.h"
 #include "door/session/Startup.h"
 #include "shared/Version.h"
@@ -53,6 +54,13 @@ int main(int argc, char** argv) {
   }
   // "--check" as the first argument, exactly, looks at the door's folder instead (see FolderCheck.h).
   if (const auto check = nd::check::CheckArguments(argc, argv)) return nd::check::RunCheck(*check);
+  // "--caller-file NAME": where the story viewer keeps what that caller has seen, for a sysop who
+  // wants the door to forget it (the file may be deleted at any time).
+  if (argc == 3 && std::string_view(argv[1]) == "--caller-file") {
+    const std::string name = nd::SeenStories::FileNameFor(argv[2]);
+    const std::string text = name.empty() ? std::string() : std::string(nd::kCallersFolder) + "/" + name + "\n";
+    return !name.empty() && write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+  }
   const std::string argument = nd::TakeArgument(argc, argv);
   if (argument.empty()) {
     [[maybe_unused]] auto ignored = write(STDOUT_FILENO, nd::kRefusal.data(), nd::kRefusal.size());

@@ -88,6 +88,7 @@ bool TextReader::Fill() {
   for (;;) {
     const ssize_t got = read(fd_.Get(), buffer_.get(), capacity_);
     if (got > 0) {
+      if (readEnd_ >= 0) readEnd_ += got;
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
       rareKnown_ = false;
@@ -117,6 +118,12 @@ std::size_t TextReader::BytesToNextLineEnd() const {
     if (stop != ahead.data() + got) return distance;
     offset += got;
   }
+}
+
+std::int64_t TextReader::Offset() const {
+  if (readEnd_ < 0) readEnd_ = lseek(fd_.Get(), 0, SEEK_CUR);
+  if (readEnd_ < 0) return -1;
+  return readEnd_ - static_cast<std::int64_t>(end_ - pos_);
 }
 
 bool TextReader::AtEnd() {

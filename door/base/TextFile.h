@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class TextReader {
   std::size_t TakePlainLines(std::size_t most, std::string_view& run);
   // The file's path as it was opened, for what a failure tells the sysop.
   const std::string& Name() const { return name_; }
+  // Where in the file the next line begins, as a byte offset: a reader of the same file started there
+  // goes on from this line. -1 when the descriptor cannot tell (not a seekable file).
+  std::int64_t Offset() const;
 
  private:
   bool Fill();  // false at the physical end
@@ -62,6 +66,9 @@ class TextReader {
   bool rareKnown_ = false;
   bool sawCtrlZ_ = false;
   bool physicalEnd_ = false;
+  // The descriptor's position after the last read, once Offset has asked it (-1 before): then kept
+  // up by each read, not asked of the system a line at a time.
+  mutable std::int64_t readEnd_ = -1;
 };
 
 // Opens a file for reading by its DOS-style name (see DosPath.h); never creates one. A missing file is

@@ -1,10 +1,12 @@
 #include "door/screens/MainMenu.h"
 
+#include <optional>
 #include <string>
 
 #include "shared/AsciiCase.h"
 #include "door/screens/NewsViewer.h"
 #include "door/screens/Pieces.h"
+#include "door/screens/StoryViewer.h"
 #include "door/session/Exits.h"
 #include "door/session/Input.h"
 #include "door/session/Output.h"
@@ -35,13 +37,21 @@ const std::array<Category, 19> kCategories = {{
 
 namespace {
 
+// The menu's entries as drawn: with the story viewer, marked where a category holds something new.
+struct Marks {
+  StoryViewer* stories = nullptr;
+  std::string operator()(std::string_view entries) const {
+    return stories != nullptr ? stories->MarkNew(entries) : std::string(entries);
+  }
+};
+
 constexpr std::string_view kBoxLeft = "         ║ ";
 constexpr std::string_view kBoxEmpty = "         ║                                                            ║▒";
 
 // A row of the box: its left edge, the entries in white, the right edge with the shadow.
-void BoxRow(Session& s, std::string_view entries, std::string_view right) {
+void BoxRow(Session& s, const Marks& mark, std::string_view entries, std::string_view right) {
   Piece(s, kBoxLeft, ShowBlue);
-  Piece(s, entries, ShowWhite);
+  Piece(s, mark(entries), ShowWhite);
   Piece(s, right, ShowBlue);
   SendLine(s);
 }
@@ -51,32 +61,32 @@ void BoxSpacer(Session& s) {
   SendLine(s);
 }
 
-void DrawBox(Session& s) {
+void DrawBox(Session& s, const Marks& mark) {
   Piece(s, "         ╔════════════════════════════════════════════════════════════╗", ShowBlue);
   SendLine(s);
   Piece(s, kBoxLeft, ShowBlue);
-  Piece(s, "  1 - Headline News!", ShowWhite);
+  Piece(s, mark("  1 - Headline News!"), ShowWhite);
   Piece(s, "         X - Exit the Program", ShowYellow);
   Piece(s, "          ║▒", ShowBlue);
   SendLine(s);
   BoxSpacer(s);
-  BoxRow(s, "  2 - Advertising           11 - News ", "                     ║▒");
+  BoxRow(s, mark, "  2 - Advertising           11 - News ", "                     ║▒");
   BoxSpacer(s);
-  BoxRow(s, "  3 - Banking & Economy     12 - Personal Investing  ", "      ║▒");
+  BoxRow(s, mark, "  3 - Banking & Economy     12 - Personal Investing  ", "      ║▒");
   BoxSpacer(s);
-  BoxRow(s, "  4 - Bonus                 13 - Real Estate   ", "            ║▒");
+  BoxRow(s, mark, "  4 - Bonus                 13 - Real Estate   ", "            ║▒");
   BoxSpacer(s);
-  BoxRow(s, "  5 - Energy                14 - Sports ", "                   ║▒");
+  BoxRow(s, mark, "  5 - Energy                14 - Sports ", "                   ║▒");
   BoxSpacer(s);
-  BoxRow(s, "  6 - Health                15 - Technology  ", "              ║▒");
+  BoxRow(s, mark, "  6 - Health                15 - Technology  ", "              ║▒");
   BoxSpacer(s);
-  BoxRow(s, "  7 - Insurance             16 - Telecommunications    ", "    ║▒");
+  BoxRow(s, mark, "  7 - Insurance             16 - Telecommunications    ", "    ║▒");
   BoxSpacer(s);
-  BoxRow(s, "  8 - International News    17 - Travel              ", "      ║▒");
+  BoxRow(s, mark, "  8 - International News    17 - Travel              ", "      ║▒");
   BoxSpacer(s);
-  BoxRow(s, "  9 - Issues & Debate       18 - Trends & Marketing  ", "      ║▒");
+  BoxRow(s, mark, "  9 - Issues & Debate       18 - Trends & Marketing  ", "      ║▒");
   BoxSpacer(s);
-  BoxRow(s, " 10 - Business Law          19 - Weather         ", "          ║▒");
+  BoxRow(s, mark, " 10 - Business Law          19 - Weather         ", "          ║▒");
   Piece(s, "         ╚════════════════════════════════════════════════════════════╝▒", ShowBlue);
   SendLine(s);
   Piece(s, "         ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒", ShowBlue);
@@ -89,28 +99,28 @@ void PlainLine(Session& s, std::string text) {
   SendLine(s);
 }
 
-void DrawPlain(Session& s) {
+void DrawPlain(Session& s, const Marks& mark) {
   const std::string blanks70(70, ' ');
   SendLine(s);
-  PlainLine(s, "             1 - Headline News!        X - eXit the Program              ");
+  PlainLine(s, mark("             1 - Headline News!        X - eXit the Program              "));
   PlainLine(s, blanks70);
-  PlainLine(s, "             2 - Advertising           11 - News                      ");
+  PlainLine(s, mark("             2 - Advertising           11 - News                      "));
   PlainLine(s, blanks70);
-  PlainLine(s, "             3 - Banking & Economy     12 - Personal Investing        ");
+  PlainLine(s, mark("             3 - Banking & Economy     12 - Personal Investing        "));
   PlainLine(s, blanks70);
-  PlainLine(s, "             4 - Bonus                 13 - Real Estate               ");
+  PlainLine(s, mark("             4 - Bonus                 13 - Real Estate               "));
   PlainLine(s, std::string(71, ' '));
-  PlainLine(s, "             5 - Energy                14 - Sports                    ");
+  PlainLine(s, mark("             5 - Energy                14 - Sports                    "));
   PlainLine(s, blanks70);
-  PlainLine(s, "             6 - Health                15 - Technology                ");
+  PlainLine(s, mark("             6 - Health                15 - Technology                "));
   PlainLine(s, blanks70);
-  PlainLine(s, "             7 - Insurance             16 - Telecommunications        ");
+  PlainLine(s, mark("             7 - Insurance             16 - Telecommunications        "));
   PlainLine(s, blanks70);
-  PlainLine(s, "             8 - International News    17 - Travel                    ");
+  PlainLine(s, mark("             8 - International News    17 - Travel                    "));
   PlainLine(s, blanks70);
-  PlainLine(s, "             9 - Issues & Debate       18 - Trends & Marketing        ");
+  PlainLine(s, mark("             9 - Issues & Debate       18 - Trends & Marketing        "));
   PlainLine(s, blanks70);
-  PlainLine(s, "            10 - Business Law          19 - Weather                   ");
+  PlainLine(s, mark("            10 - Business Law          19 - Weather                   "));
   SendLine(s);
 }
 
@@ -130,13 +140,16 @@ void DrawPlain(Session& s) {
 }  // namespace
 
 void MainMenu(Session& s) {
+  std::optional<StoryViewer> stories;
+  if (s.Settings.viewer == Viewer::Stories) stories.emplace(s);
+  const Marks mark{stories ? &*stories : nullptr};
   for (;;) {
     ClearScreen(s);
     s.console.ClearTextWindow();
     if (s.GraphicsMode == "COLOR") {
-      DrawBox(s);
+      DrawBox(s, mark);
     } else {
-      DrawPlain(s);
+      DrawPlain(s, mark);
     }
     s.OutText = "                       Your Choice => ";
     ShowWhite(s);
@@ -146,7 +159,11 @@ void MainMenu(Session& s) {
     for (const Category& category : kCategories) {
       if (s.InputLine == category.answer) {
         s.NewsFile = category.newsFile;
-        NewsViewer(s);
+        if (stories) {
+          stories->Show();
+        } else {
+          NewsViewer(s);
+        }
         break;
       }
     }

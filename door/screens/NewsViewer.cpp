@@ -15,7 +15,6 @@ namespace nd {
 
 namespace {
 
-constexpr int kPageLines = 21;
 constexpr std::string_view kPromptText = "<Any Key> to Continue -- (Q)uit to Main Menu";
 
 enum class Answer { Continue, Quit };
@@ -64,7 +63,7 @@ void ShowLineByLine(Session& s, TextReader& file) {
     s.OutText = std::move(newsLine);
     ShowWhite(s);
     SendLine(s);
-    if (lineCount == kPageLines) {
+    if (lineCount == s.PageLines) {
       if (PagePrompt(s) == Answer::Quit) return;
       lineCount = 0;
     }
@@ -144,8 +143,8 @@ void ShowByPages(Session& s, TextReader& file) {
   const bool plain = !color && s.Codes.white.empty() && s.CRLF == "\r\n";
   while (!file.AtEnd()) {
     if (plain) {
-      lineCount += AddPlainLines(s, file, kPageLines - lineCount);
-      if (lineCount == kPageLines) {
+      lineCount += AddPlainLines(s, file, s.PageLines - lineCount);
+      if (lineCount == s.PageLines) {
         if (PromptAfterPage(s) == Answer::Quit) return;
         lineCount = 0;
         continue;
@@ -160,7 +159,7 @@ void ShowByPages(Session& s, TextReader& file) {
       ClearPage(s);
     }
     AddLine(s, newsLine);
-    if (lineCount == kPageLines) {
+    if (lineCount == s.PageLines) {
       if (PromptAfterPage(s) == Answer::Quit) return;
       lineCount = 0;
     }

@@ -18,11 +18,20 @@ namespace {
 constexpr std::string_view kQuestion = "\r\xEF\xBB\xBF\x1b[6n";
 constexpr std::string_view kEraseQuestion = "\r\x1b[K";
 
-// Picks the column out of a cursor-position report, ESC [ row ; column R, among whatever else arrives.
+// The size question: the cursor taken as far as it goes (the terminal stops it at its last row and
+// column), where it is asked, and put back.
+constexpr std::string_view kSizeQuestion = "\0337\033[999;999H\033[6n\0338";
+
+struct CursorPlace {
+  int row = 0;
+  int column = 0;
+};
+
+// Picks a cursor-position report, ESC [ row ; column R, out of whatever else arrives.
 class CursorReport {
  public:
-  // The column once a whole report has been taken in.
-  std::optional<int> Take(int byte) {
+  // The place once a whole report has been taken in.
+  std::optional<CursorPlace> Take(int byte) {
     if (byte == 27) {
       state_ = State::Bracket;
       return std::nullopt;
@@ -31,26 +40,22 @@ class CursorReport {
       case State::Bracket:
         state_ = byte == '[' ? State::Row : State::Idle;
         digits_ = 0;
+        place_ = {};
         break;
       case State::Row:
         if (byte == ';' && digits_ > 0) {
           state_ = State::Column;
           digits_ = 0;
-          column_ = 0;
-        } else if (!Digit(byte)) {
+        } else if (!Digit(byte, place_.row)) {
           state_ = State::Idle;
         }
         break;
       case State::Column:
         if (byte == 'R' && digits_ > 0) {
           state_ = State::Idle;
-          return column_;
+          return place_;
         }
-        if (Digit(byte)) {
-          column_ = std::min(column_ * 10 + (byte - '0'), 9999);
-        } else {
-          state_ = State::Idle;
-        }
+        if (!Digit(byte, place_.column)) state_ = State::Idle;
         break;
       case State::Idle:
         break;
@@ -61,47 +66,71 @@ class CursorReport {
  private:
   enum class State { Idle, Bracket, Row, Column };
   // A report has a few digits a number; a stream of them is not one.
-  bool Digit(int byte) {
+  bool Digit(int byte, int& number) {
     if (byte < '0' || byte > '9' || digits_ == 5) return false;
     ++digits_;
+    number = std::min(number * 10 + (byte - '0'), 9999);
     return true;
   }
 
   State state_ = State::Idle;
   int digits_ = 0;
-  int column_ = 0;
+  CursorPlace place_;
 };
 
-// Whether the terminal speaks UTF-8, as its cursor report shows; nothing when no report came in time.
-std::optional<bool> TerminalSpeaksUtf8(Session& s) {
-  s.kit.SendString(kQuestion);
-  // A stop signal, F10 or the time running out ends the session from the wait below: the question is
-  // erased before their ending shows.
-  s.PendingErase = kEraseQuestion;
+// What the terminal answered: each question's report, in the order they were asked.
+struct Answers {
+  std::optional<CursorPlace> charset;
+  std::optional<CursorPlace> size;
+};
+
+// Asks the questions wanted in one go and waits once, for the answers to all of them or the end of
+// the wait, whichever comes first.
+Answers AskTerminal(Session& s, bool charset, bool size) {
+  std::string questions;
+  if (charset) questions += kQuestion;
+  if (size) questions += kSizeQuestion;
+  s.kit.SendString(questions);
+  // A stop signal, F10 or the time running out ends the session from the wait below: the character
+  // set's question is erased before their ending shows.
+  if (charset) s.PendingErase = kEraseQuestion;
   Clock& clock = s.events.clock();
   const Millis deadline = clock.Now() + kCharsetAnswerWait;
   CursorReport report;
-  std::optional<int> column;
-  while (!column) {
+  Answers answers;
+  const auto answered = [&] { return (!charset || answers.charset) && (!size || answers.size); };
+  while (!answered()) {
     Poll(s);
     CheckCarrier(s);
     // One read of the line a pass: a caller who keeps sending cannot hold the door past the wait.
     if (s.kit.CharReady() == 1) {
-      while (!column && s.kit.CharBuffered() == 1) column = report.Take(s.kit.ReadChar());
+      while (!answered() && s.kit.CharBuffered() == 1) {
+        const auto place = report.Take(s.kit.ReadChar());
+        if (!place) continue;
+        // The reports come in the order the questions went out.
+        if (charset && !answers.charset) {
+          answers.charset = place;
+        } else {
+          answers.size = place;
+        }
+      }
     }
     const Millis left = deadline - clock.Now();
-    if (column || left <= 0) break;
+    if (answered() || left <= 0) break;
     s.kit.PushOutput();
     LineWatch watch = s.kit.Watch();
     watch.maxWait = watch.maxWait < 0 ? left : std::min(watch.maxWait, left);
     s.events.WaitForLine(watch);
     s.kit.PushOutput();
   }
+  // The size question moved the cursor and put it back; only the character set's leaves marks.
   s.PendingErase.clear();
-  s.kit.SendString(kEraseQuestion);
-  if (!column) return std::nullopt;
-  return *column < 3;
+  if (charset) s.kit.SendString(kEraseQuestion);
+  return answers;
 }
+
+// A UTF-8 terminal draws nothing for the three bytes and reports a column below 3.
+bool SpeaksUtf8(const CursorPlace& report) { return report.column < 3; }
 
 // The same box drawn in both character sets: a terminal shows one of the two lines as a box and the
 // other as odd letters or marks.
@@ -133,23 +162,28 @@ bool CallerChoosesUtf8(Session& s) {
 
 void ChooseCallerCharset(Session& s) {
   if (s.LocalMode == 1) return;
-  switch (s.Settings.charset) {
-    case CallerCharset::Cp437:
-      return;
-    case CallerCharset::Utf8:
-      s.kit.UseUtf8(true);
-      return;
-    case CallerCharset::Auto:
-      // A monochrome caller asked for plain text: no escape sequence may reach that terminal.
-      if (s.GraphicsMode == "COLOR") s.kit.UseUtf8(TerminalSpeaksUtf8(s).value_or(false));
-      return;
-    case CallerCharset::Ask: {
-      // The terminal is asked first, in colour only; the caller when it gives no answer, or at once in
-      // monochrome, where no escape sequence may go.
-      const std::optional<bool> utf8 = s.GraphicsMode == "COLOR" ? TerminalSpeaksUtf8(s) : std::nullopt;
-      s.kit.UseUtf8(utf8 ? *utf8 : CallerChoosesUtf8(s));
-      return;
-    }
+  const CallerCharset wanted = s.Settings.charset;
+  if (wanted == CallerCharset::Utf8) s.kit.UseUtf8(true);
+  // A monochrome caller asked for plain text: no escape sequence may reach that terminal, so with "ask"
+  // the caller is asked at once.
+  if (s.GraphicsMode != "COLOR") {
+    if (wanted == CallerCharset::Ask) s.kit.UseUtf8(CallerChoosesUtf8(s));
+    return;
+  }
+  const bool askCharset = wanted == CallerCharset::Auto || wanted == CallerCharset::Ask;
+  const bool askSize = s.Settings.pageLines == 0;
+  if (!askCharset && !askSize) return;
+  const Answers answers = AskTerminal(s, askCharset, askSize);
+  if (answers.size) {
+    s.ScreenRows = answers.size->row;
+    s.ScreenColumns = answers.size->column;
+  }
+  if (!askCharset) return;
+  if (answers.charset) {
+    s.kit.UseUtf8(SpeaksUtf8(*answers.charset));
+  } else {
+    // No answer: "auto" takes code page 437; "ask" lets the caller say.
+    s.kit.UseUtf8(wanted == CallerCharset::Ask && CallerChoosesUtf8(s));
   }
 }
 

@@ -22,6 +22,11 @@ inline constexpr Millis kCharsetAnswerWait = 2000;
 // report back until the caller presses Enter, an old terminal has none), or at once in monochrome, the
 // caller is shown the same box in code page 437 and in UTF-8, on a line each, and asked "Which line
 // shows a box? (1/2)": one key, asked again until it is 1 or 2. The question shows on the console too.
+//
+// With page_lines "auto" the same round trip, in colour, also asks the terminal's size: the cursor is
+// saved, sent as far right and down as it goes, its position asked, and restored; the report's row and
+// column are the screen's (ScreenRows, ScreenColumns). Both questions share the one wait: a terminal
+// that answers neither costs it once.
 void ChooseCallerCharset(Session& s);
 
 }  // namespace nd

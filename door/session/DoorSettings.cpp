@@ -1,6 +1,7 @@
 #include "door/session/DoorSettings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "shared/AsciiCase.h"
@@ -20,6 +21,17 @@ struct Complaint {
 void Report(std::vector<Complaint>& complaints, const settings::File& file, int line, const std::string& message) {
   complaints.push_back(
       {line, line > 0 ? file.path->string() + ':' + std::to_string(line) + ": " + message : message});
+}
+
+// "auto" (0) or a whole number of lines within the bounds, written plainly.
+std::optional<int> PageLinesOf(const std::string& value) {
+  if (LowerCased(value) == "auto") return 0;
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int lines = std::stoi(value);
+  if (lines < kFewestPageLines || lines > kMostPageLines) return std::nullopt;
+  return lines;
 }
 
 }  // namespace
@@ -50,6 +62,27 @@ DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<s
         out.charset = CallerCharset::Auto;
       } else if (value == "ask") {
         out.charset = CallerCharset::Ask;
+      } else {
+        bad();
+      }
+    } else if (entry.key == "viewer") {
+      const std::string value = LowerCased(entry.value);
+      if (value == "pages") {
+        out.viewer = Viewer::Pages;
+      } else if (value == "stories") {
+        out.viewer = Viewer::Stories;
+      } else {
+        bad();
+      }
+    } else if (entry.key == "page_lines") {
+      if (const auto lines = PageLinesOf(entry.value)) {
+        out.pageLines = *lines;
+      } else {
+        bad();
+      }
+    } else if (entry.key == "remember") {
+      if (const auto on = settings::ParseSwitch(entry.value)) {
+        out.remember = *on;
       } else {
         bad();
       }

@@ -11,10 +11,23 @@ namespace nd {
 // (Auto), or asked of the terminal and, when it does not answer, of the caller (Ask).
 enum class CallerCharset { Cp437, Utf8, Auto, Ask };
 
+// How a category is shown: page after page of its file, or as a list of its stories to pick from.
+enum class Viewer { Pages, Stories };
+
+// The page length's bounds, and what "auto" stands for until the terminal or the drop file says more.
+inline constexpr int kStandardPageLines = 21;
+inline constexpr int kFewestPageLines = 10;
+inline constexpr int kMostPageLines = 200;
+
 struct DoorSettings {
   // Double 0xFF on output to a socket line, where the host hands over the raw telnet stream.
   bool telnet = true;
   CallerCharset charset = CallerCharset::Cp437;
+  Viewer viewer = Viewer::Pages;
+  // Lines of news a page; 0 for "auto", the caller's screen rows less four.
+  int pageLines = kStandardPageLines;
+  // The story viewer remembers, per caller, which stories were opened.
+  bool remember = true;
 };
 
 // Reads [door] from the folder's settings file. A missing file gives the defaults. Every unknown key or

@@ -130,6 +130,7 @@ struct TextFamily {
   bool (*isLocal)(const std::string& line);
   int portLine;
   std::optional<std::string> (*port)(const std::string& line);  // for a remote call only
+  int screenLengthLine = 0;  // the caller's screen length, where the family has one
 };
 
 // CALLINFO.BBS, Wildcat before 3.0.
@@ -164,6 +165,7 @@ constexpr TextFamily kDoorSys{
     .isLocal = [](const std::string& line) { return line == "COM0:"; },
     .portLine = 1,
     .port = [](const std::string& line) -> std::optional<std::string> { return PortFromName(line, ":"); },
+    .screenLengthLine = 21,
 };
 
 // SFDOORS.DAT, Spitfire. Speed and port are compared as numbers, so "2.0" is port 2.
@@ -216,6 +218,7 @@ void ReadTextDropFile(Session& s, const TextFamily& family) {
   if (family.lastNameLine != 0) s.DropName += " " + Trimmed(lines[family.lastNameLine]);
   s.TimeLeft = MinutesLeft(NumberFromText(lines[family.minutesLine]));
   s.GraphicsMode = family.graphics(lines[family.graphicsLine]);
+  if (family.screenLengthLine != 0) s.DropScreenLength = NumberFromText(lines[family.screenLengthLine]);
   if (family.isLocal(lines[family.callLine])) {
     LocalCall(s);
   } else {

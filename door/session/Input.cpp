@@ -6,6 +6,7 @@
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
 #include "door/session/PollPoint.h"
+#include "shared/AsciiCase.h"
 
 namespace nd {
 
@@ -56,6 +57,12 @@ void WaitForInput(Session& s) {
   s.kit.PushOutput();
 }
 
+// Whether a key answers on its own: with answerKeys, only those keys, whatever their case.
+bool AnswersAlone(std::string_view key, std::string_view answerKeys) {
+  if (key.size() != 1) return false;
+  return answerKeys.find(UpperAtoZ(key[0])) != std::string_view::npos;
+}
+
 }  // namespace
 
 void GetLine(Session& s) {
@@ -63,10 +70,13 @@ void GetLine(Session& s) {
   GetLineFlushed(s);
 }
 
-void GetLineFlushed(Session& s) {
+void GetLineFlushed(Session& s) { GetLineFlushed(s, {}); }
+
+void GetLineFlushed(Session& s, std::string_view answerKeys) {
   s.InputLine.clear();
   const int idleMark = s.TimeLeft;
   const bool hotKey = s.HotKeyMode == "ON";
+  const bool someKeys = !answerKeys.empty();
   std::string consoleKey;
   for (;;) {
     Poll(s);
@@ -77,7 +87,8 @@ void GetLineFlushed(Session& s) {
     } else {
       CheckCarrier(s);
       // A piece at a time from what the caller's line gave, in order; events are served between them.
-      piece = s.kit.NextKey(hotKey ? 1 : kLongestInputLine);
+      const bool oneKey = hotKey || (someKeys && s.InputLine.empty());
+      piece = s.kit.NextKey(oneKey ? 1 : kLongestInputLine);
       if (piece.kind == KeyPiece::Kind::None) {
         // An answer already on the line is taken at the next poll point, without a wait.
         s.kit.PushOutput();
@@ -103,9 +114,12 @@ void GetLineFlushed(Session& s) {
         // Characters past the longest line are dropped one by one, however they arrived.
         const std::string_view text = piece.text.substr(0, kLongestInputLine - s.InputLine.size());
         if (text.empty()) break;
+        const bool answersAlone = someKeys && s.InputLine.empty() && AnswersAlone(text, answerKeys);
+        if (hotKey && someKeys && !answersAlone) break;
         if (s.LocalMode != 1) s.kit.SendString(text);
         s.console.WriteText(text);
         s.InputLine += text;
+        if (answersAlone && !hotKey) return;
         if (hotKey) {
           // The first key of a read answers. What came behind it in the same read (a line-mode
           // client's line end) goes as type-ahead when the next read begins.

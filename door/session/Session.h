@@ -73,6 +73,13 @@ struct Session {
 
   // The [door] section of newsdawn.ini, read at start-up.
   DoorSettings Settings;
+  // Lines of news a page: page_lines, or with "auto" what start-up learnt of the caller's screen.
+  int PageLines = kStandardPageLines;
+  // The caller's screen as the terminal reported it at start-up (0: not asked, or no answer), and the
+  // screen length a drop file gives (DOOR.SYS line 21; 0 for none).
+  int ScreenRows = 0;
+  int ScreenColumns = 0;
+  int DropScreenLength = 0;
 
   // Port selection.
   std::int16_t PortNumber = 0;

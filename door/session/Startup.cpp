@@ -12,6 +12,7 @@
 #include "door/session/ErrorTrap.h"
 #include "door/session/Exits.h"
 #include "door/session/Output.h"
+#include "door/session/PageLength.h"
 #include "door/session/PortSelect.h"
 #include "door/session/StatusLine.h"
 
@@ -93,6 +94,7 @@ void StartSession(Session& s, const std::string& argument) {
   DrawStatusLine(s);
   if (s.LocalMode != 1) StartupCarrierCheck(s);
   ChooseCallerCharset(s);
+  ChoosePageLines(s);
 }
 
 }  // namespace nd

@@ -10,6 +10,7 @@
 
 #include "door/base/Failure.h"
 #include "door/session/Input.h"
+#include "door/session/PageLength.h"
 #include "door/session/Startup.h"
 #include "door/session/StatusLine.h"
 #include "support/FakePlatform.h"
@@ -124,6 +125,58 @@ TEST(CallerCharset, AskedOfTheCallerWhenTheTerminalDoesNotAnswer) {
   door.kit.PushOutput();
   EXPECT_TRUE(door.kit.Utf8());
   EXPECT_EQ(door.caller.received, kQuestion + kErase);
+}
+
+TEST(CallerCharset, TheScreenSizeIsAskedInTheSameRoundTrip) {
+  const std::string sizeQuestion = "\x1b" "7\x1b[999;999H\x1b[6n\x1b" "8";
+  struct Case {
+    const char* what;
+    CallerCharset charset;
+    int pageLines;  // the setting: 0 is auto
+    std::string mode;
+    int dropLength;
+    std::vector<std::string> answer;  // bursts from the caller, 5 ms apart
+    bool utf8;
+    std::string sent;
+    Millis waited;
+    int page;
+  };
+  const std::vector<Case> cases = {
+      {"a set page length asks nothing", CallerCharset::Cp437, 30, "COLOR", 0, {}, false, "", 0, 30},
+      {"both questions, both answers", CallerCharset::Auto, 0, "COLOR", 0, {"\x1b[2;1R", "\x1b[50;80R"}, true,
+       kQuestion + sizeQuestion + kErase, 10, 46},
+      {"both answers in one burst", CallerCharset::Auto, 0, "COLOR", 0, {"\x1b[2;4R\x1b[60;132R"}, false,
+       kQuestion + sizeQuestion + kErase, 5, 56},
+      {"the size alone: nothing drawn, nothing erased", CallerCharset::Cp437, 0, "COLOR", 0, {"\x1b[25;80R"}, false,
+       sizeQuestion, 5, 21},
+      {"a huge screen gets the longest page", CallerCharset::Utf8, 0, "COLOR", 0, {"\x1b[9999;9999R"}, true,
+       sizeQuestion, 5, 200},
+      {"a tiny one the shortest", CallerCharset::Cp437, 0, "COLOR", 0, {"\x1b[8;40R"}, false, sizeQuestion, 5, 10},
+      {"no answer: one wait for both, then the drop file's length", CallerCharset::Auto, 0, "COLOR", 44, {}, false,
+       kQuestion + sizeQuestion + kErase, kCharsetAnswerWait, 40},
+      {"the character set's answer only: the size from the drop file", CallerCharset::Auto, 0, "COLOR", 30,
+       {"\x1b[2;1R"}, true, kQuestion + sizeQuestion + kErase, kCharsetAnswerWait, 26},
+      {"no answer and no drop file's length: the standard page", CallerCharset::Cp437, 0, "COLOR", 0, {}, false,
+       sizeQuestion, kCharsetAnswerWait, 21},
+      {"monochrome asks nothing and takes the drop file's length", CallerCharset::Auto, 0, "MONO", 50, {}, false, "",
+       0, 46},
+  };
+  for (const auto& c : cases) {
+    FakeDoor door;
+    Connect(door, c.charset, c.mode);
+    door.s.Settings.pageLines = c.pageLines;
+    door.s.DropScreenLength = c.dropLength;
+    Millis at = door.clock.now;
+    for (const auto& burst : c.answer) door.caller.input.emplace(at += 5, burst);
+    const Millis started = door.clock.now;
+    ChooseCallerCharset(door.s);
+    ChoosePageLines(door.s);
+    EXPECT_EQ(door.kit.Utf8(), c.utf8) << c.what;
+    door.kit.PushOutput();
+    EXPECT_EQ(door.caller.received, c.sent) << c.what;
+    EXPECT_EQ(door.clock.now - started, c.waited) << c.what;
+    EXPECT_EQ(door.s.PageLines, c.page) << c.what;
+  }
 }
 
 TEST(CallerCharset, KeysDuringTheQuestionAreTypedBeforeTheFirstRead) {

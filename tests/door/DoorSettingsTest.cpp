@@ -58,6 +58,31 @@ TEST_F(DoorSettingsFolder, MistakesAreReportedOnceEachAndTheDefaultKept) {
   EXPECT_EQ(report_[4].rfind(file + ":6: ", 0), 0u) << report_[4];
 }
 
+TEST_F(DoorSettingsFolder, TheReadersSettingsAndTheirBounds) {
+  const DoorSettings none = ReadWith("[door]\n");
+  EXPECT_EQ(none.viewer, Viewer::Pages);
+  EXPECT_EQ(none.pageLines, kStandardPageLines);
+  EXPECT_TRUE(none.remember);
+  const DoorSettings set = ReadWith("[door]\nviewer = Stories\npage_lines = AUTO\nremember = off\n");
+  EXPECT_EQ(set.viewer, Viewer::Stories);
+  EXPECT_EQ(set.pageLines, 0);
+  EXPECT_FALSE(set.remember);
+  EXPECT_TRUE(report_.empty());
+  struct Case {
+    const char* value;
+    int lines;  // -1: refused, the default kept
+  };
+  for (const Case& c : {Case{"10", 10}, Case{"200", 200}, Case{"46", 46}, Case{"9", -1}, Case{"201", -1},
+                        Case{"010", 10}, Case{"-20", -1}, Case{"+20", -1}, Case{"20.0", -1}, Case{"99999999999", -1},
+                        Case{"", -1}, Case{"tall", -1}}) {
+    const DoorSettings s = ReadWith(std::string("[door]\npage_lines = ") + c.value + "\n");
+    EXPECT_EQ(s.pageLines, c.lines < 0 ? kStandardPageLines : c.lines) << c.value;
+    EXPECT_EQ(report_.size(), c.lines < 0 ? 1u : 0u) << c.value;
+  }
+  ReadWith("[door]\nviewer = list\nremember = maybe\n");
+  EXPECT_EQ(report_.size(), 2u);
+}
+
 TEST_F(DoorSettingsFolder, AFileThatCannotBeReadIsOneComplaintNamingIt) {
   std::filesystem::create_directory(dir_ / "newsdawn.ini");
   const DoorSettings s = ReadDoorSettings(dir_, report_);

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "door/screens/RunSession.h"
@@ -151,6 +152,26 @@ TEST(DropFile, GapDoorSys) {
                     20),
            Remote("Jane", 28, "2", "COLOR")},
       });
+}
+
+TEST(DropFile, OnlyDoorSysGivesAScreenLength) {
+  for (const auto& [type, length, expected] : std::vector<std::tuple<std::string, std::string, int>>{
+           {"GAP", "50", 50}, {"GAP", " 43 ", 43}, {"GAP", "", 0}, {"GAP", "lots", 0}, {"QBBS", "50", 0},
+           {"SPITFIRE", "50", 0}, {"", "50", 0}}) {
+    // Each family's file valid in the fields the door checks, with line 21 as given.
+    const std::map<std::string, std::map<int, std::string>> valid = {
+        {"GAP", {{1, "COM1:"}, {19, "30"}, {20, "GR"}}},
+        {"QBBS", {{4, "COM3"}, {10, "1"}, {12, "60"}}},
+        {"SPITFIRE", {{6, "2"}, {7, "45"}, {10, "TRUE"}}},
+        {"", {{1, "COM1:"}}}};
+    ScratchFolder folder;
+    folder.Write("DROP.FILE", DropText(With(valid.at(type), {{21, length}}), 30));
+    FakeDoor door;
+    door.s.BBSType = type;
+    door.s.DropFilePath = "DROP.FILE";
+    ReadDropFile(door.s);
+    EXPECT_EQ(door.s.DropScreenLength, expected) << type << " " << length;
+  }
 }
 
 TEST(DropFile, SpitfireSfdoorsDat) {

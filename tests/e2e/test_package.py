@@ -129,7 +129,7 @@ class Package(unittest.TestCase):
         usage = run(self.path("usr/bin/newsdawn-feeds"), "--help", check=True).stdout
         feed_keys = set(re.findall(r"([a-z_]+) = ", usage)) | {"technol.stories"}
         self.assertTrue({"stories", "connect_timeout", "timeout", "max_size", "host_connections"} <= feed_keys)
-        for key in feed_keys | {"telnet", "charset"}:
+        for key in feed_keys | {"telnet", "charset", "viewer", "page_lines", "remember"}:
             self.assertRegex(ini, r"(?m)^;%s = " % re.escape(key))
         # Uncommented (the example addresses aside, as there is no network here) the settings are
         # taken without a complaint by the door and by the feed tool.
