@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.join(SOURCE, "bench"))
 import article_bench  # noqa: E402
 
 FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
-KINDS = {"news", "blog", "shop", "landing", "forum"}
+KINDS = {"news", "blog", "shop", "landing", "forum", "reference"}
 ORIGINS = {"source", "made here"}
 
 
