@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""Article extraction: quality and speed of `newsdawn-feeds --article` on the pages of
-tests/fixtures/articles (real sites' pages with the text a reader view is expected to give).
+"""Article extraction: quality and speed of `newsdawn-feeds --article` on the pages that
+tests/fixtures/pages/MANIFEST lists (real sites' pages in several languages, each with the text a
+reader view is expected to give, and the page's language and kind).
 
   bench/article_bench.py [quality|speed|worst|all] [-v]
 
 quality: word-level precision, recall and F1 of each page's extracted text against its expected
-text (words: runs of letters and digits, lower-cased, counted as a bag), the mean over pages and
-the figures over all words, and every page where nothing was extracted. -v prints every page.
+text (words: runs of letters and digits, lower-cased, counted as a bag; in the scripts written
+without spaces between words, Chinese, Japanese, Thai, Burmese and the like, every character
+counts as a word), per language and per kind of page: the mean over pages and the figures over
+all words; then the worst pages, and every page where nothing was extracted. -v prints every page.
 
 speed: the same pages through the tool's extraction and through Debian's python3-readability (libxml2
 too, by lxml) in the same run, each timed inside one process so that start-up is left out: the
@@ -35,9 +38,13 @@ from pairs import run_command
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 FEEDS = os.environ.get("NEWSDAWN_FEEDS", os.path.join(ROOT, "build", "bin", "newsdawn-feeds"))
-PAGES = os.path.join(ROOT, "tests", "fixtures", "articles")
+FIXTURES = os.path.join(ROOT, "tests", "fixtures")
+MANIFEST = os.path.join(FIXTURES, "pages", "MANIFEST")
 
-WORD = re.compile(r"\w+", re.UNICODE)
+# Scripts with no spaces between words: each character is one token. Everything else: runs of \w.
+UNSPACED = "\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff"
+WORD = re.compile(r"[%s]|[^\W%s]+" % (UNSPACED, UNSPACED), re.UNICODE)
+WORST_SHOWN = 15
 
 
 class TextOf(html.parser.HTMLParser):
@@ -87,8 +94,26 @@ def score(got, want):
     return common, p, r, f
 
 
+Page = collections.namedtuple("Page", "folder language kind origin")
+
+
 def pages():
-    return sorted(d for d in os.listdir(PAGES) if os.path.isfile(os.path.join(PAGES, d, "source.html")))
+    """The manifest's pages: tab-separated folder (under tests/fixtures), language, kind, origin."""
+    found = []
+    with open(MANIFEST, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != 4:
+                raise SystemExit("%s:%d: want folder, language, kind and origin, tab-separated" % (MANIFEST, number))
+            found.append(Page(*fields))
+    return found
+
+
+def source_of(page):
+    return os.path.join(FIXTURES, page.folder, "source.html")
 
 
 def extract(path):
@@ -96,32 +121,48 @@ def extract(path):
     return done.returncode, done.stdout.decode("utf-8")
 
 
+def figures(rows):
+    """Mean per page and over all words: (mean P, R, F1), (total P, R, F1)."""
+    mean = tuple(statistics.mean(r[i] for r in rows) for i in (2, 3, 4))
+    common = sum(r[5] for r in rows)
+    got = sum(r[6] for r in rows)
+    want = sum(r[7] for r in rows)
+    tp = common / got if got else 0.0
+    tr = common / want if want else 0.0
+    tf = 2 * tp * tr / (tp + tr) if tp + tr else 0.0
+    return mean, (tp, tr, tf)
+
+
 def quality(verbose):
     rows = []
-    total = collections.Counter()
-    for name in pages():
-        status, text = extract(os.path.join(PAGES, name, "source.html"))
-        with open(os.path.join(PAGES, name, "expected.html"), encoding="utf-8") as f:
+    for page in pages():
+        status, text = extract(source_of(page))
+        with open(os.path.join(FIXTURES, page.folder, "expected.html"), encoding="utf-8") as f:
             want = words(html_text(f.read()))
         got = words(text)
         common, p, r, f1 = score(got, want)
-        rows.append((name, status, p, r, f1))
-        total["common"] += common
-        total["got"] += sum(got.values())
-        total["want"] += sum(want.values())
+        rows.append((page, status, p, r, f1, common, sum(got.values()), sum(want.values())))
         if verbose:
-            print("  %-22s %s  P %.3f  R %.3f  F1 %.3f  (%d of %d words)"
-                  % (name, "ok   " if status == 0 else "EMPTY", p, r, f1, sum(got.values()), sum(want.values())))
-    mp = statistics.mean(r[2] for r in rows)
-    mr = statistics.mean(r[3] for r in rows)
-    mf = statistics.mean(r[4] for r in rows)
-    tp = total["common"] / total["got"] if total["got"] else 0
-    tr = total["common"] / total["want"]
-    tf = 2 * tp * tr / (tp + tr) if tp + tr else 0
-    empty = [r[0] for r in rows if r[1] != 0]
+            print("  %-36s %-3s %-8s %s  P %.3f  R %.3f  F1 %.3f  (%d of %d words)"
+                  % (page.folder, page.language, page.kind, "ok   " if status == 0 else "EMPTY", p, r, f1,
+                     sum(got.values()), sum(want.values())))
+    (mp, mr, mf), (tp, tr, tf) = figures(rows)
     print("article quality on %d pages: mean per page P %.3f R %.3f F1 %.3f; over all words P %.3f R %.3f F1 %.3f"
           % (len(rows), mp, mr, mf, tp, tr, tf))
-    print("  pages with F1 under 0.8: %s" % (", ".join("%s %.2f" % (r[0], r[4]) for r in rows if r[4] < 0.8) or "none"))
+    for title, key in (("language", lambda r: r[0].language), ("kind", lambda r: r[0].kind)):
+        groups = collections.defaultdict(list)
+        for r in rows:
+            groups[key(r)].append(r)
+        print("  by %s:%s per page: P     R     F1     over all words: P     R     F1" % (title, " " * (12 - len(title))))
+        for name in sorted(groups, key=lambda g: (-len(groups[g]), g)):
+            (mp, mr, mf), (tp, tr, tf) = figures(groups[name])
+            print("    %-10s %3d pages     %.3f %.3f %.3f                 %.3f %.3f %.3f"
+                  % (name, len(groups[name]), mp, mr, mf, tp, tr, tf))
+    print("  worst pages by F1:")
+    for r in sorted(rows, key=lambda r: r[4])[:WORST_SHOWN]:
+        print("    %-36s %-3s %-8s F1 %.3f  P %.3f  R %.3f  (%d words extracted, %d expected)"
+              % (r[0].folder, r[0].language, r[0].kind, r[4], r[2], r[3], r[6], r[7]))
+    empty = [r[0].folder for r in rows if r[1] != 0]
     print("  pages with no article extracted: %s" % (", ".join(empty) or "none"))
 
 
@@ -158,8 +199,8 @@ def timing_tool():
 
 
 def speed(rounds=5):
-    names = pages()
-    paths = [os.path.join(PAGES, n, "source.html") for n in names]
+    names = [p.folder for p in pages()]
+    paths = [source_of(p) for p in pages()]
     done = subprocess.run([timing_tool(), str(rounds)] + paths, stdout=subprocess.PIPE, check=True)
     ours = [float(line) for line in done.stdout.decode().split()]
     done = subprocess.run(["/usr/bin/python3", "-c", READABILITY, str(rounds)] + paths, stdout=subprocess.PIPE, check=True)
@@ -182,7 +223,7 @@ def speed(rounds=5):
           % (sum(theirs) / sum(ours), statistics.median(ratios), min(ratios), names[ratios.index(min(ratios))]))
     print("  newsdawn-feeds --article start-up and a one-paragraph page, median of 20: %.1f ms" % (startup * 1000))
     print("  peak resident size of --article on the largest page (%s, %.1f MB): %.1f MB"
-          % (os.path.basename(os.path.dirname(largest)), os.path.getsize(largest) / 1e6, peak / 1024))
+          % (os.path.relpath(os.path.dirname(largest), FIXTURES), os.path.getsize(largest) / 1e6, peak / 1024))
 
 
 def plain_page(size):
