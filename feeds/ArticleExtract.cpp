@@ -807,7 +807,7 @@ std::vector<Paragraph> Tidy(std::vector<Paragraph> paragraphs) {
         continue;
       }
       const char32_t cp = NextCodePoint(p.text, i);
-      if (cp == '\n' || cp == ' ') {
+      if (cp == '\n' || cp == ' ' || (cp == '\t' && p.row)) {  // a row's cells are apart by tabs
         text.push_back(static_cast<char>(cp));
       } else if (cp == '\t' || cp == 0xA0) {
         text.push_back(' ');

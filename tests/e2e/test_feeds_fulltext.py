@@ -65,8 +65,8 @@ def feed(server):
 
 
 def story_texts(data, test):
-    """Each story's lines after the headline and byline, joined into one line of words."""
-    return {s[0]: " ".join(line.strip() for line in s[2:]) for s in check_news_file(test, data)}
+    """Each story's lines after the headline, its rule and byline, joined into one line of words."""
+    return {s[0]: " ".join(line.strip() for line in s[3:]) for s in check_news_file(test, data)}
 
 
 class FullText(unittest.TestCase):
@@ -94,7 +94,7 @@ class FullText(unittest.TestCase):
         cafe = stories["Cafe owners protest"]
         self.assertIn("Owners of twelve cafés on the old square closed their doors on Tuesday morning", cafe)
         self.assertIn("- Rents up 40 per cent", cafe)
-        self.assertIn("2026 EUR1,680 a month", cafe)
+        self.assertIn("2025  EUR1,200 a month 2026  EUR1,680 a month", cafe)  # cells apart
         self.assertNotIn("Share on Facebook", cafe)
         self.assertNotIn("Ann Writer", cafe)
         self.assertTrue(cafe.endswith(self.server.url("/page/article-element.html")), cafe)
@@ -136,7 +136,7 @@ class FullText(unittest.TestCase):
         self.assertEqual(run_tool(short).returncode, 0)
         for lines in check_news_file(self, read(short, "headline.nws")):
             if lines[0] == "Ars story":
-                self.assertLessEqual(len(lines), 2 + 12 + 1, lines)
+                self.assertLessEqual(len(lines), 3 + 12 + 1, lines)
                 self.assertEqual(lines[-2], "  (The article goes on at the link below.)")
                 self.assertEqual(lines[-1], self.server.url("/corpus/ars-1"))
                 break
