@@ -22,6 +22,7 @@
 #include "feeds/NewsFileWriter.h"
 #include "feeds/StoryMerge.h"
 #include "feeds/StoryText.h"
+#include "feeds/Teaser.h"
 #include "feeds/TerminalText.h"
 #include "feeds/UrlReference.h"
 #include "shared/AsciiCase.h"
@@ -330,9 +331,14 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const std::string fileName(kNewsCategories[c].fileName);
     std::vector<std::vector<std::string>> stories;
     for (Story& story : k.stories) {
+      bool replaced = false;
       if (const auto* article = config.fullText[c] ? articles.Text(story.link, story.text) : nullptr) {
-        if (auto cut = CutToLines(*article, static_cast<std::size_t>(config.fullTextLines)); !cut.empty()) story.text = std::move(cut);
+        if (auto cut = CutToLines(*article, static_cast<std::size_t>(config.fullTextLines)); !cut.empty()) {
+          story.text = std::move(cut);
+          replaced = true;
+        }
       }
+      if (!replaced) story.text = WithoutTeaser(std::move(story.text));
       stories.push_back(StoryLines(story));
     }
     if (stories.empty()) stories.push_back({std::string(kNoStories)});

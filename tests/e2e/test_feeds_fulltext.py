@@ -118,7 +118,9 @@ class FullText(unittest.TestCase):
         self.assertTrue(stories["Whole story"].startswith("This feed gives the whole story"))
         self.assertNotIn("/page/structured.html", self.page_requests())
         news = story_texts(read(folder, "news.nws"), self)
-        self.assertTrue(news["Cafe owners protest"].startswith("A short summary of the story"))
+        # With no article in its place, the summary loses its "[...]".
+        self.assertEqual(news["Cafe owners protest"], "A short summary of the story, from the feed... " +
+                         self.server.url("/page/article-element.html"))
         self.assertIn("articles: 3 fetched, 0 from the cache, 5 failed", out)
         self.assertNotIn(b"root:", read(folder, "newsdawn-feeds.articles"))
 
