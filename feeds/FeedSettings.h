@@ -15,6 +15,8 @@
 //   technol.fulltext = on                      ; one category's
 //   fulltext_lines = 200                       ; the most lines one story's whole text takes
 //   fulltext_max = 30                          ; pages fetched per category per run
+//   max_age = 14                               ; days: older stories are left out (0: no limit)
+//   technol.max_age = 2                        ; one category's
 #pragma once
 
 #include <array>
@@ -32,6 +34,7 @@ inline constexpr int kDefaultStories = 20;
 inline constexpr int kMaxStories = 500;
 inline constexpr int kDefaultFullTextLines = 200;
 inline constexpr int kDefaultFullTextMax = 30;
+inline constexpr int kMaxAgeDays = 3650;
 
 struct FeedSource {
   std::string url;
@@ -50,6 +53,7 @@ struct FeedsConfig {
   std::array<bool, 19> fullText{};              // per category: fetch the article behind short stories
   int fullTextLines = kDefaultFullTextLines;
   int fullTextMax = kDefaultFullTextMax;
+  std::array<int, 19> maxAge{};                 // per category: days a story is shown; 0: no limit
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.

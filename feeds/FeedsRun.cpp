@@ -295,6 +295,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       report.Detail(fileName + ": no feed of it was read; the old file stays");
       continue;
     }
+    if (config.maxAge[c] > 0) DropOlderThan(items, fetchedAt - std::int64_t{config.maxAge[c]} * 86400);
     KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
     Kept& k = kept.emplace_back(Kept{c, {}});
     k.stories.reserve(items.size());

@@ -228,6 +228,21 @@ class FeedTool(unittest.TestCase):
         self.assertEqual([s[0] for s in second], ["Later", "Far future", "Old"])
         self.assertEqual(second[1][2], first[0][2])
 
+    def test_max_age_leaves_older_stories_out(self):
+        path = os.path.join(make_folder(self, ""), "feed.xml")
+        now = time.time()
+        with open(path, "w") as f:
+            f.write('<rss version="2.0"><channel><title>Wire</title>%s<item><title>Undated</title></item></channel></rss>' % "".join(
+                "<item><title>%s</title><pubDate>%s</pubDate></item>"
+                % (title, time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(now - days * 86400))) for title, days in
+                (("Today", 0), ("Last week", 6), ("Last month", 30))))
+        folder = make_folder(self, "[feeds]\nmax_age = 10\nnews = file://%s\nsports = file://%s\nweather = file://%s\n"
+                             "sports.max_age = 2\nweather.max_age = 0\n" % ((path,) * 3))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        for name, titles in (("news.nws", ["Today", "Last week", "Undated"]), ("sports.nws", ["Today", "Undated"]),
+                             ("weather.nws", ["Today", "Last week", "Last month", "Undated"])):
+            self.assertEqual([s[0] for s in check_news_file(self, read(folder, name))], titles, name)
+
     def test_one_address_in_two_categories_is_fetched_once(self):
         path = "/f/rdf.xml?once"
         folder = make_folder(self, "[feeds]\ntravel = %s\ntrends = %s\ntravel = %s\n" % ((self.url(path),) * 3))

@@ -65,6 +65,15 @@ TEST(FeedSettings, FullTextForAllOrOneCategory) {
   EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n15.fulltext = yes\n").config.fullText[14]);
 }
 
+TEST(FeedSettings, MaxAgeForAllOrOneCategory) {
+  EXPECT_EQ(Read("[feeds]\nheadline = http://example.org/\n").config.maxAge, (std::array<int, 19>{}));  // no limit
+  const auto out = Read("[feeds]\nheadline = http://example.org/\ntechnol.max_age = 2\nmax_age = 14\n19.max_age = 0\n");
+  ASSERT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_EQ(out.config.maxAge[0], 14);
+  EXPECT_EQ(out.config.maxAge[14], 2);
+  EXPECT_EQ(out.config.maxAge[18], 0);
+}
+
 TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
   struct Case {
     const char* text;
@@ -92,6 +101,9 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nnosuch.fulltext = on\n", "newsdawn.ini:2: unknown key \"nosuch.fulltext\""},
       {"[feeds]\nfulltext_lines = 1\n", "newsdawn.ini:2: bad value \"1\" for fulltext_lines"},
       {"[feeds]\nfulltext_max = -1\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nmax_age = 1.5\n", "newsdawn.ini:2: bad value \"1.5\" for max_age: days"},
+      {"[feeds]\nmax_age = 3651\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nnosuch.max_age = 3\n", "newsdawn.ini:2: unknown key \"nosuch.max_age\""},
       {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
   };
   for (const Case& c : cases) {
