@@ -327,6 +327,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   articles.Fetch(limits, [&](const std::string& line) { report.Detail(line); });
 
   std::size_t written = 0;
+  std::size_t unchanged = 0;  // files that already held what they would be given
   for (Kept& k : kept) {
     const std::size_t c = k.category;
     const std::string fileName(kNewsCategories[c].fileName);
@@ -353,6 +354,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         for (const auto& story : stories) out << "  " << terminal.ShownCp437(story.front()) << '\n';
       }
       ++written;
+      continue;
+    }
+    if (HoldsAlready(options.folder, target, text)) {
+      ++unchanged;
+      report.Detail(target + ": unchanged, " + count + "; left as it is");
       continue;
     }
     if (const std::string problem = ReplaceFile(options.folder, target, text); !problem.empty()) {
@@ -388,6 +394,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
                                   << config.feeds.size() - failedFeeds << " read, "
                                   << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
                                   << (options.dryRun ? " would be" : "") << " written";
+    if (unchanged > 0) (options.verbose ? out : err) << ", " << unchanged << " unchanged";
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";

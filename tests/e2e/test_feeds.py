@@ -257,6 +257,10 @@ class FeedTool(unittest.TestCase):
         first = read(folder, "news.nws")
         first_request = self.server.requests_for(a)[0]
         self.assertNotIn("If-None-Match", first_request)
+        # A file that would get what it holds is left as it is: same inode, same time.
+        news = os.path.join(folder, "news.nws")
+        os.utime(news, (1600000000, 1600000000))
+        before = os.stat(news)
         self.assertTrue(first_request["User-Agent"].startswith("newsdawn-feeds/1."), first_request["User-Agent"])
         self.assertEqual(first_request["Accept-Encoding"], "gzip, deflate")
         result = run_tool(folder, "-v")
@@ -267,6 +271,16 @@ class FeedTool(unittest.TestCase):
         self.assertIn(b"not modified", result.stdout)
         # The 304 feed's last good stories merge with the other feed's fresh ones.
         self.assertEqual(read(folder, "news.nws"), first)
+        after = os.stat(news)
+        self.assertEqual((after.st_ino, after.st_mtime), (before.st_ino, 1600000000))
+        self.assertIn(b"news.nws: unchanged", result.stdout)
+        self.assertIn(b"0 files written, 1 unchanged", result.stdout)
+        # A file whose text differs, however little, is written afresh.
+        with open(news, "r+b") as f:
+            f.write(b"X")
+        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertEqual(read(folder, "news.nws"), first)
+        self.assertNotEqual(os.stat(news).st_ino, before.st_ino)
         self.assertIn(b"Shared story", first)
         self.assertIn(b"Only in A", first)
         # A category that now wants more stories than were kept asks afresh.
