@@ -12,6 +12,7 @@
 
 #include "feeds/FeedDecoder.h"
 #include "feeds/FeedParser.h"
+#include "feeds/PageWalls.h"
 #include "feeds/Utf8.h"
 #include "shared/AsciiCase.h"
 
@@ -923,7 +924,13 @@ Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
                                                       baseUrl.empty() ? nullptr : baseUrl.c_str(), "UTF-8", options));
   if (!doc) return {};
   Extractor extractor(doc.get());
-  return extractor.Run();
+  Article article = extractor.Run();
+  // A consent, subscription or JavaScript wall's message is no article.
+  if (const std::string_view wall = WallOf(article.paragraphs); !wall.empty()) {
+    article.paragraphs.clear();
+    article.wall = wall;
+  }
+  return article;
 }
 
 std::size_t WordCount(const std::vector<Paragraph>& text) {

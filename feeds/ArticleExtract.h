@@ -27,6 +27,7 @@ std::string PageToUtf8(std::string_view bytes, const std::string& httpCharset, s
 struct Article {
   std::vector<Paragraph> paragraphs;  // empty when the page holds no article
   std::string title;                  // the page's name for it (structured data, og:title, <title>)
+  std::string wall;                   // when the page is a wall before the article: which (PageWalls.h)
 };
 
 // `html` is PageToUtf8's: valid UTF-8 without NUL, as libxml2 needs it (an invalid byte makes it read

@@ -223,7 +223,8 @@ void ArticleRound::Fetch(const FetchLimits& feedLimits, const std::function<void
     if (article.paragraphs.empty()) {
       ++failed;
       cache_[link] = CachedArticle{{}, now_};
-      detail(shown + std::to_string(result.bytes) + " bytes, no article found; the feed's text stays");
+      const std::string wall = article.wall.empty() ? "" : " (" + article.wall + ")";
+      detail(shown + std::to_string(result.bytes) + " bytes, no article found" + wall + "; the feed's text stays");
       return;
     }
     ++fetched;

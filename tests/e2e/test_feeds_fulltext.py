@@ -44,8 +44,8 @@ SUMMARY = "A short summary of the story, from the feed [...]"
 LONG = " ".join("This feed gives the whole story itself, sentence after sentence, word %d." % n for n in range(12))
 
 
-def feed(server):
-    items = [
+def feed(server, items=None):
+    items = items or [
         ("Cafe owners protest", "/page/article-element.html", SUMMARY),
         ("Night trains return", "/page/comments-related.html", SUMMARY),
         ("Ars story", "/corpus/ars-1", "Short."),
@@ -144,6 +144,22 @@ class FullText(unittest.TestCase):
                 break
         else:
             self.fail("no Ars story")
+
+
+    def test_a_wall_before_the_article_leaves_the_summary(self):
+        walls = [("Consent page", "/page/consent-wall.html", "Summary of the consent page.", "a consent wall"),
+                 ("Paid page", "/page/subscription-wall.html", "Summary of the paid page.", "a subscription wall"),
+                 ("Script page", "/page/javascript-wall.html", "Summary of the script page.", "a page that needs JavaScript")]
+        self.server.alternates["walls"] = feed(self.server, [w[:3] for w in walls])
+        folder = make_folder(self, "[feeds]\nheadline = %s\nfulltext = on\n" % self.server.url("/alternate/walls"))
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode()
+        stories = story_texts(read(folder, "headline.nws"), self)
+        for title, path, summary, wall in walls:
+            self.assertEqual(stories[title], summary + " " + self.server.url(path))
+            self.assertIn("%s bytes, no article found (%s); the feed's text stays" % (
+                os.path.getsize(os.path.join(RULES, os.path.basename(path))), wall), out)
 
 
 class ArticleCommand(unittest.TestCase):
