@@ -166,11 +166,15 @@ class ParagraphBuilder {
     rows_.clear();
   }
   void StartRow() {
-    if (table_ == 0) return;
+    if (table_ == 0) return Break();  // a row without its table: a block as any other
     if (table_ > 1 && cell_) return CellText(" ");
     rows_.emplace_back();
     cell_ = false;
   }
+  void EndRow() {
+    if (table_ == 0) Break();
+  }
+  bool InTable() const { return table_ > 0; }
   void StartCell() {
     if (table_ == 0) return Text(" ");
     if (table_ > 1 && cell_) return CellText(" ");
@@ -383,12 +387,12 @@ std::vector<Paragraph> Convert(std::string_view html) {
     } else if (name == "table") {
       tag->closing ? out.EndTable() : out.StartTable();
     } else if (name == "tr") {
-      if (!tag->closing) out.StartRow();
+      tag->closing ? out.EndRow() : out.StartRow();
     } else if (name == "td" || name == "th") {
       if (!tag->closing) out.StartCell();
     } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
       tag->closing ? out.Break() : out.StartHeading();
-    } else if (name == "thead" || name == "tbody" || name == "tfoot") {
+    } else if ((name == "thead" || name == "tbody" || name == "tfoot") && out.InTable()) {
       // rows follow
     } else if (IsBlockElement(name)) {
       out.Break();

@@ -46,6 +46,7 @@ TEST(HtmlText, StructureBecomesParagraphsAndLines) {
        "row:a in ner\tb"},
       {"x<table><tr><td>open", "x|row:open"},
       {"<td>stray</td> cell", "stray cell"},
+      {"a<tr><td>b</td></tr>c<tbody>d", "a|b|c|d"},  // rows without their table part paragraphs as before
       {"<a href=\"x\">link</a> text", "link text"},
       {"<img src=\"x\" alt=\"y\">", ""},
       {"a < b and c > d", "a < b and c > d"},
