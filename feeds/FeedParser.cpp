@@ -173,6 +173,11 @@ class Handler {
     if (inItem_ && authorDepth_ > 0 && depth_ == authorDepth_ + 1 && core && local == "name") {
       return BeginCapture(Field::Author, 0, nbAttributes, attributes, false);
     }
+    // An Atom feed's own author is its entries' when they name none.
+    if (!inItem_ && format_ == Format::Atom && core && depth_ == 2 && local == "author") authorDepth_ = 2;
+    if (!inItem_ && authorDepth_ == 2 && depth_ == 3 && core && local == "name" && feedAuthor_.empty()) {
+      return BeginCapture(Field::Author, 0, nbAttributes, attributes, true);
+    }
     if (!inItem_ && inChannel && core && local == "title" && feed_.title.empty()) {
       BeginCapture(Field::Title, 0, nbAttributes, attributes, true);
     }
@@ -257,6 +262,7 @@ class Handler {
     const std::string& base = HasScheme(channelLink_) ? channelLink_ : address_;
     for (FeedItem& item : items_) {
       if (!item.link.empty() && !HasScheme(item.link)) item.link = ResolveReference(base, item.link);
+      if (item.author.empty()) item.author = feedAuthor_;
     }
     KeepNewest(items_, keep_);
     feed_.items = std::move(items_);
@@ -402,6 +408,10 @@ class Handler {
       channelLink_ = ResolveReference(Base(), done.text);
       return;
     }
+    if (done.channel && done.field == Field::Author) {
+      feedAuthor_ = AuthorName(Trimmed(done.text));
+      return;
+    }
     if (done.channel) {
       feed_.title = std::move(done.text);
       feed_.titleKind = done.kind;
@@ -467,7 +477,8 @@ class Handler {
   std::string rootTag_;  // as written, with its prefix: "rdf:RDF"
   int depth_ = 0;
   int channelDepth_ = 0;
-  int authorDepth_ = 0;  // of the Atom <author> an entry's field is read in
+  int authorDepth_ = 0;  // of the Atom <author> whose <name> is read
+  std::string feedAuthor_;  // an Atom feed's own
   bool inItem_ = false;
   FeedItem item_;
   int titleRank_ = 100, dateRank_ = 100, contentRank_ = 100, linkRank_ = 100, otherRank_ = 100;

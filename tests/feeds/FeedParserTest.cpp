@@ -150,6 +150,8 @@ TEST(FeedParser, WhatFeedsCarryBesidesTheCoreElements) {
       {"Atom 1.0 author's name", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><author><name>Feed Wide</name></author><entry>"
        "<title>A</title><author><email>jd@example.org</email><name>Jane Doe</name><uri>http://x/</uri></author>"
        "<contributor><name>Helper</name></contributor></entry></feed>", "A", "Jane Doe", "", TextKind::Html},
+      {"Atom 1.0 the feed's author for an entry that names none", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>A</title>"
+       "</entry><author><name> Feed Wide </name></author></feed>", "A", "Feed Wide", "", TextKind::Html},
       {"Atom 1.0 a contributor is no author", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>A</title>"
        "<contributor><name>Helper</name></contributor><name>stray</name></entry></feed>", "A", "", "", TextKind::Html},
       {"Atom 0.3 base64 HTML", "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry><title>T</title>"
