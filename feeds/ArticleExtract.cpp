@@ -13,6 +13,7 @@
 
 #include "feeds/FeedDecoder.h"
 #include "feeds/FeedParser.h"
+#include "feeds/PageWalls.h"
 #include "feeds/Utf8.h"
 #include "shared/AsciiCase.h"
 
@@ -994,7 +995,7 @@ std::vector<Paragraph> Tidy(std::vector<Paragraph> paragraphs) {
         continue;
       }
       const char32_t cp = NextCodePoint(p.text, i);
-      if (cp == '\n' || cp == ' ') {
+      if (cp == '\n' || cp == ' ' || (cp == '\t' && p.row)) {  // a row's cells are apart by tabs
         text.push_back(static_cast<char>(cp));
       } else if (cp == '\t' || cp == 0xA0) {
         text.push_back(' ');
@@ -1112,7 +1113,13 @@ Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
                                                       baseUrl.empty() ? nullptr : baseUrl.c_str(), "UTF-8", options));
   if (!doc) return {};
   Extractor extractor(doc.get());
-  return extractor.Run();
+  Article article = extractor.Run();
+  // A consent, subscription or JavaScript wall's message is no article.
+  if (const std::string_view wall = WallOf(article.paragraphs); !wall.empty()) {
+    article.paragraphs.clear();
+    article.wall = wall;
+  }
+  return article;
 }
 
 std::size_t WordCount(const std::vector<Paragraph>& text) {

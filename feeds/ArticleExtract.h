@@ -27,12 +27,13 @@ std::string PageToUtf8(std::string_view bytes, const std::string& httpCharset, s
 struct Article {
   std::vector<Paragraph> paragraphs;  // empty when the page holds no article
   std::string title;                  // the page's name for it (structured data, og:title, <title>)
+  std::string wall;                   // when the page is a wall before the article: which (PageWalls.h)
 };
 
 // `html` is PageToUtf8's: valid UTF-8 without NUL, as libxml2 needs it (an invalid byte makes it read
 // the whole page as Latin-1, a NUL ends the page). `baseUrl` the page's address, or empty. The
-// paragraphs are valid UTF-8 without control characters; headings and list items are paragraphs of
-// their own.
+// paragraphs are valid UTF-8 without control characters but a table row's tabs between its cells;
+// headings, list items and table rows are paragraphs of their own.
 Article ExtractArticle(std::string_view html, const std::string& baseUrl = {});
 
 // The words of a text (runs between blanks), for comparing a summary with an article.

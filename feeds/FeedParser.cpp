@@ -111,6 +111,32 @@ std::optional<std::string> Base64Text(std::string_view encoded) {
   return out;
 }
 
+// A person as a byline names them: RSS's "jd@example.org (Jane Doe)" and "Jane Doe <jd@example.org>"
+// give the name; an address alone, or any other text, stays as it is.
+std::string AuthorName(std::string text) {
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '"')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '"')) s.remove_suffix(1);
+    return s;
+  };
+  const std::string_view all = text;
+  if (all.ends_with(')')) {
+    const auto open = all.rfind('(');
+    if (open != std::string_view::npos && all.substr(0, open).find('@') != std::string_view::npos) {
+      const std::string_view name = trim(all.substr(open + 1, all.size() - open - 2));
+      if (!name.empty()) return std::string(name);
+    }
+  }
+  if (all.ends_with('>')) {
+    const auto open = all.rfind('<');
+    if (open != std::string_view::npos && all.substr(open).find('@') != std::string_view::npos) {
+      const std::string_view name = trim(all.substr(0, open));
+      if (!name.empty()) return std::string(name);
+    }
+  }
+  return text;
+}
+
 class Handler {
  public:
   Handler(std::size_t keep, std::string address) : keep_(keep), address_(std::move(address)) {}
@@ -144,6 +170,14 @@ class Handler {
       return;
     }
     if (inItem_ && depth_ == itemLevel + 1) return ItemField(local, uri, core, nbAttributes, attributes);
+    if (inItem_ && authorDepth_ > 0 && depth_ == authorDepth_ + 1 && core && local == "name") {
+      return BeginCapture(Field::Author, 0, nbAttributes, attributes, false);
+    }
+    // An Atom feed's own author is its entries' when they name none.
+    if (!inItem_ && format_ == Format::Atom && core && depth_ == 2 && local == "author") authorDepth_ = 2;
+    if (!inItem_ && authorDepth_ == 2 && depth_ == 3 && core && local == "name" && feedAuthor_.empty()) {
+      return BeginCapture(Field::Author, 0, nbAttributes, attributes, true);
+    }
     if (!inItem_ && inChannel && core && local == "title" && feed_.title.empty()) {
       BeginCapture(Field::Title, 0, nbAttributes, attributes, true);
     }
@@ -176,6 +210,7 @@ class Handler {
       if (items_.size() >= 2 * keep_ + 64) KeepNewest(items_, keep_);
     }
     if (depth_ == channelDepth_) channelDepth_ = 0;
+    if (depth_ == authorDepth_) authorDepth_ = 0;
     if (!bases_.empty() && bases_.back().depth == depth_) bases_.pop_back();
     --depth_;
   }
@@ -227,6 +262,7 @@ class Handler {
     const std::string& base = HasScheme(channelLink_) ? channelLink_ : address_;
     for (FeedItem& item : items_) {
       if (!item.link.empty() && !HasScheme(item.link)) item.link = ResolveReference(base, item.link);
+      if (item.author.empty()) item.author = feedAuthor_;
     }
     KeepNewest(items_, keep_);
     feed_.items = std::move(items_);
@@ -296,6 +332,14 @@ class Handler {
     if (core && local == "title") return BeginCapture(Field::Title, 0, nbAttributes, attributes, false);
     if (uri == kDublinCore && local == "title") return BeginCapture(Field::Title, 1, nbAttributes, attributes, false);
     if (uri == kDublinCore && local == "creator") return BeginCapture(Field::Author, 0, nbAttributes, attributes, false);
+    if (core && local == "author") {
+      // Atom's author is a person: its <name> is read; RSS's is text.
+      if (format_ == Format::Atom) {
+        authorDepth_ = depth_;
+        return;
+      }
+      return BeginCapture(Field::Author, 0, nbAttributes, attributes, false);
+    }
     if (core && local == "link") {
       if (format_ == Format::Atom || uri == kAtom10) {
         const std::string rel = Attribute(nbAttributes, attributes, "rel");
@@ -364,6 +408,10 @@ class Handler {
       channelLink_ = ResolveReference(Base(), done.text);
       return;
     }
+    if (done.channel && done.field == Field::Author) {
+      feedAuthor_ = AuthorName(Trimmed(done.text));
+      return;
+    }
     if (done.channel) {
       feed_.title = std::move(done.text);
       feed_.titleKind = done.kind;
@@ -399,7 +447,7 @@ class Handler {
         contentRank_ = done.rank;
         break;
       case Field::Author:
-        if (item_.author.empty()) item_.author = Trimmed(done.text);
+        if (item_.author.empty()) item_.author = AuthorName(Trimmed(done.text));
         break;
       case Field::None:
         break;
@@ -429,6 +477,8 @@ class Handler {
   std::string rootTag_;  // as written, with its prefix: "rdf:RDF"
   int depth_ = 0;
   int channelDepth_ = 0;
+  int authorDepth_ = 0;  // of the Atom <author> whose <name> is read
+  std::string feedAuthor_;  // an Atom feed's own
   bool inItem_ = false;
   FeedItem item_;
   int titleRank_ = 100, dateRank_ = 100, contentRank_ = 100, linkRank_ = 100, otherRank_ = 100;

@@ -85,6 +85,8 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
   std::array<std::optional<int>, 19> ownStories{};
   std::optional<bool> allFullText;
   std::array<std::optional<bool>, 19> ownFullText{};
+  std::optional<int> allMaxAge;
+  std::array<std::optional<int>, 19> ownMaxAge{};
   for (const auto& entry : file.Section("feeds")) {
     const std::string& key = entry.key;
     auto bad = [&](const std::string& what) { error(entry.line, "bad value \"" + entry.value + "\" for " + key + ": " + what); };
@@ -118,6 +120,15 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
         allFullText = *on;
       } else {
         ownFullText[*FindCategory(std::string_view(key).substr(0, key.size() - 9))] = *on;
+      }
+    } else if (key == "max_age" || (key.ends_with(".max_age") && FindCategory(std::string_view(key).substr(0, key.size() - 8)))) {
+      const auto days = WholeNumber(entry.value, 0, kMaxAgeDays);
+      if (!days) {
+        bad("days, a whole number from 0 (no limit) to " + std::to_string(kMaxAgeDays));
+      } else if (key == "max_age") {
+        allMaxAge = static_cast<int>(*days);
+      } else {
+        ownMaxAge[*FindCategory(std::string_view(key).substr(0, key.size() - 8))] = static_cast<int>(*days);
       }
     } else if (key == "fulltext_lines") {
       if (const auto value = WholeNumber(entry.value, 5, 10000)) {
@@ -169,12 +180,14 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     } else {
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
                         "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections, "
-                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max, fulltext_deadline or allow_private");
+                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max, fulltext_deadline, "
+                        "allow_private, max_age or CATEGORY.max_age");
     }
   }
   for (std::size_t c = 0; c < config.stories.size(); ++c) {
     config.stories[c] = ownStories[c].value_or(allStories.value_or(kDefaultStories));
     config.fullText[c] = ownFullText[c].value_or(allFullText.value_or(false));
+    config.maxAge[c] = ownMaxAge[c].value_or(allMaxAge.value_or(0));
   }
   if (out.errors.empty() && config.feeds.empty()) error(0, "no feeds listed in [feeds]");
   return out;

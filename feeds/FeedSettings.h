@@ -17,6 +17,8 @@
 //   fulltext_max = 30                          ; pages fetched per category per run
 //   fulltext_deadline = 120                    ; seconds the pages of a run may take in all
 //   allow_private = 192.168.1.0/24 intranet.lan ; hosts and ranges that may be reached though not public
+//   max_age = 14                               ; days: older stories are left out (0: no limit)
+//   technol.max_age = 2                        ; one category's
 #pragma once
 
 #include <array>
@@ -36,6 +38,7 @@ inline constexpr int kMaxStories = 500;
 inline constexpr int kDefaultFullTextLines = 200;
 inline constexpr int kDefaultFullTextMax = 30;
 inline constexpr std::chrono::seconds kDefaultFullTextDeadline{120};
+inline constexpr int kMaxAgeDays = 3650;
 
 struct FeedSource {
   std::string url;
@@ -56,6 +59,7 @@ struct FeedsConfig {
   int fullTextMax = kDefaultFullTextMax;
   std::chrono::milliseconds fullTextDeadline = kDefaultFullTextDeadline;
   AllowedAddresses allowed;  // allow_private: hosts and ranges that may be reached though not public
+  std::array<int, 19> maxAge{};                 // per category: days a story is shown; 0: no limit
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.

@@ -25,6 +25,7 @@
 #include "feeds/NewsFileWriter.h"
 #include "feeds/StoryMerge.h"
 #include "feeds/StoryText.h"
+#include "feeds/Teaser.h"
 #include "feeds/TerminalText.h"
 #include "feeds/UrlReference.h"
 #include "shared/AsciiCase.h"
@@ -323,6 +324,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       report.Detail(fileName + ": no feed of it was read; the old file stays");
       continue;
     }
+    if (config.maxAge[c] > 0) DropOlderThan(items, fetchedAt - std::int64_t{config.maxAge[c]} * 86400);
     KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
     Kept& k = kept.emplace_back(Kept{c, {}, {}});
     k.stories.reserve(items.size());
@@ -356,14 +358,20 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   // A category's file is written as soon as its pages are in: at once for most, after its pages
   // (or the article round's deadline) for those with full text.
   std::size_t written = 0;
+  std::size_t unchanged = 0;  // files that already held what they would be given
   auto write = [&](Kept& k) {
     const std::size_t c = k.category;
     const std::string fileName(kNewsCategories[c].fileName);
     std::vector<std::vector<std::string>> stories;
     for (Story& story : k.stories) {
+      bool replaced = false;
       if (const auto* article = config.fullText[c] ? articles.Text(story.link, story.text) : nullptr) {
-        if (auto cut = CutToLines(*article, static_cast<std::size_t>(config.fullTextLines)); !cut.empty()) story.text = std::move(cut);
+        if (auto cut = CutToLines(*article, static_cast<std::size_t>(config.fullTextLines)); !cut.empty()) {
+          story.text = std::move(cut);
+          replaced = true;
+        }
       }
+      if (!replaced) story.text = WithoutTeaser(std::move(story.text));
       stories.push_back(StoryLines(story));
     }
     if (stories.empty()) stories.push_back({std::string(kNoStories)});
@@ -377,6 +385,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         for (const auto& story : stories) out << "  " << terminal.ShownCp437(story.front()) << '\n';
       }
       ++written;
+      return;
+    }
+    if (HoldsAlready(options.folder, target, text)) {
+      ++unchanged;
+      report.Detail(target + ": unchanged, " + count + "; left as it is");
       return;
     }
     if (const std::string problem = ReplaceFile(options.folder, target, text); !problem.empty()) {
@@ -420,6 +433,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
                                   << config.feeds.size() - failedFeeds << " read, "
                                   << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
                                   << (options.dryRun ? " would be" : "") << " written";
+    if (unchanged > 0) (options.verbose ? out : err) << ", " << unchanged << " unchanged";
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";

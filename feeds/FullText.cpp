@@ -67,7 +67,10 @@ void WriteArticleCache(const ArticleCache& cache, const TextOut& out) {
   for (const auto* entry : order) {
     piece = "article\t" + EscapedValue(entry->first) + '\n';
     piece += "used\t" + std::to_string(entry->second.used) + '\n';
-    for (const Paragraph& p : entry->second.text) piece += (p.pre ? "pre\t" : "para\t") + EscapedValue(p.text) + '\n';
+    for (const Paragraph& p : entry->second.text) {
+      piece += p.pre ? "pre\t" : p.heading ? "head\t" : p.row ? "row\t" : "para\t";
+      piece += EscapedValue(p.text) + '\n';
+    }
     piece += "end\n";
     out(piece);
   }
@@ -103,8 +106,8 @@ ArticleCache ParseArticleCache(std::string_view text, bool* damaged) {
     } else if (key == "used" && open) {
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), article.used);
       if (ec != std::errc() || end != value.data() + value.size()) return bad();
-    } else if ((key == "para" || key == "pre") && open) {
-      article.text.push_back({UnescapedValue(value), key == "pre"});
+    } else if ((key == "para" || key == "pre" || key == "head" || key == "row") && open) {
+      article.text.push_back({UnescapedValue(value), key == "pre", key == "head", key == "row"});
     } else if (key == "end" && open) {
       cache[link] = std::move(article);
       open = false;
@@ -241,7 +244,8 @@ void ArticleRound::Fetch(const FetchLimits& feedLimits, std::chrono::millisecond
       if (article.paragraphs.empty()) {
         ++failed;
         cache_[link] = CachedArticle{{}, now_};
-        detail(shown + std::to_string(page.bytes) + " bytes, no article found; the feed's text stays");
+        const std::string wall = article.wall.empty() ? "" : " (" + article.wall + ")";
+        detail(shown + std::to_string(page.bytes) + " bytes, no article found" + wall + "; the feed's text stays");
       } else {
         ++fetched;
         const std::size_t words = WordCount(article.paragraphs);

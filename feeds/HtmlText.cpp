@@ -72,6 +72,7 @@ bool IsBlockElement(std::string_view name) {
 class ParagraphBuilder {
  public:
   void Text(std::string_view text) {
+    if (InCell()) return CellText(text);
     if (pre_ > 0) {
       current_.text.append(text);
       return;
@@ -88,6 +89,7 @@ class ParagraphBuilder {
   }
 
   void LineBreak() {
+    if (InCell()) return CellText(" ");
     space_ = false;
     if (pre_ > 0) {
       current_.text.push_back('\n');
@@ -102,6 +104,7 @@ class ParagraphBuilder {
   }
 
   void Break() {
+    if (InCell()) return CellText(" ");
     space_ = false;
     while (!current_.text.empty() && (current_.text.back() == '\n' || (!current_.pre && current_.text.back() == ' '))) {
       current_.text.pop_back();
@@ -123,7 +126,66 @@ class ParagraphBuilder {
     current_.pre = pre_ > 0;
   }
 
+  // A heading's text is a paragraph of its own, marked so.
+  void StartHeading() {
+    Break();
+    if (!InCell()) current_.heading = true;
+  }
+
+  // A table becomes a paragraph a row, its cells apart by tabs; a table inside a cell is that cell's
+  // text.
+  void StartTable() {
+    if (table_ > 0) {
+      ++table_;
+      if (cell_) CellText(" ");
+      return;
+    }
+    Break();
+    table_ = 1;
+    cell_ = false;
+    rows_.clear();
+  }
+  void EndTable() {
+    if (table_ == 0) return;
+    if (--table_ > 0) {
+      if (cell_) CellText(" ");
+      return;
+    }
+    cell_ = false;
+    for (auto& row : rows_) {
+      while (!row.empty() && row.back().empty()) row.pop_back();
+      if (row.empty()) continue;
+      Paragraph p;
+      p.row = true;
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) p.text.push_back('\t');
+        p.text.append(row[i]);
+      }
+      out_.push_back(std::move(p));
+    }
+    rows_.clear();
+  }
+  void StartRow() {
+    if (table_ == 0) return Break();  // a row without its table: a block as any other
+    if (table_ > 1 && cell_) return CellText(" ");
+    rows_.emplace_back();
+    cell_ = false;
+  }
+  void EndRow() {
+    if (table_ == 0) Break();
+  }
+  bool InTable() const { return table_ > 0; }
+  void StartCell() {
+    if (table_ == 0) return Text(" ");
+    if (table_ > 1 && cell_) return CellText(" ");
+    if (!cell_) Break();  // what stood in the table outside a cell is a paragraph before it
+    if (rows_.empty()) rows_.emplace_back();
+    rows_.back().emplace_back();
+    cell_ = true;
+  }
+
   std::vector<Paragraph> Finish() {
+    while (table_ > 0) EndTable();
     Break();
     return std::move(out_);
   }
@@ -131,7 +193,26 @@ class ParagraphBuilder {
   bool InPre() const { return pre_ > 0; }
 
  private:
+  bool InCell() const { return table_ > 0 && cell_; }
+  // A cell's text: blanks of any kind one blank, none at its ends.
+  void CellText(std::string_view text) {
+    std::string& cell = rows_.back().back();
+    for (char c : text) {
+      if (IsSpace(c)) {
+        cellSpace_ = !cell.empty();
+        continue;
+      }
+      if (cellSpace_ && !cell.empty()) cell.push_back(' ');
+      cellSpace_ = false;
+      cell.push_back(c);
+    }
+  }
+
   std::vector<Paragraph> out_;
+  std::vector<std::vector<std::string>> rows_;
+  int table_ = 0;
+  bool cell_ = false;
+  bool cellSpace_ = false;
   Paragraph current_;
   bool space_ = false;
   int pre_ = 0;
@@ -303,8 +384,16 @@ std::vector<Paragraph> Convert(std::string_view html) {
           out.Text("- ");
         }
       }
+    } else if (name == "table") {
+      tag->closing ? out.EndTable() : out.StartTable();
+    } else if (name == "tr") {
+      tag->closing ? out.EndRow() : out.StartRow();
     } else if (name == "td" || name == "th") {
-      out.Text(" ");
+      if (!tag->closing) out.StartCell();
+    } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+      tag->closing ? out.Break() : out.StartHeading();
+    } else if ((name == "thead" || name == "tbody" || name == "tfoot") && out.InTable()) {
+      // rows follow
     } else if (IsBlockElement(name)) {
       out.Break();
     }

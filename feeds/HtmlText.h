@@ -11,8 +11,10 @@
 namespace nd::feeds {
 
 struct Paragraph {
-  std::string text;  // UTF-8; '\n' is a line break inside the paragraph
-  bool pre = false;  // preformatted: blanks and line ends as written
+  std::string text;      // UTF-8; '\n' is a line break inside the paragraph
+  bool pre = false;      // preformatted: blanks and line ends as written
+  bool heading = false;  // a heading inside the text (h1 to h6)
+  bool row = false;      // a table's row: its cells apart by runs of blanks that wrapping keeps
 };
 
 std::vector<Paragraph> HtmlToParagraphs(std::string_view html);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +42,24 @@ std::string NewsFileText(const std::vector<std::vector<std::string>>& stories) {
 std::string NameInFolder(const std::filesystem::path& folder, std::string_view name) {
   const auto found = settings::Find(folder, name);
   return found ? found->filename().string() : std::string(name);
+}
+
+bool HoldsAlready(const std::filesystem::path& folder, const std::string& name, std::string_view bytes) {
+  UniqueFd fd(open((folder / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
+  char buffer[64 * 1024];
+  std::size_t at = 0;
+  for (;;) {
+    const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return at == bytes.size();
+    const auto got = static_cast<std::size_t>(n);
+    if (got > bytes.size() - at || bytes.substr(at, got) != std::string_view(buffer, got)) return false;
+    at += got;
+  }
 }
 
 namespace {

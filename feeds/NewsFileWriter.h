@@ -19,6 +19,10 @@ std::string NewsFileText(const std::vector<std::vector<std::string>>& stories);
 // (the exact spelling first, else the first in byte order, as the door picks it), else the name itself.
 std::string NameInFolder(const std::filesystem::path& folder, std::string_view name);
 
+// Whether folder/name is an ordinary file (not a symbolic link) that holds exactly `bytes`: such a
+// file needs no writing, and keeps its inode and time for whoever watches them.
+bool HoldsAlready(const std::filesystem::path& folder, const std::string& name, std::string_view bytes);
+
 // Where a file's text goes piece by piece as it is made.
 using TextOut = std::function<void(std::string_view)>;
 

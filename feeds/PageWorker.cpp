@@ -58,9 +58,11 @@ void PageWorker::Run() {
       page = std::move(pages_.front());
       pages_.pop_front();
     }
-    Article article{page.index, {}, {}};
+    Article article{page.index, {}, {}, {}};
     const std::string html = PageToUtf8(page.bytes, page.charset, &article.encoding);
-    article.paragraphs = ExtractArticle(html, page.link).paragraphs;
+    nd::feeds::Article extracted = ExtractArticle(html, page.link);
+    article.paragraphs = std::move(extracted.paragraphs);
+    article.wall = std::move(extracted.wall);
     {
       const std::lock_guard lock(mutex_);
       done_.push_back(std::move(article));

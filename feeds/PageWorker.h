@@ -28,6 +28,7 @@ class PageWorker {
     std::size_t index = 0;
     std::vector<Paragraph> paragraphs;  // empty: no article found
     std::string encoding;               // what the page was read as
+    std::string wall;                   // with no article: the wall the page is, if it is one
   };
 
   PageWorker();

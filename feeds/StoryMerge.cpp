@@ -68,4 +68,8 @@ void SettleFutureDates(std::vector<FeedItem>& items, const std::vector<FeedItem>
   }
 }
 
+void DropOlderThan(std::vector<FeedItem>& items, std::int64_t oldest) {
+  std::erase_if(items, [oldest](const FeedItem& item) { return item.date && *item.date < oldest; });
+}
+
 }  // namespace nd::feeds

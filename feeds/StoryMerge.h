@@ -22,6 +22,9 @@ bool SameStory(const FeedItem& a, const FeedItem& b);
 // Sorts, drops duplicates (the first in that order stays) and keeps at most `limit` items.
 void KeepNewest(std::vector<FeedItem>& items, std::size_t limit);
 
+// Leaves out the items dated before `oldest` (seconds since 1970); undated ones stay, having no age.
+void DropOlderThan(std::vector<FeedItem>& items, std::int64_t oldest);
+
 // A story a feed dates later than `now` (the fetch) by more than kFutureAllowance would stay on top of
 // every story that comes after it: it takes the time it was first seen instead, which is the date the
 // same story had in `before` (what the same feed gave last time, settled the same way) when that one

@@ -1,5 +1,8 @@
 #include "feeds/StoryText.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 
 #include "feeds/Cp437Text.h"
@@ -45,7 +48,12 @@ void PushPreformatted(std::vector<std::string>& lines, std::string cp437) {
 
 }  // namespace
 
-void WrapInto(std::vector<std::string>& lines, std::string_view text, std::size_t indent, std::size_t width) {
+namespace {
+
+// WrapInto's work. With `keepGaps`, a run of blanks between two words on one line stays as long as it
+// is (a table's cells stay apart); `hanging` blanks start every line after the first.
+void Wrap(std::vector<std::string>& lines, std::string_view text, std::size_t indent, std::size_t width, bool keepGaps,
+          std::size_t hanging) {
   // One word that fits, the whole of many a short line: the line at once.
   if (text.find(' ') == std::string_view::npos && indent + text.size() <= width) {
     if (text.empty()) return;
@@ -55,24 +63,28 @@ void WrapInto(std::vector<std::string>& lines, std::string_view text, std::size_
     line.append(text);
     return;
   }
+  hanging = std::min(hanging, width / 2);
   std::string line(indent, ' ');
   std::size_t i = 0;
   while (i < text.size()) {
+    const std::size_t gapStart = i;
     while (i < text.size() && text[i] == ' ') ++i;
     if (i >= text.size()) break;
+    const std::size_t gap = keepGaps ? std::max<std::size_t>(i - gapStart, 1) : 1;
     std::size_t end = text.find(' ', i);
     if (end == std::string_view::npos) end = text.size();
     std::string_view word = text.substr(i, end - i);
     i = end;
     const bool lineHasWords = !AllBlank(line);
-    if (line.size() + (lineHasWords ? 1 : 0) + word.size() <= width) {
-      if (lineHasWords) line.push_back(' ');
+    if (line.size() + (lineHasWords ? gap : 0) + word.size() <= width) {
+      if (lineHasWords) line.append(gap, ' ');
       line.append(word);
       continue;
     }
-    if (word.size() <= width) {
+    if (hanging + word.size() <= width) {
       Push(lines, std::move(line));
-      line.assign(word);
+      line.assign(hanging, ' ');
+      line.append(word);
       continue;
     }
     // A word longer than a line: it fills what is left of this line and then whole lines.
@@ -81,7 +93,7 @@ void WrapInto(std::vector<std::string>& lines, std::string_view text, std::size_
       const std::size_t room = width - std::min(width, line.size());
       if (room == 0) {
         Push(lines, std::move(line));
-        line.clear();
+        line.assign(hanging, ' ');
         continue;
       }
       line.append(word.substr(0, room));
@@ -91,15 +103,79 @@ void WrapInto(std::vector<std::string>& lines, std::string_view text, std::size_
   Push(lines, std::move(line));
 }
 
+// Upper case as the text's own letters have it (ICU's full mapping: "ß" becomes "SS").
+std::string UpperCased(std::string_view utf8) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+// A run of a table's rows, their cells apart by tabs: in columns when the widest cells of each
+// column fit a line side by side, else each row with two blanks between its cells, wrapped.
+void PushTable(std::vector<std::string>& lines, const Paragraph* first, const Paragraph* last) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::size_t> widths;
+  for (const Paragraph* p = first; p != last; ++p) {
+    auto& cells = rows.emplace_back();
+    std::string_view rest = p->text;
+    for (;;) {
+      const auto tab = rest.find('\t');
+      std::string cell = ToCp437(rest.substr(0, tab));
+      if (widths.size() < cells.size() + 1) widths.push_back(0);
+      widths[cells.size()] = std::max(widths[cells.size()], cell.size());
+      cells.push_back(std::move(cell));
+      if (tab == std::string_view::npos) break;
+      rest.remove_prefix(tab + 1);
+    }
+  }
+  std::size_t total = 0;
+  for (const std::size_t w : widths) total += w + 2;
+  const bool columns = total - 2 <= kLineWidth;
+  for (const auto& cells : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) line.append(2, ' ');
+      line.append(cells[i]);
+      if (columns && i + 1 < cells.size()) line.append(widths[i] - cells[i].size(), ' ');
+    }
+    // A row that does not fit goes on indented, so that the next row is told from it.
+    if (columns) {
+      Push(lines, std::move(line));
+    } else {
+      Wrap(lines, line, 0, kLineWidth, true, 4);
+    }
+  }
+}
+
+}  // namespace
+
+void WrapInto(std::vector<std::string>& lines, std::string_view text, std::size_t indent, std::size_t width) {
+  Wrap(lines, text, indent, width, false, 0);
+}
+
 std::vector<std::string> StoryLines(const Story& story) {
   std::vector<std::string> lines;
   WrapInto(lines, ToCp437(story.headline), 0);
+  // The rule under the headline, as long as its longest line.
+  std::size_t headlineWidth = 0;
+  for (const auto& line : lines) headlineWidth = std::max(headlineWidth, line.size());
+  if (headlineWidth > 0) lines.emplace_back(headlineWidth, kRule);
   std::string byline = story.source;
   if (!story.author.empty()) byline += (byline.empty() ? "" : " - ") + story.author;
   if (story.date) byline += (byline.empty() ? "" : " - ") + FormatStoryDate(*story.date);
   WrapInto(lines, ToCp437(byline), 0);
   std::string expanded;
-  for (const Paragraph& paragraph : story.text) {
+  for (auto it = story.text.begin(); it != story.text.end(); ++it) {
+    if (it->row) {
+      auto end = it;
+      while (end != story.text.end() && end->row) ++end;
+      PushTable(lines, &*it, &*it + (end - it));
+      it = end - 1;
+      continue;
+    }
+    const Paragraph& paragraph = *it;
     std::size_t start = 0;
     bool first = true;
     while (start <= paragraph.text.size()) {
@@ -110,6 +186,8 @@ std::vector<std::string> StoryLines(const Story& story) {
       if (paragraph.pre) {
         ExpandTabs(expanded, piece);
         PushPreformatted(lines, ToCp437(expanded));
+      } else if (paragraph.heading) {
+        WrapInto(lines, ToCp437(UpperCased(piece)), 2);
       } else {
         WrapInto(lines, ToCp437(piece), first ? 2 : 0);
       }

@@ -63,7 +63,14 @@ std::string TerminalText::Shown(std::string_view text) const {
 std::string TerminalText::ShownCp437(std::string_view cp437) const {
   std::string utf8;
   utf8.reserve(cp437.size());
-  for (const char c : cp437) AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
+  for (const char c : cp437) {
+    // A headline's rule in plain '=' where the terminal has no double line (iconv would give '?').
+    if (!utf8_ && c == '\xCD') {
+      utf8.push_back('=');
+      continue;
+    }
+    AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
+  }
   return InCharset(std::move(utf8));
 }
 

@@ -1,6 +1,6 @@
 // The article extraction on arbitrary bytes: the page's decoding (byte 0 picks the answer's charset)
 // and the extraction. Besides faults: the article is valid UTF-8 without control characters but line
-// breaks, and through the text step it keeps the news-file rules.
+// breaks (and the tabs between a table row's cells), and through the text step it keeps the news-file rules.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t from = at;
       const char32_t cp = nd::feeds::NextCodePoint(p.text, at);
       if (cp == 0xFFFD && at == from + 1 && p.text.compare(from, 3, "\xEF\xBF\xBD") != 0) nd::fuzz::Broken("invalid UTF-8");
-      if ((cp < 0x20 && cp != '\n') || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) nd::fuzz::Broken("a control character");
+      // A table's row keeps its cells apart by tabs.
+      if ((cp < 0x20 && cp != '\n' && !(cp == '\t' && p.row)) || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+        nd::fuzz::Broken("a control character");
+      }
     }
   }
   if (!article.paragraphs.empty()) {

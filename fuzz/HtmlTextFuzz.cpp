@@ -1,5 +1,5 @@
 // HTML (or plain text) to a story's lines on arbitrary bytes. Byte 0: bit 0 reads the rest as plain
-// text, bit 1 also uses it as the headline and link. Besides faults: every line keeps the news-file
+// text, bit 1 also uses it as the headline and link, bit 2 takes the teaser off the text. Besides faults: every line keeps the news-file
 // rules (79 columns, no empty or blank line, no control byte).
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "StoryRules.h"
 #include "feeds/HtmlText.h"
+#include "feeds/Teaser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nd::feeds::Story story;
   story.headline = "Headline";
   story.text = data[0] & 1 ? nd::feeds::PlainToParagraphs(text) : nd::feeds::HtmlToParagraphs(text);
+  if (data[0] & 4) story.text = nd::feeds::WithoutTeaser(std::move(story.text));
   if (data[0] & 2) {
     story.headline = nd::feeds::HtmlToLine(text);
     story.link = std::string(text);

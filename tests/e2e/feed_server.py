@@ -192,4 +192,12 @@ def check_news_file(test, data):
         test.assertFalse(line.endswith(b" "), line)
         stories[-1].append(line.decode("cp437"))
     test.assertTrue(stories[-1], "an empty line at the end")
+    for story in stories:
+        # The headline's lines, then a rule as long as the longest of them.
+        rule = next((i for i, line in enumerate(story) if line and set(line) == {"\u2550"}), None)
+        if rule is None:
+            test.assertEqual(story, ["No stories at present."])
+            continue
+        test.assertGreater(rule, 0, story)
+        test.assertEqual(len(story[rule]), max(len(line) for line in story[:rule]), story)
     return stories

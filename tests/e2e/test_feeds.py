@@ -62,11 +62,13 @@ class FeedTool(unittest.TestCase):
         self.assertEqual(result.stderr, b"")  # not a terminal: nothing but failures
         expected = (
             'Café owner wins "best breakfast" - again...\r\n'
+            "═══════════════════════════════════════════\r\n"
             "City Herald - Wed 23 Dec 2026 14:30 UTC\r\n"
             "  Crème brûlée, 5 EUR, and a smile.\r\n"
             "http://news.example/cafe\r\n"
             "\r\n"
             "Harbour bridge reopens after repairs\r\n"
+            "════════════════════════════════════\r\n"
             "City Herald - Tue 22 Dec 2026 14:05 UTC\r\n"
             "  The bridge reopened on Tuesday morning, two weeks ahead of the schedule the\r\n"
             "city council had set in the autumn.\r\n"
@@ -74,17 +76,20 @@ class FeedTool(unittest.TestCase):
             "http://news.example/bridge\r\n"
             "\r\n"
             "Storm warning\r\n"
+            "═════════════\r\n"
             "City Herald - Mon 21 Dec 2026 17:00 UTC\r\n"
             "  Winds up to 120 km/h.\r\n"
             "http://news.example/storm/a-very-long-address-that-goes-on-and-on-well-past-the\r\n"
             "-end-of-any-line-of-seventy-nine\r\n"
             "\r\n"
             "An undated notice\r\n"
+            "═════════════════\r\n"
             "City Herald\r\n"
             "  No date on this one.\r\n"
             "http://news.example/notice\r\n"
             "\r\n"
             "Council meets\r\n"
+            "═════════════\r\n"
             "City Herald\r\n"
             "  Also undated: its date cannot be read.\r\n"
             "http://news.example/council\r\n").encode("cp437")
@@ -154,9 +159,9 @@ class FeedTool(unittest.TestCase):
         for story, entry in zip(stories, parsed.entries):
             self.assertEqual(story[0], html.unescape(re.sub("<[^>]+>", "", entry.title)))
             self.assertEqual(story[-1], urllib.parse.urljoin(parsed.feed.link, entry.link))
-        self.assertEqual(stories[0][1], "Tom & Jerry Gazette - Tue 22 Dec 2026 10:00 UTC")
-        self.assertEqual(stories[0][2:4], ["  Prices rose 5 < 6 & more.", "  Fish & chips, caf\u00e9 - 1 < 2."])
-        self.assertEqual(stories[2][1], "Tom & Jerry Gazette - " + parsed.entries[2].author + " - Tue 22 Dec 2026 08:00 UTC")
+        self.assertEqual(stories[0][2], "Tom & Jerry Gazette - Tue 22 Dec 2026 10:00 UTC")
+        self.assertEqual(stories[0][3:5], ["  Prices rose 5 < 6 & more.", "  Fish & chips, caf\u00e9 - 1 < 2."])
+        self.assertEqual(stories[2][2], "Tom & Jerry Gazette - " + parsed.entries[2].author + " - Tue 22 Dec 2026 08:00 UTC")
 
     def test_a_feed_cut_off_is_a_failure_and_keeps_the_last_good_stories(self):
         whole = fixture("rss2.xml")
@@ -198,7 +203,7 @@ class FeedTool(unittest.TestCase):
         stories = check_news_file(self, read(folder, "news.nws"))
         # The shared story by its link and title, once; B's reuse of A's guid takes nothing of A's.
         self.assertEqual([s[0] for s in stories], ["Under A's guid", "Shared story", "Only in B", "Only in A"])
-        self.assertEqual([s[1] for s in stories], ["Wire B - Tue 22 Dec 2026 11:00 UTC", "Wire A - Tue 22 Dec 2026 10:00 UTC",
+        self.assertEqual([s[2] for s in stories], ["Wire B - Tue 22 Dec 2026 11:00 UTC", "Wire A - Tue 22 Dec 2026 10:00 UTC",
                                                    "Wire B - Tue 22 Dec 2026 09:00 UTC", "Wire A - Tue 22 Dec 2026 08:00 UTC"])
 
     def test_a_story_dated_in_the_future_does_not_stay_on_top(self):
@@ -217,13 +222,28 @@ class FeedTool(unittest.TestCase):
         self.assertEqual([s[0] for s in first], ["Far future", "Old"])
         # Shown as first seen: this run's time, not 2100.
         seen = [time.strftime("Wire - %a %-d %b %Y %H:%M UTC", time.gmtime(t)) for t in (start, time.time())]
-        self.assertIn(first[0][1], seen)
+        self.assertIn(first[0][2], seen)
         # A story after it comes on top, however often the feed says 2100.
         write(("Old", start - 86400), ("Far future", 4102444800), ("Later", time.time() + 120))
         self.assertEqual(run_tool(folder).returncode, 0)
         second = check_news_file(self, read(folder, "news.nws"))
         self.assertEqual([s[0] for s in second], ["Later", "Far future", "Old"])
-        self.assertEqual(second[1][1], first[0][1])
+        self.assertEqual(second[1][2], first[0][2])
+
+    def test_max_age_leaves_older_stories_out(self):
+        path = os.path.join(make_folder(self, ""), "feed.xml")
+        now = time.time()
+        with open(path, "w") as f:
+            f.write('<rss version="2.0"><channel><title>Wire</title>%s<item><title>Undated</title></item></channel></rss>' % "".join(
+                "<item><title>%s</title><pubDate>%s</pubDate></item>"
+                % (title, time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(now - days * 86400))) for title, days in
+                (("Today", 0), ("Last week", 6), ("Last month", 30))))
+        folder = make_folder(self, "[feeds]\nmax_age = 10\nnews = file://%s\nsports = file://%s\nweather = file://%s\n"
+                             "sports.max_age = 2\nweather.max_age = 0\n" % ((path,) * 3))
+        self.assertEqual(run_tool(folder).returncode, 0)
+        for name, titles in (("news.nws", ["Today", "Last week", "Undated"]), ("sports.nws", ["Today", "Undated"]),
+                             ("weather.nws", ["Today", "Last week", "Last month", "Undated"])):
+            self.assertEqual([s[0] for s in check_news_file(self, read(folder, name))], titles, name)
 
     def test_one_address_in_two_categories_is_fetched_once(self):
         path = "/f/rdf.xml?once"
@@ -239,6 +259,10 @@ class FeedTool(unittest.TestCase):
         first = read(folder, "news.nws")
         first_request = self.server.requests_for(a)[0]
         self.assertNotIn("If-None-Match", first_request)
+        # A file that would get what it holds is left as it is: same inode, same time.
+        news = os.path.join(folder, "news.nws")
+        os.utime(news, (1600000000, 1600000000))
+        before = os.stat(news)
         self.assertTrue(first_request["User-Agent"].startswith("newsdawn-feeds/1."), first_request["User-Agent"])
         self.assertEqual(first_request["Accept-Encoding"], "gzip, deflate")
         result = run_tool(folder, "-v")
@@ -249,6 +273,16 @@ class FeedTool(unittest.TestCase):
         self.assertIn(b"not modified", result.stdout)
         # The 304 feed's last good stories merge with the other feed's fresh ones.
         self.assertEqual(read(folder, "news.nws"), first)
+        after = os.stat(news)
+        self.assertEqual((after.st_ino, after.st_mtime), (before.st_ino, 1600000000))
+        self.assertIn(b"news.nws: unchanged", result.stdout)
+        self.assertIn(b"0 files written, 1 unchanged", result.stdout)
+        # A file whose text differs, however little, is written afresh.
+        with open(news, "r+b") as f:
+            f.write(b"X")
+        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertEqual(read(folder, "news.nws"), first)
+        self.assertNotEqual(os.stat(news).st_ino, before.st_ino)
         self.assertIn(b"Shared story", first)
         self.assertIn(b"Only in A", first)
         # A category that now wants more stories than were kept asks afresh.
@@ -435,7 +469,7 @@ class FeedTool(unittest.TestCase):
             folder = make_folder(self, "[feeds]\n%sheadline = %s\n" % (settings, feed))
             result = run_tool(folder, env=env)
             self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(read(folder, "headline.nws").split(b"\r\n")[1].decode("cp437"), byline, (settings, env))
+            self.assertEqual(read(folder, "headline.nws").split(b"\r\n")[2].decode("cp437"), byline, (settings, env))
         folder = make_folder(self, "[feeds]\ntime_zone = Mars/Olympus\nheadline = %s\n" % feed)
         result = run_tool(folder)
         self.assertEqual(result.returncode, 2)
@@ -491,6 +525,9 @@ class FeedTool(unittest.TestCase):
         for name in written:
             st = os.stat(os.path.join(folder, name))
             self.assertEqual((st.st_uid, st.st_gid), (owner, group), name)
+        # A news file the owner's run must replace, not find as it would write it.
+        with open(os.path.join(folder, "technol.nws"), "ab") as f:
+            f.write(b"\r\n")
         as_owner = subprocess.run(["setpriv", "--reuid=%d" % owner, "--regid=%d" % group, "--clear-groups",
                                    FEEDS, "-C", folder, "-v"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   timeout=60)

@@ -65,11 +65,12 @@ SLOW_TO_READ = ('<html><head><meta property="og:title" content="%s"><title>%s</t
                                              "".join("<h2>%s %d</h2><p>text</p>" % ("x" * 50, n) for n in range(3000)))).encode()
 
 SUMMARY = "A short summary of the story, from the feed [...]"
+SUMMARY_SHOWN = "A short summary of the story, from the feed..."  # its teaser cut
 LONG = " ".join("This feed gives the whole story itself, sentence after sentence, word %d." % n for n in range(12))
 
 
-def feed(server):
-    items = [
+def feed(server, items=None):
+    items = items or [
         ("Cafe owners protest", "/page/article-element.html", SUMMARY),
         ("Night trains return", "/page/comments-related.html", SUMMARY),
         ("Ars story", "/corpus/ars-1", "Short."),
@@ -89,8 +90,8 @@ def feed(server):
 
 
 def story_texts(data, test):
-    """Each story's lines after the headline and byline, joined into one line of words."""
-    return {s[0]: " ".join(line.strip() for line in s[2:]) for s in check_news_file(test, data)}
+    """Each story's lines after the headline, its rule and byline, joined into one line of words."""
+    return {s[0]: " ".join(line.strip() for line in s[3:]) for s in check_news_file(test, data)}
 
 
 class FullText(unittest.TestCase):
@@ -118,7 +119,7 @@ class FullText(unittest.TestCase):
         cafe = stories["Cafe owners protest"]
         self.assertIn("Owners of twelve cafés on the old square closed their doors on Tuesday morning", cafe)
         self.assertIn("- Rents up 40 per cent", cafe)
-        self.assertIn("2026 EUR1,680 a month", cafe)
+        self.assertIn("2025  EUR1,200 a month 2026  EUR1,680 a month", cafe)  # cells apart
         self.assertNotIn("Share on Facebook", cafe)
         self.assertNotIn("Ann Writer", cafe)
         self.assertTrue(cafe.endswith(self.server.url("/page/article-element.html")), cafe)
@@ -142,7 +143,9 @@ class FullText(unittest.TestCase):
         self.assertTrue(stories["Whole story"].startswith("This feed gives the whole story"))
         self.assertNotIn("/page/structured.html", self.page_requests())
         news = story_texts(read(folder, "news.nws"), self)
-        self.assertTrue(news["Cafe owners protest"].startswith("A short summary of the story"))
+        # With no article in its place, the summary loses its "[...]".
+        self.assertEqual(news["Cafe owners protest"], "A short summary of the story, from the feed... " +
+                         self.server.url("/page/article-element.html"))
         self.assertIn("articles: 3 fetched, 0 from the cache, 5 failed", out)
         self.assertNotIn(b"root:", read(folder, "newsdawn-feeds.articles"))
 
@@ -160,7 +163,7 @@ class FullText(unittest.TestCase):
         self.assertEqual(run_tool(short).returncode, 0)
         for lines in check_news_file(self, read(short, "headline.nws")):
             if lines[0] == "Ars story":
-                self.assertLessEqual(len(lines), 2 + 12 + 1, lines)
+                self.assertLessEqual(len(lines), 3 + 12 + 1, lines)
                 self.assertEqual(lines[-2], "  (The article goes on at the link below.)")
                 self.assertEqual(lines[-1], self.server.url("/corpus/ars-1"))
                 break
@@ -183,7 +186,23 @@ class FullText(unittest.TestCase):
                 self.assertEqual(sorted(self.page_requests()[before:]), pages[:most])
                 stories = story_texts(read(folder, "headline.nws"), self)
                 for n in range(4):
-                    self.assertEqual(stories["Story %d" % n].startswith(SUMMARY), n >= most, stories["Story %d" % n])
+                    self.assertEqual(stories["Story %d" % n].startswith(SUMMARY_SHOWN), n >= most, stories["Story %d" % n])
+
+
+    def test_a_wall_before_the_article_leaves_the_summary(self):
+        walls = [("Consent page", "/page/consent-wall.html", "Summary of the consent page.", "a consent wall"),
+                 ("Paid page", "/page/subscription-wall.html", "Summary of the paid page.", "a subscription wall"),
+                 ("Script page", "/page/javascript-wall.html", "Summary of the script page.", "a page that needs JavaScript")]
+        self.server.alternates["walls"] = feed(self.server, [w[:3] for w in walls])
+        folder = make_folder(self, "[feeds]\nheadline = %s\nfulltext = on\n" % self.server.url("/alternate/walls"))
+        result = run_tool(folder, "-v")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode()
+        stories = story_texts(read(folder, "headline.nws"), self)
+        for title, path, summary, wall in walls:
+            self.assertEqual(stories[title], summary + " " + self.server.url(path))
+            self.assertIn("%s bytes, no article found (%s); the feed's text stays" % (
+                os.path.getsize(os.path.join(RULES, os.path.basename(path))), wall), out)
 
 
 def summaries_feed(server, title, paths):
@@ -225,7 +244,7 @@ class SlowHosts(unittest.TestCase):
         self.assertIn("Owners of twelve caf", story_texts(read(folder, "headline.nws"), self)["Fast 0"])
         news = story_texts(read(folder, "news.nws"), self)
         for n in range(6):
-            self.assertTrue(news["Slow %d" % n].startswith(SUMMARY), news["Slow %d" % n])
+            self.assertTrue(news["Slow %d" % n].startswith(SUMMARY_SHOWN), news["Slow %d" % n])
         return out
 
     def test_a_host_that_timed_out_is_not_waited_for_page_after_page(self):

@@ -64,9 +64,9 @@ TEST(ArticleExtract, ArticleElementKeepsTheStoryAndDropsWhatIsNot) {
                 "\u201cWe have served this town for thirty years,\u201d said one owner.",
                 "- Twelve caf\u00e9s closed",
                 "- Rents up 40 per cent",
-                "Year Monthly rent of a small caf\u00e9",
-                "2025 \u20ac1,200 a month",
-                "2026 \u20ac1,680 a month",
+                "Year\tMonthly rent of a small caf\u00e9",
+                "2025\t\u20ac1,200 a month",
+                "2026\t\u20ac1,680 a month",
                 "The council will meet the fund and the owners in January, a spokesman said, and hopes for an "
                 "agreement before the spring."}));
 }

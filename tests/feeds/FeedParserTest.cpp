@@ -143,6 +143,21 @@ TEST(FeedParser, WhatFeedsCarryBesidesTheCoreElements) {
       {"RDF", std::string("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\"") + kDc +
        "><item rdf:about=\"u\"><dc:title>R</dc:title><dc:creator>Ann</dc:creator><dc:creator>Bob</dc:creator></item></rdf:RDF>",
        "R", "Ann", "", TextKind::Html},
+      {"RSS 2.0 author: address and name", "<rss><channel><item><title>A</title><author>jd@example.org (Jane Doe)</author>"
+       "<dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Other</dc:creator></item></channel></rss>", "A", "Jane Doe", "", TextKind::Html},
+      {"RSS 2.0 author: name and address", "<rss><channel><item><title>A</title><author>\"Jane Doe\" &lt;jd@example.org&gt;</author>"
+       "</item></channel></rss>", "A", "Jane Doe", "", TextKind::Html},
+      {"RSS 2.0 author: an address alone", "<rss><channel><item><title>A</title><author> jd@example.org </author>"
+       "</item></channel></rss>", "A", "jd@example.org", "", TextKind::Html},
+      {"RSS 2.0 author: parentheses without an address", "<rss><channel><item><title>A</title><author>Jane (Desk)</author>"
+       "</item></channel></rss>", "A", "Jane (Desk)", "", TextKind::Html},
+      {"Atom 1.0 author's name", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><author><name>Feed Wide</name></author><entry>"
+       "<title>A</title><author><email>jd@example.org</email><name>Jane Doe</name><uri>http://x/</uri></author>"
+       "<contributor><name>Helper</name></contributor></entry></feed>", "A", "Jane Doe", "", TextKind::Html},
+      {"Atom 1.0 the feed's author for an entry that names none", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>A</title>"
+       "</entry><author><name> Feed Wide </name></author></feed>", "A", "Feed Wide", "", TextKind::Html},
+      {"Atom 1.0 a contributor is no author", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>A</title>"
+       "<contributor><name>Helper</name></contributor><name>stray</name></entry></feed>", "A", "", "", TextKind::Html},
       {"Atom 0.3 base64 HTML", "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry><title>T</title>"
        "<content type=\"text/html\" mode=\"base64\">PHA+\naGk8L3A+</content></entry></feed>", "T", "", "<p>hi</p>", TextKind::Html},
       {"Atom 0.3 base64 title", "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry>"

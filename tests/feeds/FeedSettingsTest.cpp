@@ -76,6 +76,15 @@ TEST(FeedSettings, PrivateHostsAndRangesAddUp) {
   EXPECT_TRUE(Read("[feeds]\nheadline = http://example.org/\n").config.allowed.Empty());
 }
 
+TEST(FeedSettings, MaxAgeForAllOrOneCategory) {
+  EXPECT_EQ(Read("[feeds]\nheadline = http://example.org/\n").config.maxAge, (std::array<int, 19>{}));  // no limit
+  const auto out = Read("[feeds]\nheadline = http://example.org/\ntechnol.max_age = 2\nmax_age = 14\n19.max_age = 0\n");
+  ASSERT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_EQ(out.config.maxAge[0], 14);
+  EXPECT_EQ(out.config.maxAge[14], 2);
+  EXPECT_EQ(out.config.maxAge[18], 0);
+}
+
 TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
   struct Case {
     const char* text;
@@ -105,6 +114,9 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nfulltext_max = -1\n", "newsdawn.ini:2: bad value"},
       {"[feeds]\nfulltext_deadline = 0\n", "newsdawn.ini:2: bad value \"0\" for fulltext_deadline"},
       {"[feeds]\nallow_private = 10.0.0.0/8 http://x/\n", "newsdawn.ini:2: bad value \"10.0.0.0/8 http://x/\" for allow_private: \"http://x/\""},
+      {"[feeds]\nmax_age = 1.5\n", "newsdawn.ini:2: bad value \"1.5\" for max_age: days"},
+      {"[feeds]\nmax_age = 3651\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nnosuch.max_age = 3\n", "newsdawn.ini:2: unknown key \"nosuch.max_age\""},
       {"[door]\ntelnet = on\n", "newsdawn.ini: no feeds listed in [feeds]"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 
 #include "feeds/StoryText.h"
@@ -41,7 +43,8 @@ TEST(FullText, WhatCountsAsOnlyASummary) {
 
 TEST(FullText, CacheRoundTripNewestFirstAndBounded) {
   ArticleCache cache;
-  cache["http://a.example/1"] = {{{"one\\ two\ttab", false}, {"  pre\n  lines", true}}, 100};
+  cache["http://a.example/1"] = {
+      {{"one\\ two\ttab", false}, {"  pre\n  lines", true}, {"Heading", false, true}, {"a\tb", false, false, true}}, 100};
   cache["http://a.example/none"] = {{}, 50};
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(kArticleCacheSize); ++i) {
     cache["http://b.example/" + std::to_string(i)] = {{{"text", false}}, 10 + i};
@@ -52,10 +55,14 @@ TEST(FullText, CacheRoundTripNewestFirstAndBounded) {
   ASSERT_EQ(back.size(), kArticleCacheSize);
   // The most recently used stay; the oldest leave.
   EXPECT_EQ(back.at("http://a.example/1").used, 100);
-  ASSERT_EQ(back.at("http://a.example/1").text.size(), 2u);
+  ASSERT_EQ(back.at("http://a.example/1").text.size(), 4u);
   EXPECT_EQ(back.at("http://a.example/1").text[0].text, "one\\ two\ttab");
   EXPECT_TRUE(back.at("http://a.example/1").text[1].pre);
   EXPECT_EQ(back.at("http://a.example/1").text[1].text, "  pre\n  lines");
+  const auto& heading = back.at("http://a.example/1").text[2];
+  const auto& row = back.at("http://a.example/1").text[3];
+  EXPECT_EQ(std::tuple(heading.text, heading.pre, heading.heading, heading.row), std::tuple("Heading", false, true, false));
+  EXPECT_EQ(std::tuple(row.text, row.pre, row.heading, row.row), std::tuple("a\tb", false, false, true));
   EXPECT_TRUE(back.at("http://a.example/none").text.empty());
   EXPECT_EQ(back.count("http://b.example/0") + back.count("http://b.example/1"), 0u);  // the two oldest
   EXPECT_EQ(back.count("http://b.example/2"), 1u);

@@ -5,12 +5,13 @@
 namespace nd::feeds {
 namespace {
 
-// Paragraphs joined for comparison: "|" between two, pre ones marked with "pre:".
+// Paragraphs joined for comparison: "|" between two, pre ones marked with "pre:", headings with
+// "head:", a table's rows with "row:".
 std::string Shape(const std::vector<Paragraph>& paragraphs) {
   std::string out;
   for (const auto& p : paragraphs) {
     if (!out.empty()) out += "|";
-    out += (p.pre ? "pre:" : "") + p.text;
+    out += std::string(p.pre ? "pre:" : "") + (p.heading ? "head:" : "") + (p.row ? "row:" : "") + p.text;
   }
   return out;
 }
@@ -33,8 +34,19 @@ TEST(HtmlText, StructureBecomesParagraphsAndLines) {
       {"x<script>alert('<p>')</script>y<style>p { }</style>z", "xyz"},
       {"<SCRIPT>bad()</SCRIPT>ok", "ok"},
       {"a<!-- <p>hidden</p> -->b", "ab"},
-      {"<h1>Title</h1>Body", "Title|Body"},
-      {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b|c"},
+      {"<h1>Title</h1>Body", "head:Title|Body"},
+      {"<h3>A <b>bold</b> one</h3><p>x</p>", "head:A bold one|x"},
+      {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "row:a\tb|row:c"},
+      // Blanks in a cell are one, empty rows and trailing empty cells go, a caption comes first.
+      {"<table><caption>Rents</caption><tr><th> Year </th><th>Rent\n per <br>month</th></tr>"
+       "<tr><td></td><td></td></tr><tr><td>2025</td><td><p>1,200</p></td><td></td></tr></table>after",
+       "Rents|row:Year\tRent per month|row:2025\t1,200|after"},
+      // A table inside a cell is that cell's text; an unclosed table still gives its rows.
+      {"<table><tr><td>a<table><tr><td>in</td><td>ner</td></tr></table></td><td>b</td></tr></table>",
+       "row:a in ner\tb"},
+      {"x<table><tr><td>open", "x|row:open"},
+      {"<td>stray</td> cell", "stray cell"},
+      {"a<tr><td>b</td></tr>c<tbody>d", "a|b|c|d"},  // rows without their table part paragraphs as before
       {"<a href=\"x\">link</a> text", "link text"},
       {"<img src=\"x\" alt=\"y\">", ""},
       {"a < b and c > d", "a < b and c > d"},

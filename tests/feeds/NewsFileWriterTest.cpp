@@ -43,6 +43,28 @@ TEST_F(NewsFileWriter, ReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
+// A file already holding the text needs no writing; anything else does.
+TEST_F(NewsFileWriter, HoldsAlreadyOnlyTheSameBytesInAnOrdinaryFile) {
+  ASSERT_EQ(ReplaceFile(dir_, "news.nws", "story\r\n"), "");
+  std::filesystem::create_symlink(dir_ / "news.nws", dir_ / "link.nws");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.nws").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"news.nws", "story\r\n", true},        {"news.nws", "storm\r\n", false}, {"news.nws", "story", false},
+      {"news.nws", "story\r\n\r\n", false}, {"news.nws", "", false},            {"link.nws", "story\r\n", false},
+      {"fifo.nws", "", false},                {"none.nws", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoldsAlready(dir_, c.name, c.bytes), c.holds) << c.name << " " << c.bytes;
+  const std::string big(200 * 1024, 'x');  // read in several pieces
+  ASSERT_EQ(ReplaceFile(dir_, "big.nws", big), "");
+  EXPECT_TRUE(HoldsAlready(dir_, "big.nws", big));
+  EXPECT_FALSE(HoldsAlready(dir_, "big.nws", big.substr(0, big.size() - 1) + "y"));
+}
+
 // Only the old ordinary file's own permission bits pass to the new one: no set-id or sticky bit, and
 // nothing of what a symbolic link of that name leads to (the link itself is replaced).
 TEST_F(NewsFileWriter, KeepsOnlyTheOldFilesOwnPermissionBits) {

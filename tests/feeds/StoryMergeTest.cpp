@@ -31,6 +31,12 @@ TEST(StoryMerge, NewestFirstUndatedAfterInFeedOrder) {
   EXPECT_EQ(Titles(items), "new,mid");
 }
 
+TEST(StoryMerge, OlderStoriesLeftOutUndatedStay) {
+  std::vector<FeedItem> items = {Item("u", std::nullopt), Item("old", 99), Item("edge", 100), Item("new", 300)};
+  DropOlderThan(items, 100);
+  EXPECT_EQ(Titles(items), "u,edge,new");
+}
+
 TEST(StoryMerge, DuplicatesByGuidElseLinkAndTitleNeverByDate) {
   struct Case {
     FeedItem a, b;

@@ -24,6 +24,7 @@ TEST(StoryText, HeadlineBylineTextLink) {
   story.link = "http://news.example/bridge";
   EXPECT_EQ(Joined(StoryLines(story)),
             "Bridge reopens\n"
+            "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\n"
             "City Herald - Tue 22 Dec 2026 14:05 UTC\n"
             "  First paragraph.\n"
             "  Second\n"
@@ -33,7 +34,44 @@ TEST(StoryText, HeadlineBylineTextLink) {
   story.date.reset();
   story.text.clear();
   story.link.clear();
-  EXPECT_EQ(Joined(StoryLines(story)), "Bridge reopens\nCity Herald\n");
+  story.author = "Ana Ruiz";
+  EXPECT_EQ(Joined(StoryLines(story)), "Bridge reopens\n" + std::string(14, kRule) + "\nCity Herald - Ana Ruiz\n");
+}
+
+// A headline of two lines gets a rule as long as the longer; one made of blanks gets none.
+TEST(StoryText, RuleAsLongAsTheHeadline) {
+  Story story;
+  story.headline = std::string(70, 'a') + " " + std::string(30, 'b');
+  story.source = "S";
+  EXPECT_EQ(Joined(StoryLines(story)), std::string(70, 'a') + "\n" + std::string(30, 'b') + "\n" +
+                                           std::string(70, kRule) + "\nS\n");
+  story.headline = "   ";
+  EXPECT_EQ(Joined(StoryLines(story)), "S\n");
+}
+
+// Headings are upper-case lines; a table that fits is laid out in columns, a wider one keeps two
+// blanks between cells and indents the rest of a row.
+TEST(StoryText, HeadingsAndTables) {
+  Story story;
+  story.headline = "H";
+  story.text = {{"Stra\u00dfe und caf\u00e9", false, true, false},
+                {"Year\tRent", false, false, true},
+                {"2025\t\u20ac1,200 a month", false, false, true},
+                {"\tonly the second", false, false, true},
+                {"After.", false}};
+  EXPECT_EQ(Joined(StoryLines(story)),
+            "H\n\xCD\n"
+            "  STRASSE UND CAF\x90\n"
+            "Year  Rent\n"
+            "2025  EUR1,200 a month\n"
+            "      only the second\n"
+            "  After.\n");
+  const std::string wide(50, 'w');
+  story.text = {{"a\t" + wide, false, false, true}, {wide + "\tb\t" + wide, false, false, true}};
+  EXPECT_EQ(Joined(StoryLines(story)),
+            "H\n\xCD\n"
+            "a  " + wide + "\n" +
+            wide + "  b\n    " + wide + "\n");
 }
 
 TEST(StoryText, WrapsAtSeventyNineAndBreaksLongWordsWithoutLosingThem) {

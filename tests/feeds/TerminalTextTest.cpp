@@ -33,6 +33,8 @@ TEST(TerminalText, NewsTextInTheTerminalsCharacterSet) {
   const std::string ascii = TerminalText("ANSI_X3.4-1968").ShownCp437("Caf\x82 \xc9\xcd\xbb");
   EXPECT_EQ(ascii.substr(0, 3), "Caf");
   for (unsigned char c : ascii) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(c);
+  EXPECT_EQ(TerminalText("ANSI_X3.4-1968").ShownCp437("\xCD\xCD\xCD"), "===");  // a headline's rule
+  EXPECT_EQ(TerminalText("ISO-8859-1").ShownCp437("\xCD"), "=");
 }
 
 }  // namespace
