@@ -17,6 +17,7 @@
 //   fulltext_max = 30                          ; pages fetched per category per run
 //   fulltext_deadline = 120                    ; seconds the pages of a run may take in all
 //   allow_private = 192.168.1.0/24 intranet.lan ; hosts and ranges that may be reached though not public
+//   opml = subscriptions.opml                  ; a reader's exported feeds (repeatable; see Opml.h)
 #pragma once
 
 #include <array>
@@ -43,6 +44,14 @@ struct FeedSource {
   int line = 0;                         // where the feed was first listed
 };
 
+// An outline of an OPML file that names a feed but no category (or an address the tool will not take).
+struct UnplacedFeed {
+  std::string file;     // the OPML file as the settings name it
+  std::string title;
+  std::string url;
+  std::string problem;  // "names no category: \"Science\""
+};
+
 struct FeedsConfig {
   std::vector<FeedSource> feeds;                // each address once, in order of first listing
   std::array<int, 19> stories{};                // per category
@@ -56,6 +65,7 @@ struct FeedsConfig {
   int fullTextMax = kDefaultFullTextMax;
   std::chrono::milliseconds fullTextDeadline = kDefaultFullTextDeadline;
   AllowedAddresses allowed;  // allow_private: hosts and ranges that may be reached though not public
+  std::vector<UnplacedFeed> unplaced;  // from the OPML files, in their order
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.
@@ -67,8 +77,9 @@ struct ConfigOutcome {
   std::vector<std::string> errors;  // "newsdawn.ini:12: ..." each; any error makes the run a usage error
 };
 
-// Reads the [feeds] section of an already parsed settings file. `where` names the file in messages.
-ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where);
+// Reads the [feeds] section of an already parsed settings file. `where` names the file in messages;
+// `folder` is where relative OPML file names are found.
+ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where, const std::filesystem::path& folder = ".");
 
 // Finds, reads and checks the folder's settings file.
 ConfigOutcome LoadFeedsConfig(const std::filesystem::path& folder);

@@ -204,7 +204,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::vector<FeedRun> runs(config.feeds.size());
   std::vector<FetchRequest> requests;
-  const auto fetchedAt = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t fetchedAt = options.now != 0 ? options.now : static_cast<std::int64_t>(std::time(nullptr));
+  for (const UnplacedFeed& feed : config.unplaced) {
+    report.Detail(feed.file + ": unplaced: " + (feed.title.empty() ? "" : "\"" + feed.title + "\" ") + ShownAddress(feed.url) + ": " +
+                  feed.problem);
+  }
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
     runs[i].source = &config.feeds[i];
     // The sysop chose the feed's address: its own origin may be anywhere.
@@ -330,7 +334,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const bool fullText = std::find(config.fullText.begin(), config.fullText.end(), true) != config.fullText.end();
   bool cacheDamaged = false;
   ArticleRound articles(fullText ? LoadArticleCache(options.folder, &cacheDamaged) : ArticleCache{},
-                        static_cast<std::size_t>(config.fullTextMax), static_cast<std::int64_t>(std::time(nullptr)));
+                        static_cast<std::size_t>(config.fullTextMax), fetchedAt);
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
@@ -406,6 +410,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
                                   << config.feeds.size() - failedFeeds << " read, "
                                   << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
                                   << (options.dryRun ? " would be" : "") << " written";
+    if (!config.unplaced.empty()) (options.verbose ? out : err) << "; " << config.unplaced.size() << " unplaced in OPML";
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";
