@@ -119,7 +119,13 @@ struct FeedRun {
   const FeedSource* source = nullptr;
   bool read = false;  // read this run (200 or 304)
   bool privateOrigin = false;  // its address is not public: its pages on its origin may be fetched
-  std::optional<FeedMemory> memory;
+  std::optional<FeedMemory> memory;  // its last good stories, if any
+  FeedHealth health;
+
+  void Failed(std::int64_t when, const std::string& reason) {
+    health.lastFailure = when;
+    health.failure = reason;
+  }
 };
 
 class Reporter {
@@ -214,7 +220,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     // The sysop chose the feed's address: its own origin may be anywhere.
     FetchRequest request{config.feeds[i].url, {}, {}, OriginOf(config.feeds[i].url), true};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
-      runs[i].memory = std::move(it->second);
+      runs[i].health = std::move(it->second.health);
+      // What a feed that never gave a story left is its health alone.
+      if (it->second.keep > 0) runs[i].memory = std::move(it->second);
+    }
+    if (runs[i].memory) {
       SettleFutureDates(runs[i].memory->feed.items, {}, fetchedAt);  // a state an older run left
       // A 304 can only give back what was kept: when a category now wants more, ask afresh.
       if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
@@ -244,15 +254,18 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
           run.read = true;
           if (!result.etag.empty()) run.memory->etag = result.etag;
           if (!result.lastModified.empty()) run.memory->lastModified = result.lastModified;
+          run.health.lastSuccess = fetchedAt;
           report.Detail(shown + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         } else {
-          report.Failure(shown + ": answered 304 Not Modified to a request that had nothing to compare");
+          run.Failed(fetchedAt, "answered 304 Not Modified to a request that had nothing to compare");
+          report.Failure(shown + ": " + run.health.failure);
           ++feedFailures;
         }
         break;
       case FetchStatus::Failed: {
         // A feed its reader refused (not a feed, past a limit) is reported by the reader's reason.
         const std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        run.Failed(fetchedAt, reason);
         report.Failure(shown + ": " + reason + (run.memory ? "; its last good stories are kept" : ""));
         ++feedFailures;
         break;
@@ -262,16 +275,18 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
         sink.reset();
         if (!parsed.ok) {
+          run.Failed(fetchedAt, parsed.problem);
           report.Failure(shown + ": " + parsed.problem + (run.memory ? "; its last good stories are kept" : ""));
           ++feedFailures;
           break;
         }
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
+        run.health.lastSuccess = fetchedAt;
         static const std::vector<FeedItem> kNone;
         SettleFutureDates(parsed.feed.items, run.memory ? run.memory->feed.items : kNone, fetchedAt);
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
-                                static_cast<std::size_t>(config.StoriesFor(*run.source))};
+                                static_cast<std::size_t>(config.StoriesFor(*run.source)), {}};
         FitForState(run.source->url, *run.memory);
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
                                                                  (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
@@ -388,7 +403,10 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.dryRun) {
     FeedStates next;
     for (FeedRun& run : runs) {
-      if (run.memory) next[run.source->url] = std::move(*run.memory);
+      if (!run.memory && run.health.Empty()) continue;
+      FeedMemory& memory = next[run.source->url];
+      if (run.memory) memory = std::move(*run.memory);
+      memory.health = std::move(run.health);
     }
     // Written as it is made: the state of many feeds is never held twice.
     auto state = [&](const TextOut& text) { WriteState(next, text); };
