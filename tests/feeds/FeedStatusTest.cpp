@@ -62,7 +62,7 @@ TEST_F(Status, ADayOfRunsAsTheSysopSeesIt) {
   EXPECT_NE(text.find("last read never  last failed never  no stories  asked at the next run"), std::string::npos) << text;
   EXPECT_NE(text.find("articles: none cached"), std::string::npos) << text;
   for (int hour = 0; hour < 24; ++hour) {
-    if (hour == 20) std::ofstream(dir_ / "flaky.xml") << "<html><body>Gone fishing</body></html>";
+    if (hour == 20) std::ofstream(dir_ / "flaky.xml") << "<rss version=\"2.0\"><channel><title>Cut</title>";
     EXPECT_EQ(Run(kMidnight + hour * 3600 + 60, &text, false), 1) << text;
   }
   ArticleCache cache;
@@ -78,7 +78,7 @@ TEST_F(Status, ADayOfRunsAsTheSysopSeesIt) {
   EXPECT_EQ(lines[0], "ok       technol  " + file + "/good.xml  last read Fri 1 Jan 2027 23:01 UTC  last failed never  5 stories"
                       "  asked at the next run");
   EXPECT_EQ(lines[1], "failing  news,technol  " + file + "/flaky.xml  last read Fri 1 Jan 2027 19:01 UTC  last failed Fri 1 Jan "
-                      "2027 23:01 UTC: not a feed (its root element is <html>)  5 stories  asked at the next run");
+                      "2027 23:01 UTC: cut off: it ends before its closing </rss>  5 stories  asked at the next run");
   EXPECT_EQ(lines[2].substr(0, 24 + file.size()), "failing  weather  " + file + "/missi");
   EXPECT_NE(lines[2].find("last read never  last failed Fri 1 Jan 2027 23:01 UTC: "), std::string::npos) << lines[2];
   EXPECT_NE(lines[2].find("  no stories  asked at the next run"), std::string::npos) << lines[2];
