@@ -91,13 +91,16 @@ std::string_view Trimmed(std::string_view s) {
 }  // namespace
 
 BodyKind SniffBody(std::string_view start, bool complete) {
-  std::size_t at = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (!complete && start.size() < kBom.size() && !start.empty() && kBom.starts_with(start)) return BodyKind::Unknown;
+  std::size_t at = start.starts_with(kBom) ? 3 : 0;
   for (;;) {
     while (at < start.size() && Blank(start[at])) ++at;
     if (at == start.size()) return complete ? BodyKind::Feed : BodyKind::Unknown;
     if (start[at] != '<') return BodyKind::Feed;
     const std::string_view rest = start.substr(at);
     std::size_t end = std::string_view::npos;
+    if (!complete && rest.size() < 4 && std::string_view("<!--").starts_with(rest)) return BodyKind::Unknown;
     if (rest.starts_with("<?")) {
       end = rest.find("?>");
       if (end != std::string_view::npos) end += 2;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "feeds/Categories.h"
+#include "feeds/FeedDecoder.h"
 #include "feeds/FeedParser.h"
 #include "feeds/HtmlText.h"
 #include "feeds/XmlMender.h"
@@ -217,8 +218,11 @@ Pass ParseOnce(std::string_view bytes, bool recover) {
     return out;
   }
   handler.SetContext(ctxt.get());
-  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | (recover ? XML_PARSE_RECOVER : 0));
+  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
+                                     (recover ? XML_PARSE_RECOVER : 0));
   ctxt->replaceEntities = 0;
+  // The text is UTF-8 already, whatever its declaration says: libxml2 converts nothing (and says nothing).
+  xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
   for (std::size_t at = 0; at <= bytes.size(); at += kChunk) {
     const std::string_view piece = bytes.substr(at, kChunk);
     const bool last = at + kChunk >= bytes.size();
@@ -258,8 +262,13 @@ std::string HostOf(const std::string& url) {
 
 }  // namespace
 
-OpmlOutcome ParseOpml(std::string_view bytes) {
+OpmlOutcome ParseOpml(std::string_view raw) {
   OpmlOutcome out;
+  // Decoded as a feed is (a byte order mark, else the declaration, else UTF-8; a bad byte U+FFFD).
+  std::string bytes;
+  FeedDecoder decoder("");
+  decoder.Decode(raw, bytes);
+  decoder.Finish(bytes);
   Pass strict = ParseOnce(bytes, false);
   if (!strict.fatal.empty()) {
     out.problem = strict.fatal;

@@ -21,6 +21,8 @@ TEST(FeedDiscovery, TellsAPageFromAFeedByItsFirstTag) {
       {"<!DOCTYPE ht", BodyKind::Unknown},
       {"<?xml version=\"1.0\"", BodyKind::Unknown},
       {"  ", BodyKind::Unknown},
+      {"\xEF\xBB", BodyKind::Unknown},  // a byte order mark cut off
+      {"<!-", BodyKind::Unknown},
   };
   for (const auto& [start, kind] : cases) EXPECT_EQ(SniffBody(start, false), kind) << start;
   EXPECT_EQ(SniffBody("<!DOCTYPE ht", true), BodyKind::Feed);

@@ -44,6 +44,11 @@ TEST(Opml, AReadersExportPlacesEachFeed) {
     EXPECT_EQ(out.feeds[i].category, expected[i].category) << expected[i].url;
     EXPECT_EQ(out.feeds[i].problem, expected[i].problem);
   }
+  // Another encoding is read as its declaration says, as a feed's is.
+  const OpmlOutcome latin = ParseOpml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><opml><body><outline text=\"Technology\">"
+                                      "<outline text=\"Caf\xe9\" xmlUrl=\"http://x.example/\"/></outline></body></opml>");
+  ASSERT_TRUE(latin.ok && !latin.recovered && latin.feeds.size() == 1) << latin.problem;
+  EXPECT_EQ(latin.feeds[0].title, "Caf\u00e9");
 }
 
 // Hostile or broken files: nothing declared is expanded, nothing external is loaded, and the limits hold.
