@@ -162,6 +162,11 @@ struct FeedRun {
   }
 };
 
+// " (its feed http://...)" for a feed read at the address its page announced, for -v.
+std::string ViaFeed(const FeedRun& run) {
+  return run.asked == run.source->url ? std::string() : " (its feed " + ShownAddress(run.asked) + ")";
+}
+
 class Reporter {
  public:
   Reporter(const RunOptions& options, std::ostream& out, std::ostream& err, std::size_t total)
@@ -335,7 +340,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
           if (!result.etag.empty()) run.memory->etag = result.etag;
           if (!result.lastModified.empty()) run.memory->lastModified = result.lastModified;
           run.health.lastSuccess = fetchedAt;
-          report.Detail(shown + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
+          report.Detail(shown + ViaFeed(run) + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         } else {
           run.Failed(fetchedAt, "answered 304 Not Modified to a request that had nothing to compare");
           report.Failure(shown + ": " + run.health.failure);
@@ -371,7 +376,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         FitForState(run.source->url, *run.memory);
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
                                                                  (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
-        report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + ")" + mended + ", " +
+        report.Detail(shown + ViaFeed(run) + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + ")" + mended + ", " +
                       Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         break;
       }

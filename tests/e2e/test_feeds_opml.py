@@ -117,8 +117,10 @@ class ReadersFeeds(unittest.TestCase):
         self.assertEqual(read(folder, "headline.nws"), read(direct, "headline.nws"))
         # Later runs go straight to it, and --status says which it is.
         before = len(self.paths())
-        self.assertEqual(run_tool(folder).returncode, 0)
+        again = run_tool(folder, "-v")
+        self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(self.paths()[before:], ["/switch/rss2.xml"])
+        self.assertIn("%s (its feed %s): " % (self.url("/site/blog"), self.url("/switch/rss2.xml")), again.stdout.decode())
         status = run_tool(folder, "--status").stdout.decode()
         self.assertIn("ok       headline  %s -> %s  last read " % (self.url("/site/blog"), self.url("/switch/rss2.xml")), status)
         # Until it fails: then the page is looked into again, the next run.
