@@ -39,9 +39,9 @@ constexpr const char* kUsage =
     "  -V, --version  show the version and end\n"
     "\n"
     "[feeds] keys: CATEGORY = URL, one line per feed, repeatable (a category by its file name without\n"
-    ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address), stories = N\n"
-    "(default 20), CATEGORY.stories = N, connect_timeout = SECONDS (default 10), timeout = SECONDS\n"
-    "(default 30), max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2),\n"
+    ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address, or a site's page,\n"
+    "whose announced feed is read), stories = N (default 20), CATEGORY.stories = N,\n"
+    "connect_timeout = SECONDS (default 10), timeout = SECONDS (default 30), max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2),\n"
     "time_zone = ZONE (the dates' zone, such as Europe/Paris; default TZ's, else the system's),\n"
     "fulltext = on|off (default off: fetch the page of each short story for its whole text),\n"
     "CATEGORY.fulltext = on|off, fulltext_lines = N (default 200), fulltext_max = N (default 30),\n"
@@ -55,7 +55,7 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 every feed was read, 1 some failed (the rest are still written),\n"
     "2 a usage or settings error. With --article: 0 an article was found, 1 none (or the page\n"
-    "cannot be read), 2 a usage error.\n";
+    "cannot be read), 2 a usage error. With --status: 1 when some feed's last reading failed.\n";
 
 // The stream's bytes, up to one past `limit`: enough to tell that it is too large.
 std::string ReadUpTo(std::istream& in, std::size_t limit) {
