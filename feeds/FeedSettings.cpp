@@ -5,10 +5,12 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "shared/AsciiCase.h"
 #include "feeds/Categories.h"
 #include "feeds/FeedDates.h"
+#include "feeds/Opml.h"
 
 namespace nd::feeds {
 
@@ -67,7 +69,7 @@ int FeedsConfig::StoriesFor(const FeedSource& feed) const {
   return most;
 }
 
-ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where) {
+ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where, const std::filesystem::path& folder) {
   ConfigOutcome out;
   FeedsConfig& config = out.config;
   auto error = [&](int line, const std::string& message) {
@@ -87,6 +89,14 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
   std::array<std::optional<bool>, 19> ownFullText{};
   std::optional<int> allMaxAge;
   std::array<std::optional<int>, 19> ownMaxAge{};
+  std::unordered_map<std::string, std::size_t> listed;  // feed address -> its place in config.feeds
+  auto addFeed = [&](const std::string& url, std::size_t category, int line) {
+    const auto [it, fresh] = listed.emplace(url, config.feeds.size());
+    if (fresh) config.feeds.push_back({url, {}, line});
+    auto& categories = config.feeds[it->second].categories;
+    if (std::find(categories.begin(), categories.end(), category) == categories.end()) categories.push_back(category);
+  };
+  std::vector<settings::Entry> opmlFiles;
   for (const auto& entry : file.Section("feeds")) {
     const std::string& key = entry.key;
     auto bad = [&](const std::string& what) { error(entry.line, "bad value \"" + entry.value + "\" for " + key + ": " + what); };
@@ -95,14 +105,7 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
         bad("a feed address starts with http://, https:// or file:/// and has no blanks");
         continue;
       }
-      auto same = std::find_if(config.feeds.begin(), config.feeds.end(), [&](const FeedSource& f) { return f.url == entry.value; });
-      if (same == config.feeds.end()) {
-        config.feeds.push_back({entry.value, {}, entry.line});
-        same = config.feeds.end() - 1;
-      }
-      if (std::find(same->categories.begin(), same->categories.end(), *category) == same->categories.end()) {
-        same->categories.push_back(*category);
-      }
+      addFeed(entry.value, *category, entry.line);
     } else if (key == "stories" || (key.ends_with(".stories") && FindCategory(std::string_view(key).substr(0, key.size() - 8)))) {
       const auto n = WholeNumber(entry.value, 1, kMaxStories);
       if (!n) {
@@ -171,6 +174,12 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       if (std::string word; !config.allowed.Add(entry.value, &word)) {
         bad("\"" + word + "\" is neither a host name nor an address or range such as 192.168.1.0/24 or fd00::/8");
       }
+    } else if (key == "opml") {
+      if (entry.value.empty()) {
+        bad("the name of an OPML file");
+      } else {
+        opmlFiles.push_back(entry);
+      }
     } else if (key == "time_zone") {
       if (KnownTimeZone(entry.value)) {
         config.timeZone = entry.value;
@@ -181,7 +190,22 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
                         "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections, "
                         "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max, fulltext_deadline, "
-                        "allow_private, max_age or CATEGORY.max_age");
+                        "allow_private, max_age, CATEGORY.max_age or opml");
+    }
+  }
+  // After the whole section: max_size may come after the files it limits.
+  for (const settings::Entry& entry : opmlFiles) {
+    const OpmlOutcome opml = ReadOpmlFile(folder / entry.value, config.maxBytes);
+    if (!opml.ok) {
+      error(entry.line, entry.value + ": " + opml.problem);
+      continue;
+    }
+    for (const OpmlFeed& feed : opml.feeds) {
+      if (feed.category) {
+        addFeed(feed.url, *feed.category, entry.line);
+      } else {
+        config.unplaced.push_back({entry.value, feed.title, feed.url, feed.problem});
+      }
     }
   }
   for (std::size_t c = 0; c < config.stories.size(); ++c) {
@@ -200,7 +224,7 @@ ConfigOutcome LoadFeedsConfig(const std::filesystem::path& folder) {
     out.errors.push_back((folder / settings::kFileName).string() + ": no settings file (any letter case) in this folder");
     return out;
   }
-  return ReadFeedsConfig(file, file.path->string());
+  return ReadFeedsConfig(file, file.path->string(), file.path->parent_path());
 }
 
 }  // namespace nd::feeds

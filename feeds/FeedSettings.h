@@ -19,6 +19,7 @@
 //   allow_private = 192.168.1.0/24 intranet.lan ; hosts and ranges that may be reached though not public
 //   max_age = 14                               ; days: older stories are left out (0: no limit)
 //   technol.max_age = 2                        ; one category's
+//   opml = subscriptions.opml                  ; a reader's exported feeds (repeatable; see Opml.h)
 #pragma once
 
 #include <array>
@@ -46,6 +47,14 @@ struct FeedSource {
   int line = 0;                         // where the feed was first listed
 };
 
+// An outline of an OPML file that names a feed but no category (or an address the tool will not take).
+struct UnplacedFeed {
+  std::string file;     // the OPML file as the settings name it
+  std::string title;
+  std::string url;
+  std::string problem;  // "names no category: \"Science\""
+};
+
 struct FeedsConfig {
   std::vector<FeedSource> feeds;                // each address once, in order of first listing
   std::array<int, 19> stories{};                // per category
@@ -60,6 +69,7 @@ struct FeedsConfig {
   std::chrono::milliseconds fullTextDeadline = kDefaultFullTextDeadline;
   AllowedAddresses allowed;  // allow_private: hosts and ranges that may be reached though not public
   std::array<int, 19> maxAge{};                 // per category: days a story is shown; 0: no limit
+  std::vector<UnplacedFeed> unplaced;  // from the OPML files, in their order
 
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.
@@ -71,8 +81,9 @@ struct ConfigOutcome {
   std::vector<std::string> errors;  // "newsdawn.ini:12: ..." each; any error makes the run a usage error
 };
 
-// Reads the [feeds] section of an already parsed settings file. `where` names the file in messages.
-ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where);
+// Reads the [feeds] section of an already parsed settings file. `where` names the file in messages;
+// `folder` is where relative OPML file names are found.
+ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& where, const std::filesystem::path& folder = ".");
 
 // Finds, reads and checks the folder's settings file.
 ConfigOutcome LoadFeedsConfig(const std::filesystem::path& folder);

@@ -97,6 +97,15 @@ void AppendHead(std::string& out, const std::string& url, const FeedMemory& memo
   if (!memory.lastModified.empty()) AppendLine(out, "modified", memory.lastModified);
   AppendLine(out, "keep", std::to_string(memory.keep));
   AppendText(out, "name", memory.feed.titleKind, memory.feed.title);
+  const FeedHealth& health = memory.health;
+  if (health.lastSuccess != 0) AppendLine(out, "success", std::to_string(health.lastSuccess));
+  // The time and the reason, in one line: a reason is never read without its time.
+  if (health.lastFailure != 0) {
+    out += "failure\t" + std::to_string(health.lastFailure) + '\t';
+    AppendEscaped(out, health.failure);
+    out += '\n';
+  }
+  if (!health.found.empty()) AppendLine(out, "found", health.found);
 }
 
 void AppendItem(std::string& out, const FeedItem& item) {
@@ -225,6 +234,15 @@ class StateReader {
       memory_.lastModified = UnescapedValue(value);
     } else if (key == "keep") {
       return Number(value, memory_.keep);
+    } else if (key == "success") {
+      return Number(value, memory_.health.lastSuccess);
+    } else if (key == "failure") {
+      const auto tab = value.find('\t');
+      if (tab == std::string_view::npos) return false;
+      memory_.health.failure = UnescapedValue(value.substr(tab + 1));
+      return Number(value.substr(0, tab), memory_.health.lastFailure);
+    } else if (key == "found") {
+      memory_.health.found = UnescapedValue(value);
     } else if (key == "name") {
       return kindAndText(feed.titleKind, feed.title);
     } else if (key == "item") {

@@ -18,11 +18,23 @@ namespace nd::feeds {
 
 inline constexpr const char* kStateFileName = "newsdawn-feeds.state";
 
+// How a feed has fared, for the sysop's --status; kept for a feed that never gave a story too.
+struct FeedHealth {
+  std::int64_t lastSuccess = 0;  // seconds since 1970; 0: never
+  std::int64_t lastFailure = 0;
+  std::string failure;  // why it last failed
+  // The feed that the page at the feed's address announced, asked for instead until it fails.
+  std::string found;
+
+  bool Empty() const { return lastSuccess == 0 && lastFailure == 0 && found.empty(); }
+};
+
 struct FeedMemory {
   std::string etag;
   std::string lastModified;
   ParsedFeed feed;
-  std::size_t keep = 0;  // how many items the run that read it kept at most
+  std::size_t keep = 0;  // how many items the run that read it kept at most; 0: it has none
+  FeedHealth health;
 };
 
 using FeedStates = std::map<std::string, FeedMemory>;  // by feed address

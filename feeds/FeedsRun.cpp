@@ -16,6 +16,7 @@
 #include "feeds/AddressCheck.h"
 #include "feeds/Categories.h"
 #include "feeds/FeedDates.h"
+#include "feeds/FeedDiscovery.h"
 #include "feeds/FeedParser.h"
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedState.h"
@@ -120,20 +121,64 @@ std::string Headline(const FeedItem& item) {
   return text.substr(0, cut) + "...";
 }
 
-// A feed's body goes to its parser as it arrives.
+// A feed's body goes to its parser as it arrives; a web page's head is kept instead, for the feeds
+// it announces.
 struct FeedSink : BodySink {
   FeedSink(const std::string& charset, std::size_t keep, const std::string& address) : stream(charset, keep, address) {}
-  bool Add(std::string_view bytes) override { return stream.Add(bytes); }
+  bool Add(std::string_view bytes) override {
+    if (kind == BodyKind::Unknown) {
+      start.append(bytes);  // undecided only while there are fewer than kSniffed
+      kind = SniffBody(start, start.size() >= kSniffed);
+      if (kind == BodyKind::Page) {
+        page = std::move(start);
+        if (page.size() > kMaxDiscoveryBytes) page.resize(kMaxDiscoveryBytes);
+        return page.size() < kMaxDiscoveryBytes && !HeadEnded(page, 0);
+      }
+      if (kind == BodyKind::Feed) start = std::string();
+    } else if (kind == BodyKind::Page) {
+      const std::size_t from = page.size();
+      page.append(bytes.substr(0, kMaxDiscoveryBytes - std::min(page.size(), kMaxDiscoveryBytes)));
+      return page.size() < kMaxDiscoveryBytes && !HeadEnded(page, from);
+    }
+    return stream.Add(bytes);
+  }
   void ReadAgainFrom(UniqueFd file) override { stream.ReadAgainFrom(std::move(file)); }
+  bool IsPage() const { return kind == BodyKind::Page; }
+  static constexpr std::size_t kSniffed = 1024;
   FeedStream stream;
+  BodyKind kind = BodyKind::Unknown;
+  std::string start;  // the first bytes, while they may be a page's
+  std::string page;   // the page's, to the end of its head
 };
 
 struct FeedRun {
   const FeedSource* source = nullptr;
+  std::string asked;     // the address asked this run: the feed's, or the one its page announced
+  bool viaPage = false;  // asked for what its page announced this run
   bool read = false;  // read this run (200 or 304)
   bool privateOrigin = false;  // its address is not public: its pages on its origin may be fetched
-  std::optional<FeedMemory> memory;
+  std::optional<FeedMemory> memory;  // its last good stories, if any
+  FeedHealth health;
+
+  // A failure, and why. The feed a page announced is forgotten with it (and what was kept to ask it
+  // conditionally), so that the next run looks into the page again.
+  void Failed(std::int64_t when, const std::string& reason) {
+    health.lastFailure = when;
+    health.failure = reason;
+    if (asked == source->url) return;
+    health.failure = "the feed its page announced, " + ShownAddress(asked) + ": " + reason;
+    health.found.clear();
+    if (memory) {
+      memory->etag.clear();
+      memory->lastModified.clear();
+    }
+  }
 };
+
+// " (its feed http://...)" for a feed read at the address its page announced, for -v.
+std::string ViaFeed(const FeedRun& run) {
+  return run.asked == run.source->url ? std::string() : " (its feed " + ShownAddress(run.asked) + ")";
+}
 
 class Reporter {
  public:
@@ -219,13 +264,28 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::vector<FeedRun> runs(config.feeds.size());
   std::vector<FetchRequest> requests;
-  const auto fetchedAt = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t fetchedAt = options.now != 0 ? options.now : static_cast<std::int64_t>(std::time(nullptr));
+  for (const UnplacedFeed& feed : config.unplaced) {
+    report.Detail(feed.file + ": unplaced: " + (feed.title.empty() ? "" : "\"" + feed.title + "\" ") + ShownAddress(feed.url) + ": " +
+                  feed.problem);
+  }
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
     runs[i].source = &config.feeds[i];
     // The sysop chose the feed's address: its own origin may be anywhere.
     FetchRequest request{config.feeds[i].url, {}, {}, OriginOf(config.feeds[i].url), true};
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
-      runs[i].memory = std::move(it->second);
+      runs[i].health = std::move(it->second.health);
+      // What a feed that never gave a story left is its health alone.
+      if (it->second.keep > 0) runs[i].memory = std::move(it->second);
+    }
+    // A page's feed found by an earlier run is asked straight away: on the page's own origin it may
+    // be wherever the page is; elsewhere only on a public address.
+    if (!runs[i].health.found.empty()) {
+      request.url = runs[i].health.found;
+      request.followsOwnOrigin = false;
+    }
+    runs[i].asked = request.url;
+    if (runs[i].memory) {
       SettleFutureDates(runs[i].memory->feed.items, {}, fetchedAt);  // a state an older run left
       // A 304 can only give back what was kept: when a category now wants more, ask afresh.
       if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
@@ -240,13 +300,52 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   InitFeedParsing();
   std::size_t feedFailures = 0;
   const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections, config.allowed};
+  // The feeds whose pages announced one, asked for it after the first round: index into runs.
+  std::vector<FetchRequest> announced;
+  std::vector<std::size_t> announcedBy;
+  const std::vector<std::size_t>* whose = nullptr;  // the round's request -> its feed; null: the same
   auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
-    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)), runs[i].source->url);
+    const FeedRun& run = runs[whose ? (*whose)[i] : i];
+    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*run.source)), run.asked);
   };
-  FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
+  // A page where a feed was asked for: the first feed it announces that the tool reads is asked for
+  // next, once a run (true); a page that announces none is a failure.
+  auto lookIntoPage = [&](std::size_t i, FeedRun& run, const FeedSink& sink, const std::string& shown) {
+    if (run.asked != run.source->url) {
+      run.Failed(fetchedAt, "a web page, not a feed");
+      return false;
+    }
+    const std::vector<AnnouncedFeed> feeds = AnnouncedFeeds(sink.page, run.asked);
+    const auto chosen = std::find_if(feeds.begin(), feeds.end(), [](const AnnouncedFeed& feed) {
+      return feed.type != "application/feed+json" && PageAddress(feed.url) &&
+             (StartsWithNoCase(feed.url, "http://") || StartsWithNoCase(feed.url, "https://"));
+    });
+    if (chosen == feeds.end()) {
+      const bool json = std::any_of(feeds.begin(), feeds.end(), [](const AnnouncedFeed& f) { return f.type == "application/feed+json"; });
+      run.Failed(fetchedAt, feeds.empty() ? "a web page that announces no feed"
+                            : json        ? "a web page that announces only a JSON Feed, which this tool does not read"
+                                          : "a web page whose announced feeds are not http or https addresses");
+      return false;
+    }
+    report.Detail(shown + ": a web page; it announces the feed " + ShownAddress(chosen->url) + ", asked for instead");
+    run.viaPage = true;
+    run.asked = chosen->url;
+    // On the page's own origin the feed may be wherever the page is; elsewhere only on a public address.
+    announced.push_back({chosen->url, {}, {}, OriginOf(run.source->url), false});
+    announcedBy.push_back(i);
+    return true;
+  };
+  auto onResult = [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
     FeedRun& run = runs[i];
     run.privateOrigin = result.privateOrigin;
     const std::string shown = ShownAddress(run.source->url);
+    if (sink && static_cast<FeedSink&>(*sink).IsPage() && (result.status == FetchStatus::Ok || result.refused)) {
+      if (lookIntoPage(i, run, static_cast<FeedSink&>(*sink), shown)) return;  // done when its feed is in
+      report.Failure(shown + ": " + run.health.failure + (run.memory ? "; its last good stories are kept" : ""));
+      ++feedFailures;
+      report.FeedDone();
+      return;
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
     switch (result.status) {
@@ -255,16 +354,19 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
           run.read = true;
           if (!result.etag.empty()) run.memory->etag = result.etag;
           if (!result.lastModified.empty()) run.memory->lastModified = result.lastModified;
-          report.Detail(shown + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
+          run.health.lastSuccess = fetchedAt;
+          report.Detail(shown + ViaFeed(run) + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         } else {
-          report.Failure(shown + ": answered 304 Not Modified to a request that had nothing to compare");
+          run.Failed(fetchedAt, "answered 304 Not Modified to a request that had nothing to compare");
+          report.Failure(shown + ": " + run.health.failure);
           ++feedFailures;
         }
         break;
       case FetchStatus::Failed: {
         // A feed its reader refused (not a feed, past a limit) is reported by the reader's reason.
         const std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
-        report.Failure(shown + ": " + reason + (run.memory ? "; its last good stories are kept" : ""));
+        run.Failed(fetchedAt, reason);
+        report.Failure(shown + ": " + run.health.failure + (run.memory ? "; its last good stories are kept" : ""));
         ++feedFailures;
         break;
       }
@@ -273,26 +375,36 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
         sink.reset();
         if (!parsed.ok) {
-          report.Failure(shown + ": " + parsed.problem + (run.memory ? "; its last good stories are kept" : ""));
+          run.Failed(fetchedAt, parsed.problem);
+          report.Failure(shown + ": " + run.health.failure + (run.memory ? "; its last good stories are kept" : ""));
           ++feedFailures;
           break;
         }
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
+        run.health.lastSuccess = fetchedAt;
+        if (run.viaPage) run.health.found = run.asked;  // asked straight away from now on
         static const std::vector<FeedItem> kNone;
         SettleFutureDates(parsed.feed.items, run.memory ? run.memory->feed.items : kNone, fetchedAt);
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
-                                static_cast<std::size_t>(config.StoriesFor(*run.source))};
+                                static_cast<std::size_t>(config.StoriesFor(*run.source)), {}};
         FitForState(run.source->url, *run.memory);
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
                                                                  (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
-        report.Detail(shown + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + ")" + mended + ", " +
+        report.Detail(shown + ViaFeed(run) + ": " + std::to_string(bytes) + " bytes (" + parsed.encoding + ")" + mended + ", " +
                       Stories(run.memory->feed.items.size()) + " kept, " + seconds);
         break;
       }
     }
     report.FeedDone();
-  });
+  };
+  FetchAll(requests, limits, makeSink, onResult);
+  if (!announced.empty()) {
+    whose = &announcedBy;
+    FetchAll(announced, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
+      onResult(announcedBy[i], std::move(result), std::move(sink));
+    });
+  }
 
   // Each category's stories, newest first, made once before any file is written: the pages of those
   // whose category has full text on are fetched first, all at once, and replace their text after.
@@ -338,7 +450,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       story.author = PlainToLine(item.author);
       story.date = item.date;
       story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
-      story.link = UsableLink(item.link, run.source->url);
+      story.link = UsableLink(item.link, run.asked);
       k.origins.push_back(run.privateOrigin ? OriginOf(run.source->url) : std::string());
     }
   }
@@ -346,7 +458,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const bool fullText = std::find(config.fullText.begin(), config.fullText.end(), true) != config.fullText.end();
   bool cacheDamaged = false;
   ArticleRound articles(fullText ? LoadArticleCache(options.folder, &cacheDamaged) : ArticleCache{},
-                        static_cast<std::size_t>(config.fullTextMax), static_cast<std::int64_t>(std::time(nullptr)));
+                        static_cast<std::size_t>(config.fullTextMax), fetchedAt);
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
@@ -411,7 +523,10 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.dryRun) {
     FeedStates next;
     for (FeedRun& run : runs) {
-      if (run.memory) next[run.source->url] = std::move(*run.memory);
+      if (!run.memory && run.health.Empty()) continue;
+      FeedMemory& memory = next[run.source->url];
+      if (run.memory) memory = std::move(*run.memory);
+      memory.health = std::move(run.health);
     }
     // Written as it is made: the state of many feeds is never held twice.
     auto state = [&](const TextOut& text) { WriteState(next, text); };
@@ -434,6 +549,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
                                   << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
                                   << (options.dryRun ? " would be" : "") << " written";
     if (unchanged > 0) (options.verbose ? out : err) << ", " << unchanged << " unchanged";
+    if (!config.unplaced.empty()) (options.verbose ? out : err) << "; " << config.unplaced.size() << " unplaced in OPML";
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";

@@ -2,6 +2,7 @@
 // writing the news files and the state, and what it reports on the way.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@ struct RunOptions {
   bool verbose = false;   // -v: each feed and file in detail
   bool progress = false;  // a terminal: feeds done of total, on one line that is redrawn
   std::string charset = "UTF-8";  // the terminal's, for what is printed
+  std::int64_t now = 0;  // the run's time (seconds since 1970); 0: the clock's
 };
 
 enum ExitStatus { kAllRead = 0, kSomeFailed = 1, kUsageError = 2 };

@@ -186,7 +186,8 @@ void ArticleRound::Want(std::size_t category, const std::string& link, const std
   if (!OnlyASummary(summary)) return;
   const bool first = seen_.insert(link).second;
   if (auto it = cache_.find(link); it != cache_.end()) {
-    if (first && !it->second.text.empty()) ++reused;
+    // A page cached as holding no article (or as one that cannot be read) counts as failed again.
+    if (first) ++(it->second.text.empty() ? failed : reused);
     it->second.used = now_;
     return;
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "feeds/ArticleExtract.h"
+#include "feeds/FeedStatus.h"
 #include "feeds/FeedsRun.h"
 #include "shared/Version.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: newsdawn-feeds [-C DIR] [-n] [-v]\n"
+    "       newsdawn-feeds [-C DIR] --status | --export-opml\n"
     "       newsdawn-feeds --article FILE [--base URL]\n"
     "Fetches the RSS and Atom feeds listed under [feeds] in the door folder's newsdawn.ini and writes\n"
     "the news file (headline.nws ... weather.nws) of every category that has feeds; categories without\n"
@@ -28,28 +30,34 @@ constexpr const char* kUsage =
     "  -C DIR         work in DIR, the door's folder, instead of the current directory\n"
     "  -n             fetch and show what would be written, but write nothing\n"
     "  -v             tell about every feed and file\n"
+    "  --status       show how each feed has fared and when it is asked next, and the article\n"
+    "                 cache; fetches nothing\n"
+    "  --export-opml  print every feed as OPML 2.0, grouped by category, for another reader\n"
     "  --article FILE print the article a saved web page holds (FILE - for standard input) as the\n"
     "                 news file would take it, and end; --base URL gives the page's address\n"
     "  -h, --help     show this help and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
     "[feeds] keys: CATEGORY = URL, one line per feed, repeatable (a category by its file name without\n"
-    ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address), stories = N\n"
-    "(default 20), CATEGORY.stories = N, connect_timeout = SECONDS (default 10), timeout = SECONDS\n"
-    "(default 30), max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2),\n"
+    ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address, or a site's page,\n"
+    "whose announced feed is read), stories = N (default 20), CATEGORY.stories = N,\n"
+    "connect_timeout = SECONDS (default 10), timeout = SECONDS (default 30),\n"
+    "max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2),\n"
     "time_zone = ZONE (the dates' zone, such as Europe/Paris; default TZ's, else the system's),\n"
     "fulltext = on|off (default off: fetch the page of each short story for its whole text),\n"
     "CATEGORY.fulltext = on|off, fulltext_lines = N (default 200), fulltext_max = N (default 30),\n"
     "fulltext_deadline = SECONDS (default 120: all of a run's pages),\n"
     "allow_private = HOSTS AND RANGES (non-public ones pages may come from; default none),\n"
-    "max_age = DAYS and CATEGORY.max_age = DAYS (older stories left out; default 0, no limit).\n"
+    "max_age = DAYS and CATEGORY.max_age = DAYS (older stories left out; default 0, no limit),\n"
+    "opml = FILE (a reader's exported feeds, repeatable: each goes to the category its category\n"
+    "attribute or its folder names, by key or menu name).\n"
     "Each feed's ETag, Last-Modified and last good stories are kept in newsdawn-feeds.state there,\n"
     "the articles of full-text stories in newsdawn-feeds.articles.\n"
     "On a terminal it shows its progress; otherwise it prints only failures, one line each.\n"
     "\n"
     "Exit status: 0 every feed was read, 1 some failed (the rest are still written),\n"
     "2 a usage or settings error. With --article: 0 an article was found, 1 none (or the page\n"
-    "cannot be read), 2 a usage error.\n";
+    "cannot be read), 2 a usage error. With --status: 1 when some feed's last reading failed.\n";
 
 // The stream's bytes, up to one past `limit`: enough to tell that it is too large.
 std::string ReadUpTo(std::istream& in, std::size_t limit) {
@@ -103,10 +111,13 @@ int main(int argc, char** argv) {
   nd::feeds::RunOptions options;
   std::optional<std::string> article;
   std::string base;
+  char report = 0;  // 'S' --status, 'E' --export-opml
   static const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
                                        {"version", no_argument, nullptr, 'V'},
                                        {"article", required_argument, nullptr, 'A'},
                                        {"base", required_argument, nullptr, 'B'},
+                                       {"status", no_argument, nullptr, 'S'},
+                                       {"export-opml", no_argument, nullptr, 'E'},
                                        {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (;;) {
@@ -127,6 +138,14 @@ int main(int argc, char** argv) {
         break;
       case 'B':
         base = optarg;
+        break;
+      case 'S':
+      case 'E':
+        if (report != 0 && report != c) {
+          std::cerr << "newsdawn-feeds: --status and --export-opml go one at a time\nTry newsdawn-feeds --help\n";
+          return nd::feeds::kUsageError;
+        }
+        report = static_cast<char>(c);
         break;
       case 'h':
         std::cout << kUsage;
@@ -154,6 +173,15 @@ int main(int argc, char** argv) {
     std::cerr << "newsdawn-feeds: --base goes with --article\nTry newsdawn-feeds --help\n";
     return nd::feeds::kUsageError;
   }
+  if (article && report != 0) {
+    std::cerr << "newsdawn-feeds: --article goes alone\nTry newsdawn-feeds --help\n";
+    return nd::feeds::kUsageError;
+  }
+  if (report != 0 && (options.dryRun || options.verbose)) {
+    std::cerr << "newsdawn-feeds: -n and -v go with a run, not with " << (report == 'S' ? "--status" : "--export-opml")
+              << "\nTry newsdawn-feeds --help\n";
+    return nd::feeds::kUsageError;
+  }
   if (article) {
     signal(SIGPIPE, SIG_IGN);
     return PrintArticle(*article, base);
@@ -171,5 +199,7 @@ int main(int argc, char** argv) {
   // A reader that went away (a closed pipe on standard output, a TLS peer) is an error to see, not a
   // signal that ends the run between writing a file and renaming it.
   signal(SIGPIPE, SIG_IGN);
+  if (report == 'S') return nd::feeds::ShowStatus(options, std::cout, std::cerr);
+  if (report == 'E') return nd::feeds::ExportFeeds(options, std::cout, std::cerr);
   return nd::feeds::RunFeeds(options, std::cout, std::cerr);
 }

@@ -301,7 +301,7 @@ class FeedTool(unittest.TestCase):
             "/redirect-file": b"redirected to an address that is not http or https",
             "/redirect-loop": b"more than 5 redirects",
             "/f/malformed.xml": b"unparseable",
-            "/f/page.html": b"not a feed",
+            "/f/page.html": b"a web page that announces no feed",
         }
         refused = "http://127.0.0.1:1/feed.xml"  # nothing listens there
         categories = ["advertis", "banking", "bonus", "energy", "health", "insure", "interntl", "issues", "legal"]

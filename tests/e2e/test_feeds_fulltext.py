@@ -155,7 +155,8 @@ class FullText(unittest.TestCase):
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(self.page_requests()[before:], ["/slow/4"])
         self.assertEqual(story_texts(read(folder, "headline.nws"), self), stories)
-        self.assertIn("articles: 0 fetched, 3 from the cache, 1 failed", again.stdout.decode())
+        # Pages known to fail count as failed again, not as nothing.
+        self.assertIn("articles: 0 fetched, 3 from the cache, 5 failed", again.stdout.decode())
 
         # A long article is cut at a paragraph's end to the lines the sysop allows, then the link.
         short = make_folder(self, "[feeds]\ntimeout = 2\nheadline = %s\nfulltext = on\nfulltext_lines = 12\n" % feed_url)

@@ -138,6 +138,8 @@ class Package(unittest.TestCase):
         with open(feed, "w") as f:
             f.write('<rss version="2.0"><channel><title>T</title><item><title>One</title></item></channel></rss>')
         settings = re.sub(r"(?m)^;(?!\S+ = \S+://)", "", ini) + "technol = file://%s\n" % feed
+        with open(os.path.join(folder, "subscriptions.opml"), "w") as f:  # the OPML file the example names
+            f.write('<opml version="2.0"><body><outline text="Technology"/></body></opml>')
         with open(os.path.join(folder, "newsdawn.ini"), "w") as f:
             f.write(settings)
         feeds = run(self.path("usr/bin/newsdawn-feeds"), "-C", folder, stdin=subprocess.DEVNULL)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "door/screens/MainMenu.h"
 
@@ -14,6 +16,7 @@ TEST(Categories, AreTheDoorsMenuTable) {
   for (std::size_t i = 0; i < kNewsCategories.size(); ++i) {
     EXPECT_EQ(std::to_string(kNewsCategories[i].number), nd::kCategories[i].answer);
     EXPECT_EQ(kNewsCategories[i].fileName, nd::kCategories[i].newsFile);
+    EXPECT_EQ(kNewsCategories[i].menuName, nd::kCategories[i].label);
   }
 }
 
@@ -26,6 +29,13 @@ TEST(Categories, NamedByFileNameInAnyCaseOrByMenuNumber) {
   for (const char* no : {"", "technol.nws", "technology", "015", "+15", "0", "20", " 15", "tech"}) {
     EXPECT_FALSE(FindCategory(no)) << no;
   }
+}
+
+TEST(Categories, ReadersFoldersByKeyOrMenuName) {
+  const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+      {"technol", 14}, {"15", 14}, {"Technology", 14}, {" TECHNOLOGY ", 14}, {"banking & economy", 2},
+      {"Headline News!", 0}, {"headline news", std::nullopt}, {"Tech", std::nullopt}, {"", std::nullopt}};
+  for (const auto& [name, expected] : cases) EXPECT_EQ(FindCategoryByName(name), expected) << name;
 }
 
 }  // namespace

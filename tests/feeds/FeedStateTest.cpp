@@ -27,6 +27,7 @@ TEST(FeedState, RoundTripKeepsEverything) {
   item.contentKind = TextKind::Html;
   item.order = 42;
   m.feed.items = {item, FeedItem{}};
+  m.health = {1'800'000'000, 1'800'000'100, "HTTP 503\tService\nUnavailable", "http://a.example/found\tfeed"};
   states["file:///b"];
   bool damaged = true;
   const FeedStates back = ParseState(StateText(states), &damaged);
@@ -45,6 +46,11 @@ TEST(FeedState, RoundTripKeepsEverything) {
   EXPECT_EQ(b.feed.items[0].order, 42u);
   EXPECT_FALSE(b.feed.items[1].date);
   EXPECT_TRUE(back.at("file:///b").feed.items.empty());
+  EXPECT_EQ(b.health.lastSuccess, m.health.lastSuccess);
+  EXPECT_EQ(b.health.lastFailure, m.health.lastFailure);
+  EXPECT_EQ(b.health.failure, m.health.failure);
+  EXPECT_EQ(b.health.found, m.health.found);
+  EXPECT_TRUE(back.at("file:///b").health.Empty());
 }
 
 TEST(FeedState, DamageKeepsWhatCameBefore) {
@@ -142,6 +148,7 @@ TEST_F(StateFile, DamageLosesOnlyTheFeedItIsIn) {
       {"a field before any item", withB("feed\thttp://b/\nlink\tx\nend\n"), true},
       {"cut off before its end", withB(bBlock.substr(0, bBlock.size() / 2) + "\n"), true},
       {"past a feed's size", withB("feed\thttp://b/\nitem\th\t" + std::string(kMaxFeedState, 'x') + "\nend\n"), true},
+      {"a failure without its reason", withB("feed\thttp://b/\nfailure\t17\nend\n"), true},
       {"a later version's field", withB("feed\thttp://b/\nitem\th\tx\nseen\t17\nend\n"), false},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,116 @@
+#include "feeds/FeedStatus.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "feeds/Categories.h"
+#include "feeds/FeedDates.h"
+#include "feeds/FeedSettings.h"
+#include "feeds/FeedState.h"
+#include "feeds/Fetcher.h"
+#include "feeds/FullText.h"
+#include "feeds/Opml.h"
+#include "feeds/TerminalText.h"
+
+namespace nd::feeds {
+
+namespace {
+
+std::int64_t Now(const RunOptions& options) {
+  return options.now != 0 ? options.now : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::string When(std::int64_t time) { return time == 0 ? "never" : FormatStoryDate(time); }
+
+std::string Size(std::uintmax_t bytes) {
+  if (bytes < 10 * 1024) return std::to_string(bytes) + " bytes";
+  if (bytes < 10 * 1024 * 1024) return std::to_string(bytes / 1024) + " KB";
+  return std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+// When a feed is asked next. Every feed is asked at each run; nothing holds one back yet.
+std::string NextAsked(const FeedHealth&, std::int64_t) { return "at the next run"; }
+
+}  // namespace
+
+std::string StatusLine(const FeedSource& feed, const FeedMemory* memory, std::int64_t now) {
+  const FeedHealth health = memory ? memory->health : FeedHealth{};
+  std::string line = health.lastSuccess == 0 && health.lastFailure == 0 ? "new    "
+                     : health.lastFailure > health.lastSuccess           ? "failing"
+                                                                         : "ok     ";
+  line += "  ";
+  for (std::size_t i = 0; i < feed.categories.size(); ++i) {
+    line += (i ? "," : "") + std::string(kNewsCategories[feed.categories[i]].Name());
+  }
+  line += "  " + ShownAddress(feed.url);
+  if (!health.found.empty()) line += " -> " + ShownAddress(health.found);
+  line += "  last read " + When(health.lastSuccess);
+  line += "  last failed " + When(health.lastFailure);
+  if (health.lastFailure != 0 && !health.failure.empty()) line += ": " + health.failure;
+  const std::size_t stories = memory && memory->keep > 0 ? memory->feed.items.size() : 0;
+  line += "  " + (stories == 0 ? std::string("no stories") : std::to_string(stories) + (stories == 1 ? " story" : " stories"));
+  line += "  asked " + NextAsked(health, now);
+  return line;
+}
+
+int ShowStatus(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  const ConfigOutcome settings = LoadFeedsConfig(options.folder);
+  if (!settings.errors.empty()) {
+    for (const auto& e : settings.errors) err << "newsdawn-feeds: " << e << '\n';
+    return kUsageError;
+  }
+  const FeedsConfig& config = settings.config;
+  if (!config.timeZone.empty()) UseTimeZone(config.timeZone);
+  const TerminalText terminal(options.charset);
+  const std::int64_t now = Now(options);
+  bool damaged = false;
+  const FeedStates states = LoadState(options.folder, &damaged);
+  if (damaged) err << "newsdawn-feeds: " << kStateFileName << " is damaged: what could not be read is not shown\n";
+  bool failing = false;
+  for (const FeedSource& feed : config.feeds) {
+    const auto it = states.find(feed.url);
+    const FeedMemory* memory = it == states.end() ? nullptr : &it->second;
+    failing = failing || (memory && memory->health.lastFailure > memory->health.lastSuccess);
+    out << terminal.Shown(StatusLine(feed, memory, now)) << '\n';
+  }
+  for (const UnplacedFeed& feed : config.unplaced) {
+    out << terminal.Shown("unplaced  " + feed.file + ": " + (feed.title.empty() ? "" : "\"" + feed.title + "\" ") +
+                          ShownAddress(feed.url) + ": " + feed.problem)
+        << '\n';
+  }
+  std::error_code ec;
+  const auto cacheBytes = std::filesystem::file_size(options.folder / kArticleCacheName, ec);
+  if (ec) {
+    out << "articles: none cached\n";
+  } else {
+    bool cacheDamaged = false;
+    const ArticleCache cache = LoadArticleCache(options.folder, &cacheDamaged);
+    std::int64_t oldest = 0;
+    for (const auto& [link, article] : cache) {
+      if (oldest == 0 || (article.used != 0 && article.used < oldest)) oldest = article.used;
+    }
+    out << "articles: " << cache.size() << (cache.size() == 1 ? " page" : " pages") << " in " << kArticleCacheName << " ("
+        << Size(cacheBytes) << ")";
+    if (!cache.empty()) out << ", the oldest last wanted " << terminal.Shown(When(oldest));
+    if (cacheDamaged) out << "; the file is damaged";
+    out << '\n';
+  }
+  out.flush();
+  if (!out) return kSomeFailed;
+  return failing ? kSomeFailed : kAllRead;
+}
+
+int ExportFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  const ConfigOutcome settings = LoadFeedsConfig(options.folder);
+  if (!settings.errors.empty()) {
+    for (const auto& e : settings.errors) err << "newsdawn-feeds: " << e << '\n';
+    return kUsageError;
+  }
+  const FeedStates states = LoadState(options.folder);
+  out << ExportOpml(settings.config, states, Now(options));
+  out.flush();
+  return out ? kAllRead : kSomeFailed;
+}
+
+}  // namespace nd::feeds
