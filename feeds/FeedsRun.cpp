@@ -132,7 +132,32 @@ struct FeedRun {
   bool read = false;  // read this run (200 or 304)
   bool privateOrigin = false;  // its address is not public: its pages on its origin may be fetched
   std::optional<FeedMemory> memory;
+  FeedAsking asking;  // kept whether or not it was ever read
+  std::string asked;  // the address asked this run: its own, or where it moved to; empty: not asked
 };
+
+// An address a permanent redirect led to that later runs may ask instead: http or https, printable
+// ASCII, of a sane length.
+bool UsableMove(const std::string& url) {
+  return PageAddress(url) && (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"));
+}
+
+// When a feed that failed is asked again: when its server said (Retry-After, to a 429 or 503, in
+// seconds or as a date, at most kMaxRetryWait ahead), else after the back-off its failures in a row
+// call for.
+std::int64_t RetryTime(const FetchResult& result, int failures, std::int64_t now) {
+  if ((result.http == 429 || result.http == 503) && !result.retryAfter.empty()) {
+    const std::string& value = result.retryAfter;
+    std::optional<std::int64_t> at;
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      at = value.size() > 9 ? now + kMaxRetryWait : now + std::stoll(value);
+    } else {
+      at = ParseFeedDate(value);
+    }
+    if (at) return std::clamp(*at, now, now + kMaxRetryWait);
+  }
+  return now + BackOffSeconds(failures);
+}
 
 class Reporter {
  public:
@@ -218,40 +243,109 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::vector<FeedRun> runs(config.feeds.size());
   std::vector<FetchRequest> requests;
-  const auto fetchedAt = static_cast<std::int64_t>(std::time(nullptr));
+  std::vector<std::size_t> requestRun;  // by request: its feed's run
+  const std::int64_t now = options.now.value_or(static_cast<std::int64_t>(std::time(nullptr)));
+  const std::int64_t fetchedAt = now;
+  std::size_t feedFailures = 0;
+  std::size_t waiting = 0;  // feeds not due this run
+  std::optional<std::int64_t> firstDue;
+  std::size_t movedFeeds = 0;  // asked where a permanent redirect sent them
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
-    runs[i].source = &config.feeds[i];
-    // The sysop chose the feed's address: its own origin may be anywhere.
-    FetchRequest request{config.feeds[i].url, {}, {}, OriginOf(config.feeds[i].url), true};
+    FeedRun& run = runs[i];
+    run.source = &config.feeds[i];
+    const std::string shown = ShownAddress(run.source->url);
+    const bool file = StartsWithNoCase(run.source->url, "file:");
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
-      runs[i].memory = std::move(it->second);
-      SettleFutureDates(runs[i].memory->feed.items, {}, fetchedAt);  // a state an older run left
-      // A 304 can only give back what was kept: when a category now wants more, ask afresh.
-      if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
-        request.etag = runs[i].memory->etag;
-        request.lastModified = runs[i].memory->lastModified;
-      }
+      run.asking = std::move(it->second.asking);
+      // A feed never read leaves only how it is asked.
+      if (it->second.keep > 0) run.memory = std::move(it->second);
+      if (run.memory) SettleFutureDates(run.memory->feed.items, {}, fetchedAt);  // a state an older run left
+    }
+    if (file) run.asking = FeedAsking{};  // a file of the sysop's own is read every run
+    const std::int64_t minInterval = 60 * static_cast<std::int64_t>(std::max(config.MinIntervalFor(*run.source), options.minInterval));
+    const std::optional<std::int64_t> next = NextAsk(run.asking, file ? 0 : minInterval, now);
+    if (!next) {
+      report.Failure(shown + ": gone (the server answered 410 Gone), no longer asked: remove it from the settings" +
+                     (run.memory ? "; its last good stories are kept" : ""));
+      ++feedFailures;
+      report.FeedDone();
+      continue;
+    }
+    if (*next > now) {
+      // Its server's wait or the back-off, else the least time between two requests.
+      const int failures = run.asking.failures;
+      const std::string why = run.asking.retryAfter < *next ? "min_interval"
+                              : failures == 1               ? "after a failure"
+                                                            : "after " + std::to_string(failures) + " failures in a row";
+      report.Detail(shown + ": not due before " + FormatStoryDate(*next) + " (" + why + ")" +
+                    (run.memory ? ", " + Stories(run.memory->feed.items.size()) + " kept" : ""));
+      ++waiting;
+      firstDue = std::min(firstDue.value_or(*next), *next);
+      report.FeedDone();
+      continue;
+    }
+    // The sysop chose the feed's address: its own origin may be anywhere. Where it moved to is
+    // checked as a redirect from it would be.
+    const bool moved = !run.asking.movedTo.empty() && UsableMove(run.asking.movedTo);
+    if (!moved) run.asking.movedTo.clear();
+    run.asked = moved ? run.asking.movedTo : run.source->url;
+    FetchRequest request{run.asked, {}, {}, OriginOf(config.feeds[i].url), true, moved && run.asking.movedPrivate};
+    if (moved) {
+      ++movedFeeds;
+      report.Detail(shown + ": asked at " + ShownAddress(run.asked) + ", where it moved permanently");
+    }
+    // A 304 can only give back what was kept: when a category now wants more, ask afresh.
+    if (run.memory && run.memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
+      request.etag = run.memory->etag;
+      request.lastModified = run.memory->lastModified;
     }
     requests.push_back(std::move(request));
+    requestRun.push_back(i);
   }
   states.clear();
 
   InitFeedParsing();
-  std::size_t feedFailures = 0;
-  const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections, config.allowed};
+  FetchLimits limits;
+  limits.connectTimeout = config.connectTimeout;
+  limits.timeout = config.timeout;
+  limits.maxBytes = config.maxBytes;
+  limits.hostConnections = config.hostConnections;
+  limits.allowed = config.allowed;
+  limits.contact = config.contact;
   auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
-    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*runs[i].source)), runs[i].source->url);
+    const FeedRun& run = runs[requestRun[i]];
+    return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*run.source)), run.source->url);
   };
   FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
-    FeedRun& run = runs[i];
+    FeedRun& run = runs[requestRun[i]];
     run.privateOrigin = result.privateOrigin;
     const std::string shown = ShownAddress(run.source->url);
+    const bool network = !StartsWithNoCase(run.asked, "file:");
+    if (network) run.asking.askedAt = now;
+    // An answer read: the back-off is over, and a permanent redirect on the way is remembered.
+    auto answered = [&] {
+      run.asking.failures = 0;
+      run.asking.retryAfter = 0;
+      if (!network || result.movedTo.empty() || result.movedTo == run.asked || !UsableMove(result.movedTo)) return;
+      if (result.movedTo == run.source->url) {
+        run.asking.movedTo.clear();
+        run.asking.movedPrivate = false;
+        report.Warning(shown + ": moved back to its own address");
+        return;
+      }
+      run.asking.movedTo = result.movedTo;
+      run.asking.movedPrivate = result.privateOrigin;
+      if (run.asked == run.source->url) ++movedFeeds;
+      report.Warning(shown + ": moved permanently to " + ShownAddress(result.movedTo) +
+                     "; asked there from now on (the settings may name the new address)");
+    };
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
     switch (result.status) {
       case FetchStatus::NotModified:
         if (run.memory) {
           run.read = true;
+          answered();
           if (!result.etag.empty()) run.memory->etag = result.etag;
           if (!result.lastModified.empty()) run.memory->lastModified = result.lastModified;
           report.Detail(shown + ": not modified, " + Stories(run.memory->feed.items.size()) + " kept, " + seconds);
@@ -262,7 +356,21 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         break;
       case FetchStatus::Failed: {
         // A feed its reader refused (not a feed, past a limit) is reported by the reader's reason.
-        const std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        if (network && result.http == 410) {
+          run.asking.gone = true;
+          reason += " (gone): no longer asked, remove it from the settings";
+        } else if (network && result.serverFault) {
+          run.asking.failures = std::min(run.asking.failures + 1, 1000);
+          run.asking.retryAfter = RetryTime(result, run.asking.failures, now);
+          reason += "; not asked again before " + FormatStoryDate(run.asking.retryAfter);
+        }
+        // Where it moved may not last: an error that asking again will not mend sends it home.
+        if (run.asked != run.source->url && result.lasting && result.http != 410) {
+          run.asking.movedTo.clear();
+          run.asking.movedPrivate = false;
+          reason += "; its own address is asked next time";
+        }
         report.Failure(shown + ": " + reason + (run.memory ? "; its last good stories are kept" : ""));
         ++feedFailures;
         break;
@@ -271,6 +379,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         const std::size_t bytes = result.bytes;
         ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
         sink.reset();
+        answered();
         if (!parsed.ok) {
           report.Failure(shown + ": " + parsed.problem + (run.memory ? "; its last good stories are kept" : ""));
           ++feedFailures;
@@ -281,7 +390,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         static const std::vector<FeedItem> kNone;
         SettleFutureDates(parsed.feed.items, run.memory ? run.memory->feed.items : kNone, fetchedAt);
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
-                                static_cast<std::size_t>(config.StoriesFor(*run.source))};
+                                static_cast<std::size_t>(config.StoriesFor(*run.source)), {}};
         FitForState(run.source->url, *run.memory);
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
                                                                  (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
@@ -344,7 +453,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const bool fullText = std::find(config.fullText.begin(), config.fullText.end(), true) != config.fullText.end();
   bool cacheDamaged = false;
   ArticleRound articles(fullText ? LoadArticleCache(options.folder, &cacheDamaged) : ArticleCache{},
-                        static_cast<std::size_t>(config.fullTextMax), static_cast<std::int64_t>(std::time(nullptr)));
+                        static_cast<std::size_t>(config.fullTextMax), now);
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
@@ -398,7 +507,15 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.dryRun) {
     FeedStates next;
     for (FeedRun& run : runs) {
-      if (run.memory) next[run.source->url] = std::move(*run.memory);
+      if (run.memory) {
+        run.memory->asking = std::move(run.asking);
+        next[run.source->url] = std::move(*run.memory);
+      } else if (run.asking.askedAt != 0 || run.asking.gone) {
+        // Never read, yet how it is asked is kept: its back-off, its wait, that it is gone.
+        FeedMemory asking;
+        asking.asking = std::move(run.asking);
+        next[run.source->url] = std::move(asking);
+      }
     }
     // Written as it is made: the state of many feeds is never held twice.
     auto state = [&](const TextOut& text) { WriteState(next, text); };
@@ -416,9 +533,12 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   report.Finish();
   if (options.verbose || options.progress) {
     const std::size_t failedFeeds = feedFailures;
-    (options.verbose ? out : err) << config.feeds.size() << (config.feeds.size() == 1 ? " feed: " : " feeds: ")
-                                  << config.feeds.size() - failedFeeds << " read, "
-                                  << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
+    std::ostream& summary = options.verbose ? out : err;
+    summary << config.feeds.size() << (config.feeds.size() == 1 ? " feed: " : " feeds: ")
+            << config.feeds.size() - failedFeeds - waiting << " read, " << failedFeeds << " failed";
+    if (waiting > 0) summary << ", " << waiting << " not due (the first at " << FormatStoryDate(*firstDue) << ")";
+    if (movedFeeds > 0) summary << ", " << movedFeeds << " at the address " << (movedFeeds == 1 ? "it" : "they") << " moved to";
+    summary << "; " << written << (written == 1 ? " file" : " files")
                                   << (options.dryRun ? " would be" : "") << " written";
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
