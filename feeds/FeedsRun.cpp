@@ -365,8 +365,9 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
           run.asking.retryAfter = RetryTime(result, run.asking.failures, now);
           reason += "; not asked again before " + FormatStoryDate(run.asking.retryAfter);
         }
-        // Where it moved may not last: an error that asking again will not mend sends it home.
-        if (run.asked != run.source->url && result.lasting && result.http != 410) {
+        // Where it moved may not last: an error that asking again will not mend, or an address it
+        // may not reach, sends it home.
+        if (run.asked != run.source->url && (result.lasting || !result.refusedAddress.empty()) && result.http != 410) {
           run.asking.movedTo.clear();
           run.asking.movedPrivate = false;
           reason += "; its own address is asked next time";
