@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::size_t waiting = 0;  // feeds not due this run
   std::optional<std::int64_t> firstDue;
   std::size_t movedFeeds = 0;  // asked where a permanent redirect sent them
+  std::set<std::string> resting;  // origins of feeds that wait on their server: their pages wait too
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
     FeedRun& run = runs[i];
     run.source = &config.feeds[i];
@@ -272,6 +274,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       continue;
     }
     if (*next > now) {
+      if (run.asking.retryAfter >= *next) resting.insert(OriginOf(run.asking.movedTo.empty() ? run.source->url : run.asking.movedTo));
       // Its server's wait or the back-off, else the least time between two requests.
       const int failures = run.asking.failures;
       const std::string why = run.asking.retryAfter < *next ? "min_interval"
@@ -363,6 +366,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         } else if (network && result.serverFault) {
           run.asking.failures = std::min(run.asking.failures + 1, 1000);
           run.asking.retryAfter = RetryTime(result, run.asking.failures, now);
+          if (result.http == 429 || result.http == 503) resting.insert(OriginOf(run.asked));
           reason += "; not asked again before " + FormatStoryDate(run.asking.retryAfter);
         }
         // Where it moved may not last: an error that asking again will not mend, or an address it
@@ -455,6 +459,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   bool cacheDamaged = false;
   ArticleRound articles(fullText ? LoadArticleCache(options.folder, &cacheDamaged) : ArticleCache{},
                         static_cast<std::size_t>(config.fullTextMax), now);
+  for (const std::string& origin : resting) articles.Rest(origin);
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
@@ -544,6 +549,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";
+      if (articles.rested > 0) (options.verbose ? out : err) << ", " << articles.rested << " waiting on their servers";
       if (!articles.refused.empty()) (options.verbose ? out : err) << " (" << RefusedList(articles.refused) << ")";
     }
     (options.verbose ? out : err) << '\n';

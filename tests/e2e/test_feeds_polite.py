@@ -139,6 +139,19 @@ class Polite(unittest.TestCase):
         agent = self.server.requests[0][1]["User-Agent"]
         self.assertRegex(agent, r"^newsdawn-feeds/\d+\.\d+\.\d+ \(.*; mailto:sysop@bbs\.example\.org\)$")
 
+    def test_pages_wait_while_their_servers_feed_does(self):
+        resting = FeedServer("127.0.0.3")
+        self.addCleanup(resting.close)
+        FeedServer.alternates["polite-resting"] = (
+            '<?xml version="1.0"?><rss version="2.0"><channel><title>R</title><item><title>There</title><link>%s</link>'
+            '<description>Short [...]</description></item></channel></rss>' % resting.url("/f/page.html")).encode()
+        folder = make_folder(self, "[feeds]\nnews = %s\nnews = %s\nfulltext = on\nallow_private = 127.0.0.3\n" % (
+            self.url("/alternate/polite-resting"), resting.url("/retry/429/600")))
+        for minute in (0, 5):
+            result = run_at(folder, T0 + 60 * minute)
+            self.assertIn("articles: 0 fetched, 0 from the cache, 0 failed, 1 waiting on their servers", result.stdout.decode())
+            self.assertEqual([path for path, _ in resting.requests], ["/retry/429/600"])
+
     def test_the_timers_min_interval_is_the_least(self):
         folder = make_folder(self, "[feeds]\nnews = %s\nmin_interval = 20\n" % self.url("/f/rss2.xml"))
         for minute, asked in ((0, 1), (49, 1), (50, 2), (70, 2), (100, 3)):
