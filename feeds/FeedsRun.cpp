@@ -277,7 +277,9 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       if (run.asking.retryAfter >= *next) resting.insert(OriginOf(run.asking.movedTo.empty() ? run.source->url : run.asking.movedTo));
       // Its server's wait or the back-off, else the least time between two requests.
       const int failures = run.asking.failures;
+      const bool backOff = run.asking.retryAfter == run.asking.askedAt + BackOffSeconds(failures);
       const std::string why = run.asking.retryAfter < *next ? "min_interval"
+                              : !backOff                    ? "as its server asked"
                               : failures == 1               ? "after a failure"
                                                             : "after " + std::to_string(failures) + " failures in a row";
       report.Detail(shown + ": not due before " + FormatStoryDate(*next) + " (" + why + ")" +
@@ -384,12 +386,13 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         const std::size_t bytes = result.bytes;
         ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
         sink.reset();
-        answered();
+        // A body that is no feed ends no back-off, and where it was found is not where the feed moved.
         if (!parsed.ok) {
           report.Failure(shown + ": " + parsed.problem + (run.memory ? "; its last good stories are kept" : ""));
           ++feedFailures;
           break;
         }
+        answered();
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
         static const std::vector<FeedItem> kNone;
