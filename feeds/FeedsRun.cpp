@@ -245,7 +245,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<FeedRun> runs(config.feeds.size());
   std::vector<FetchRequest> requests;
   std::vector<std::size_t> requestRun;  // by request: its feed's run
-  const std::int64_t now = options.now.value_or(static_cast<std::int64_t>(std::time(nullptr)));
+  const std::int64_t now = options.now != 0 ? options.now : static_cast<std::int64_t>(std::time(nullptr));
   const std::int64_t fetchedAt = now;
   std::size_t feedFailures = 0;
   std::size_t waiting = 0;  // feeds not due this run

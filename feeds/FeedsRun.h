@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,8 +15,8 @@ struct RunOptions {
   bool verbose = false;   // -v: each feed and file in detail
   bool progress = false;  // a terminal: feeds done of total, on one line that is redrawn
   std::string charset = "UTF-8";  // the terminal's, for what is printed
-  int minInterval = 0;            // minutes: the least min_interval of every feed (--min-interval)
-  std::optional<std::int64_t> now;  // the run's time (seconds since 1970); none: the clock's
+  std::int64_t now = 0;  // the run's time (seconds since 1970); 0: the clock's
+  int minInterval = 0;   // minutes: the least min_interval of every feed (--min-interval)
 };
 
 enum ExitStatus { kAllRead = 0, kSomeFailed = 1, kUsageError = 2 };
