@@ -57,6 +57,18 @@ bool GoodAddress(std::string_view url) {
 
 }  // namespace
 
+bool GoodContact(std::string_view contact) {
+  return !contact.empty() && contact.size() <= kMaxContact && std::all_of(contact.begin(), contact.end(), [](char c) {
+    return c > 0x20 && c < 0x7F && c != '(' && c != ')' && c != '\\';
+  });
+}
+
+int FeedsConfig::MinIntervalFor(const FeedSource& feed) const {
+  int most = 0;
+  for (std::size_t c : feed.categories) most = std::max(most, minInterval[c]);
+  return most;
+}
+
 bool FeedsConfig::HasFeeds(std::size_t category) const {
   return std::any_of(feeds.begin(), feeds.end(), [&](const FeedSource& f) {
     return std::find(f.categories.begin(), f.categories.end(), category) != f.categories.end();
@@ -85,6 +97,8 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
   }
   std::optional<int> allStories;
   std::array<std::optional<int>, 19> ownStories{};
+  std::optional<int> allMinInterval;
+  std::array<std::optional<int>, 19> ownMinInterval{};
   std::optional<bool> allFullText;
   std::array<std::optional<bool>, 19> ownFullText{};
   std::optional<int> allMaxAge;
@@ -132,6 +146,23 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
         allMaxAge = static_cast<int>(*days);
       } else {
         ownMaxAge[*FindCategory(std::string_view(key).substr(0, key.size() - 8))] = static_cast<int>(*days);
+      }
+    } else if (key == "min_interval" ||
+               (key.ends_with(".min_interval") && FindCategory(std::string_view(key).substr(0, key.size() - 13)))) {
+      const auto n = WholeNumber(entry.value, 0, kMaxMinInterval);
+      if (!n) {
+        bad("minutes, a whole number from 0 to " + std::to_string(kMaxMinInterval));
+      } else if (key == "min_interval") {
+        allMinInterval = static_cast<int>(*n);
+      } else {
+        ownMinInterval[*FindCategory(std::string_view(key).substr(0, key.size() - 13))] = static_cast<int>(*n);
+      }
+    } else if (key == "contact") {
+      if (GoodContact(entry.value)) {
+        config.contact = entry.value;
+      } else {
+        bad("an e-mail address or URL of printable ASCII, no blanks, parentheses or backslashes, at most " +
+            std::to_string(kMaxContact) + " characters");
       }
     } else if (key == "fulltext_lines") {
       if (const auto value = WholeNumber(entry.value, 5, 10000)) {
@@ -189,7 +220,8 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     } else {
       error(entry.line, "unknown key \"" + key + "\" in [feeds]: a category (headline ... weather or 1 ... 19), "
                         "stories, CATEGORY.stories, connect_timeout, timeout, max_size, host_connections, "
-                        "time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, fulltext_max, fulltext_deadline, "
+                        "min_interval, CATEGORY.min_interval, contact, time_zone, fulltext, CATEGORY.fulltext, fulltext_lines, "
+                        "fulltext_max, fulltext_deadline, "
                         "allow_private, max_age, CATEGORY.max_age or opml");
     }
   }
@@ -212,6 +244,7 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
     config.stories[c] = ownStories[c].value_or(allStories.value_or(kDefaultStories));
     config.fullText[c] = ownFullText[c].value_or(allFullText.value_or(false));
     config.maxAge[c] = ownMaxAge[c].value_or(allMaxAge.value_or(0));
+    config.minInterval[c] = ownMinInterval[c].value_or(allMinInterval.value_or(0));
   }
   if (out.errors.empty() && config.feeds.empty()) error(0, "no feeds listed in [feeds]");
   return out;

@@ -9,7 +9,10 @@
 //   connect_timeout = 10                       ; seconds, per feed
 //   timeout = 30                               ; seconds for the whole answer, per feed
 //   max_size = 8M                              ; decoded bytes a feed may have (K and M suffixes)
-//   host_connections = 2                       ; feeds fetched at once from one host
+//   host_connections = 1                       ; requests at once to one host, feeds and pages
+//   min_interval = 0                           ; minutes: a feed is not asked again sooner
+//   technol.min_interval = 120                 ; the feeds of one category
+//   contact = sysop@bbs.example.org            ; named in the User-Agent (an address or URL)
 //   time_zone = Europe/Paris                   ; the stories' dates in it (default: TZ, else the system's)
 //   fulltext = off                             ; fetch each short story's page for its whole text
 //   technol.fulltext = on                      ; one category's
@@ -40,6 +43,12 @@ inline constexpr int kDefaultFullTextLines = 200;
 inline constexpr int kDefaultFullTextMax = 30;
 inline constexpr std::chrono::seconds kDefaultFullTextDeadline{120};
 inline constexpr int kMaxAgeDays = 3650;
+inline constexpr int kMaxMinInterval = 7 * 24 * 60;  // a week, in minutes
+inline constexpr std::size_t kMaxContact = 200;
+
+// Whether a contact (an e-mail address or a URL) can go into the User-Agent as it is: printable
+// ASCII without blanks, parentheses or backslashes, at most kMaxContact bytes.
+bool GoodContact(std::string_view contact);
 
 struct FeedSource {
   std::string url;
@@ -61,7 +70,9 @@ struct FeedsConfig {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds timeout{30'000};
   std::size_t maxBytes = 8u * 1024 * 1024;
-  long hostConnections = 2;
+  long hostConnections = 1;
+  std::array<int, 19> minInterval{};            // per category, minutes
+  std::string contact;                          // the sysop's address or URL; empty: none
   std::string timeZone;  // empty: TZ's, else the system's
   std::array<bool, 19> fullText{};              // per category: fetch the article behind short stories
   int fullTextLines = kDefaultFullTextLines;
@@ -74,6 +85,8 @@ struct FeedsConfig {
   bool HasFeeds(std::size_t category) const;
   // The largest story count of the categories a feed fills: how many of its items are worth keeping.
   int StoriesFor(const FeedSource& feed) const;
+  // The largest min_interval of the categories a feed fills, in minutes.
+  int MinIntervalFor(const FeedSource& feed) const;
 };
 
 struct ConfigOutcome {

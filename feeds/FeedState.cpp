@@ -106,6 +106,13 @@ void AppendHead(std::string& out, const std::string& url, const FeedMemory& memo
     out += '\n';
   }
   if (!health.found.empty()) AppendLine(out, "found", health.found);
+  const FeedAsking& asking = memory.asking;
+  if (asking.askedAt != 0) AppendLine(out, "askedat", std::to_string(asking.askedAt));
+  if (asking.retryAfter != 0) AppendLine(out, "retryafter", std::to_string(asking.retryAfter));
+  if (asking.failures != 0) AppendLine(out, "failures", std::to_string(asking.failures));
+  if (asking.gone) AppendLine(out, "gone", "1");
+  if (!asking.movedTo.empty()) AppendLine(out, "movedto", asking.movedTo);
+  if (asking.movedPrivate) AppendLine(out, "movedprivate", "1");
 }
 
 void AppendItem(std::string& out, const FeedItem& item) {
@@ -139,6 +146,25 @@ std::optional<std::size_t> FittingItems(const std::string& url, const FeedMemory
 }
 
 }  // namespace
+
+std::int64_t BackOffSeconds(int failures) {
+  constexpr std::int64_t kFirst = 15 * 60;
+  constexpr std::int64_t kMost = 24 * 60 * 60;
+  if (failures <= 0) return 0;
+  std::int64_t wait = kFirst;
+  for (int n = 1; n < failures && wait < kMost; ++n) wait *= 2;
+  return std::min(wait, kMost);
+}
+
+std::optional<std::int64_t> NextAsk(const FeedAsking& asking, std::int64_t minInterval, std::int64_t now) {
+  if (asking.gone) return std::nullopt;
+  std::int64_t next = now;
+  // A wait past the longest one (a clock set back since) ends at the longest.
+  if (asking.retryAfter > next) next = std::min(asking.retryAfter, now + kMaxRetryWait);
+  // A clock set back since it was asked does not keep the feed waiting longer than the interval.
+  if (minInterval > 0 && asking.askedAt != 0 && asking.askedAt <= now) next = std::max(next, asking.askedAt + minInterval);
+  return next;
+}
 
 void FitForState(const std::string& url, FeedMemory& memory) {
   std::string piece;
@@ -245,6 +271,18 @@ class StateReader {
       memory_.health.found = UnescapedValue(value);
     } else if (key == "name") {
       return kindAndText(feed.titleKind, feed.title);
+    } else if (key == "askedat") {
+      return Number(value, memory_.asking.askedAt);
+    } else if (key == "retryafter") {
+      return Number(value, memory_.asking.retryAfter);
+    } else if (key == "failures") {
+      return Number(value, memory_.asking.failures) && memory_.asking.failures >= 0;
+    } else if (key == "gone") {
+      memory_.asking.gone = value == "1";
+    } else if (key == "movedto") {
+      memory_.asking.movedTo = UnescapedValue(value);
+    } else if (key == "movedprivate") {
+      memory_.asking.movedPrivate = value == "1";
     } else if (key == "item") {
       feed.items.emplace_back();
       return kindAndText(feed.items.back().titleKind, feed.items.back().title);

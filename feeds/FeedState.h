@@ -29,13 +29,36 @@ struct FeedHealth {
   bool Empty() const { return lastSuccess == 0 && lastFailure == 0 && found.empty(); }
 };
 
+// When a feed is asked again: what its server asked for (Retry-After), the back-off after failures
+// in a row, a 410 Gone, and where a permanent redirect sent it. Times in seconds since 1970.
+struct FeedAsking {
+  std::int64_t askedAt = 0;     // when it was last asked; 0: never
+  std::int64_t retryAfter = 0;  // not asked before then; 0: no wait
+  int failures = 0;             // failures in a row that count for the back-off
+  bool gone = false;            // answered 410 Gone: not asked again
+  std::string movedTo;          // a permanent redirect's target, asked instead of the feed's address
+  bool movedPrivate = false;    // the feed's own origin was on a non-public address when it moved
+};
+
 struct FeedMemory {
   std::string etag;
   std::string lastModified;
   ParsedFeed feed;
   std::size_t keep = 0;  // how many items the run that read it kept at most; 0: it has none
   FeedHealth health;
+  FeedAsking asking;
 };
+
+// The longest a server's Retry-After keeps a feed waiting.
+inline constexpr std::int64_t kMaxRetryWait = 7 * 24 * 60 * 60;
+
+// The back-off after `failures` failures in a row: 15 minutes, doubled for each further one, at most
+// a day.
+std::int64_t BackOffSeconds(int failures);
+
+// When a feed will next be asked, at `now` or later (`now` when it is due); none when it is gone.
+// `minInterval` is the least time between two requests for it (min_interval).
+std::optional<std::int64_t> NextAsk(const FeedAsking& asking, std::int64_t minInterval, std::int64_t now);
 
 using FeedStates = std::map<std::string, FeedMemory>;  // by feed address
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "feeds/Categories.h"
@@ -12,6 +13,7 @@
 #include "feeds/FullText.h"
 #include "feeds/Opml.h"
 #include "feeds/TerminalText.h"
+#include "shared/AsciiCase.h"
 
 namespace nd::feeds {
 
@@ -29,12 +31,17 @@ std::string Size(std::uintmax_t bytes) {
   return std::to_string(bytes / (1024 * 1024)) + " MB";
 }
 
-// When a feed is asked next. Every feed is asked at each run; nothing holds one back yet.
-std::string NextAsked(const FeedHealth&, std::int64_t) { return "at the next run"; }
+// When a feed is asked next: at the next run once it is due, never once it is gone.
+std::string NextAsked(const FeedAsking& asking, std::int64_t minInterval, std::int64_t now) {
+  const std::optional<std::int64_t> next = NextAsk(asking, minInterval, now);
+  if (!next) return "never: it is gone (410), remove it from the settings";
+  if (*next <= now) return "at the next run";
+  return "at the first run after " + FormatStoryDate(*next);
+}
 
 }  // namespace
 
-std::string StatusLine(const FeedSource& feed, const FeedMemory* memory, std::int64_t now) {
+std::string StatusLine(const FeedSource& feed, const FeedMemory* memory, std::int64_t now, std::int64_t minInterval) {
   const FeedHealth health = memory ? memory->health : FeedHealth{};
   std::string line = health.lastSuccess == 0 && health.lastFailure == 0 ? "new    "
                      : health.lastFailure > health.lastSuccess           ? "failing"
@@ -50,7 +57,8 @@ std::string StatusLine(const FeedSource& feed, const FeedMemory* memory, std::in
   if (health.lastFailure != 0 && !health.failure.empty()) line += ": " + health.failure;
   const std::size_t stories = memory && memory->keep > 0 ? memory->feed.items.size() : 0;
   line += "  " + (stories == 0 ? std::string("no stories") : std::to_string(stories) + (stories == 1 ? " story" : " stories"));
-  line += "  asked " + NextAsked(health, now);
+  const bool file = StartsWithNoCase(feed.url, "file:");  // the sysop's own file is read every run
+  line += "  asked " + NextAsked(memory && !file ? memory->asking : FeedAsking{}, file ? 0 : minInterval, now);
   return line;
 }
 
@@ -72,7 +80,8 @@ int ShowStatus(const RunOptions& options, std::ostream& out, std::ostream& err) 
     const auto it = states.find(feed.url);
     const FeedMemory* memory = it == states.end() ? nullptr : &it->second;
     failing = failing || (memory && memory->health.lastFailure > memory->health.lastSuccess);
-    out << terminal.Shown(StatusLine(feed, memory, now)) << '\n';
+    const std::int64_t minInterval = 60 * static_cast<std::int64_t>(std::max(config.MinIntervalFor(feed), options.minInterval));
+    out << terminal.Shown(StatusLine(feed, memory, now, minInterval)) << '\n';
   }
   for (const UnplacedFeed& feed : config.unplaced) {
     out << terminal.Shown("unplaced  " + feed.file + ": " + (feed.title.empty() ? "" : "\"" + feed.title + "\" ") +

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,13 +160,15 @@ struct FeedRun {
   bool privateOrigin = false;  // its address is not public: its pages on its origin may be fetched
   std::optional<FeedMemory> memory;  // its last good stories, if any
   FeedHealth health;
+  FeedAsking asking;  // kept whether or not it was ever read
 
   // A failure, and why. The feed a page announced is forgotten with it (and what was kept to ask it
   // conditionally), so that the next run looks into the page again.
   void Failed(std::int64_t when, const std::string& reason) {
     health.lastFailure = when;
     health.failure = reason;
-    if (asked == source->url) return;
+    const bool announced = viaPage || (!health.found.empty() && asked == health.found);
+    if (!announced) return;
     health.failure = "the feed its page announced, " + ShownAddress(asked) + ": " + reason;
     health.found.clear();
     if (memory) {
@@ -177,7 +180,31 @@ struct FeedRun {
 
 // " (its feed http://...)" for a feed read at the address its page announced, for -v.
 std::string ViaFeed(const FeedRun& run) {
-  return run.asked == run.source->url ? std::string() : " (its feed " + ShownAddress(run.asked) + ")";
+  const bool announced = run.viaPage || (!run.health.found.empty() && run.asked == run.health.found);
+  return announced ? " (its feed " + ShownAddress(run.asked) + ")" : std::string();
+}
+
+// An address a permanent redirect led to that later runs may ask instead: http or https, printable
+// ASCII, of a sane length.
+bool UsableMove(const std::string& url) {
+  return PageAddress(url) && (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"));
+}
+
+// When a feed that failed is asked again: when its server said (Retry-After, to a 429 or 503, in
+// seconds or as a date, at most kMaxRetryWait ahead), else after the back-off its failures in a row
+// call for.
+std::int64_t RetryTime(const FetchResult& result, int failures, std::int64_t now) {
+  if ((result.http == 429 || result.http == 503) && !result.retryAfter.empty()) {
+    const std::string& value = result.retryAfter;
+    std::optional<std::int64_t> at;
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      at = value.size() > 9 ? now + kMaxRetryWait : now + std::stoll(value);
+    } else {
+      at = ParseFeedDate(value);
+    }
+    if (at) return std::clamp(*at, now, now + kMaxRetryWait);
+  }
+  return now + BackOffSeconds(failures);
 }
 
 class Reporter {
@@ -264,48 +291,98 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   std::vector<FeedRun> runs(config.feeds.size());
   std::vector<FetchRequest> requests;
-  const std::int64_t fetchedAt = options.now != 0 ? options.now : static_cast<std::int64_t>(std::time(nullptr));
+  std::vector<std::size_t> requestRun;  // by request: its feed's run
+  const std::int64_t now = options.now != 0 ? options.now : static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t fetchedAt = now;
+  std::size_t feedFailures = 0;
+  std::size_t waiting = 0;  // feeds not due this run
+  std::optional<std::int64_t> firstDue;
+  std::size_t movedFeeds = 0;  // asked where a permanent redirect sent them
+  std::set<std::string> resting;  // origins of feeds that wait on their server: their pages wait too
   for (const UnplacedFeed& feed : config.unplaced) {
     report.Detail(feed.file + ": unplaced: " + (feed.title.empty() ? "" : "\"" + feed.title + "\" ") + ShownAddress(feed.url) + ": " +
                   feed.problem);
   }
   for (std::size_t i = 0; i < config.feeds.size(); ++i) {
-    runs[i].source = &config.feeds[i];
-    // The sysop chose the feed's address: its own origin may be anywhere.
-    FetchRequest request{config.feeds[i].url, {}, {}, OriginOf(config.feeds[i].url), true};
+    FeedRun& run = runs[i];
+    run.source = &config.feeds[i];
+    const std::string shown = ShownAddress(run.source->url);
+    const bool file = StartsWithNoCase(run.source->url, "file:");
     if (auto it = states.find(config.feeds[i].url); it != states.end()) {
-      runs[i].health = std::move(it->second.health);
-      // What a feed that never gave a story left is its health alone.
-      if (it->second.keep > 0) runs[i].memory = std::move(it->second);
+      run.health = std::move(it->second.health);
+      run.asking = std::move(it->second.asking);
+      // What a feed that never gave a story left is how it fared and how it is asked.
+      if (it->second.keep > 0) run.memory = std::move(it->second);
+      if (run.memory) SettleFutureDates(run.memory->feed.items, {}, fetchedAt);  // a state an older run left
+    }
+    if (file) run.asking = FeedAsking{};  // a file of the sysop's own is read every run
+    const std::int64_t minInterval = 60 * static_cast<std::int64_t>(std::max(config.MinIntervalFor(*run.source), options.minInterval));
+    const std::optional<std::int64_t> next = NextAsk(run.asking, file ? 0 : minInterval, now);
+    if (!next) {
+      run.Failed(fetchedAt, "gone (the server answered 410 Gone), no longer asked: remove it from the settings");
+      report.Failure(shown + ": " + run.health.failure + (run.memory ? "; its last good stories are kept" : ""));
+      ++feedFailures;
+      report.FeedDone();
+      continue;
+    }
+    if (*next > now) {
+      if (run.asking.retryAfter >= *next) resting.insert(OriginOf(run.asking.movedTo.empty() ? run.source->url : run.asking.movedTo));
+      // Its server's wait or the back-off, else the least time between two requests.
+      const int failures = run.asking.failures;
+      const bool backOff = run.asking.retryAfter == run.asking.askedAt + BackOffSeconds(failures);
+      const std::string why = run.asking.retryAfter < *next ? "min_interval"
+                              : !backOff                    ? "as its server asked"
+                              : failures == 1               ? "after a failure"
+                                                            : "after " + std::to_string(failures) + " failures in a row";
+      report.Detail(shown + ": not due before " + FormatStoryDate(*next) + " (" + why + ")" +
+                    (run.memory ? ", " + Stories(run.memory->feed.items.size()) + " kept" : ""));
+      ++waiting;
+      firstDue = std::min(firstDue.value_or(*next), *next);
+      report.FeedDone();
+      continue;
+    }
+    // The sysop chose the feed's address: its own origin may be anywhere. Where it moved to is
+    // checked as a redirect from it would be.
+    const bool moved = !run.asking.movedTo.empty() && UsableMove(run.asking.movedTo);
+    if (!moved) run.asking.movedTo.clear();
+    run.asked = moved ? run.asking.movedTo : run.source->url;
+    FetchRequest request{run.asked, {}, {}, OriginOf(config.feeds[i].url), true, moved && run.asking.movedPrivate};
+    if (moved) {
+      ++movedFeeds;
+      report.Detail(shown + ": asked at " + ShownAddress(run.asked) + ", where it moved permanently");
     }
     // A page's feed found by an earlier run is asked straight away: on the page's own origin it may
     // be wherever the page is; elsewhere only on a public address.
-    if (!runs[i].health.found.empty()) {
-      request.url = runs[i].health.found;
+    if (!run.health.found.empty()) {
+      request.url = run.health.found;
       request.followsOwnOrigin = false;
+      request.ownOriginPrivate = false;
+      run.asked = request.url;
     }
-    runs[i].asked = request.url;
-    if (runs[i].memory) {
-      SettleFutureDates(runs[i].memory->feed.items, {}, fetchedAt);  // a state an older run left
-      // A 304 can only give back what was kept: when a category now wants more, ask afresh.
-      if (runs[i].memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
-        request.etag = runs[i].memory->etag;
-        request.lastModified = runs[i].memory->lastModified;
-      }
+    // A 304 can only give back what was kept: when a category now wants more, ask afresh.
+    if (run.memory && run.memory->keep >= static_cast<std::size_t>(config.StoriesFor(config.feeds[i]))) {
+      request.etag = run.memory->etag;
+      request.lastModified = run.memory->lastModified;
     }
     requests.push_back(std::move(request));
+    requestRun.push_back(i);
   }
   states.clear();
 
   InitFeedParsing();
-  std::size_t feedFailures = 0;
-  const FetchLimits limits{config.connectTimeout, config.timeout, config.maxBytes, config.hostConnections, config.allowed};
+  FetchLimits limits;
+  limits.connectTimeout = config.connectTimeout;
+  limits.timeout = config.timeout;
+  limits.maxBytes = config.maxBytes;
+  limits.hostConnections = config.hostConnections;
+  limits.allowed = config.allowed;
+  limits.contact = config.contact;
   // The feeds whose pages announced one, asked for it after the first round: index into runs.
   std::vector<FetchRequest> announced;
   std::vector<std::size_t> announcedBy;
-  const std::vector<std::size_t>* whose = nullptr;  // the round's request -> its feed; null: the same
+  const std::vector<std::size_t>* whose = &requestRun;  // the round's request -> its feed
   auto makeSink = [&](std::size_t i, const std::string& charset) -> std::unique_ptr<BodySink> {
-    const FeedRun& run = runs[whose ? (*whose)[i] : i];
+    const FeedRun& run = runs[(*whose)[i]];
     return std::make_unique<FeedSink>(charset, static_cast<std::size_t>(config.StoriesFor(*run.source)), run.asked);
   };
   // A page where a feed was asked for: the first feed it announces that the tool reads is asked for
@@ -331,7 +408,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     run.viaPage = true;
     run.asked = chosen->url;
     // On the page's own origin the feed may be wherever the page is; elsewhere only on a public address.
-    announced.push_back({chosen->url, {}, {}, OriginOf(run.source->url), false});
+    announced.push_back({chosen->url, {}, {}, OriginOf(run.source->url), false, false});
     announcedBy.push_back(i);
     return true;
   };
@@ -339,6 +416,25 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     FeedRun& run = runs[i];
     run.privateOrigin = result.privateOrigin;
     const std::string shown = ShownAddress(run.source->url);
+    const bool network = !StartsWithNoCase(run.asked, "file:");
+    if (network) run.asking.askedAt = now;
+    // An answer read: the back-off is over, and a permanent redirect on the way is remembered.
+    auto answered = [&] {
+      run.asking.failures = 0;
+      run.asking.retryAfter = 0;
+      if (!network || run.viaPage || !run.health.found.empty() || result.movedTo.empty() || result.movedTo == run.asked || !UsableMove(result.movedTo)) return;
+      if (result.movedTo == run.source->url) {
+        run.asking.movedTo.clear();
+        run.asking.movedPrivate = false;
+        report.Warning(shown + ": moved back to its own address");
+        return;
+      }
+      run.asking.movedTo = result.movedTo;
+      run.asking.movedPrivate = result.privateOrigin;
+      if (run.asked == run.source->url) ++movedFeeds;
+      report.Warning(shown + ": moved permanently to " + ShownAddress(result.movedTo) +
+                     "; asked there from now on (the settings may name the new address)");
+    };
     if (sink && static_cast<FeedSink&>(*sink).IsPage() && (result.status == FetchStatus::Ok || result.refused)) {
       if (lookIntoPage(i, run, static_cast<FeedSink&>(*sink), shown)) return;  // done when its feed is in
       report.Failure(shown + ": " + run.health.failure + (run.memory ? "; its last good stories are kept" : ""));
@@ -352,6 +448,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       case FetchStatus::NotModified:
         if (run.memory) {
           run.read = true;
+          answered();
           if (!result.etag.empty()) run.memory->etag = result.etag;
           if (!result.lastModified.empty()) run.memory->lastModified = result.lastModified;
           run.health.lastSuccess = fetchedAt;
@@ -364,7 +461,24 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         break;
       case FetchStatus::Failed: {
         // A feed its reader refused (not a feed, past a limit) is reported by the reader's reason.
-        const std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        std::string reason = result.refused && sink ? static_cast<FeedSink&>(*sink).stream.Finish().problem : result.reason;
+        if (network && result.http == 410) {
+          run.asking.gone = true;
+          reason += " (gone): no longer asked, remove it from the settings";
+        } else if (network && result.serverFault) {
+          run.asking.failures = std::min(run.asking.failures + 1, 1000);
+          run.asking.retryAfter = RetryTime(result, run.asking.failures, now);
+          if (result.http == 429 || result.http == 503) resting.insert(OriginOf(run.asked));
+          reason += "; not asked again before " + FormatStoryDate(run.asking.retryAfter);
+        }
+        // Where it moved may not last: an error that asking again will not mend, or an address it
+        // may not reach, sends it home.
+        if (!run.asking.movedTo.empty() && run.asked == run.asking.movedTo && (result.lasting || !result.refusedAddress.empty()) &&
+            result.http != 410) {
+          run.asking.movedTo.clear();
+          run.asking.movedPrivate = false;
+          reason += "; its own address is asked next time";
+        }
         run.Failed(fetchedAt, reason);
         report.Failure(shown + ": " + run.health.failure + (run.memory ? "; its last good stories are kept" : ""));
         ++feedFailures;
@@ -374,12 +488,14 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         const std::size_t bytes = result.bytes;
         ParseOutcome parsed = sink ? static_cast<FeedSink&>(*sink).stream.Finish() : ParseFeed("", "", 1);
         sink.reset();
+        // A body that is no feed ends no back-off, and where it was found is not where the feed moved.
         if (!parsed.ok) {
           run.Failed(fetchedAt, parsed.problem);
           report.Failure(shown + ": " + run.health.failure + (run.memory ? "; its last good stories are kept" : ""));
           ++feedFailures;
           break;
         }
+        answered();
         if (parsed.recovered) report.Warning(shown + ": not well-formed XML (" + parsed.problem + "); read what could be");
         run.read = true;
         run.health.lastSuccess = fetchedAt;
@@ -387,7 +503,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
         static const std::vector<FeedItem> kNone;
         SettleFutureDates(parsed.feed.items, run.memory ? run.memory->feed.items : kNone, fetchedAt);
         run.memory = FeedMemory{result.etag, result.lastModified, std::move(parsed.feed),
-                                static_cast<std::size_t>(config.StoriesFor(*run.source)), {}};
+                                static_cast<std::size_t>(config.StoriesFor(*run.source)), {}, {}};
         FitForState(run.source->url, *run.memory);
         const std::string mended = parsed.mended == 0 ? "" : ", " + std::to_string(parsed.mended) +
                                                                  (parsed.mended == 1 ? " fault" : " faults") + " of its XML mended";
@@ -398,7 +514,9 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
     report.FeedDone();
   };
-  FetchAll(requests, limits, makeSink, onResult);
+  FetchAll(requests, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
+    onResult(requestRun[i], std::move(result), std::move(sink));
+  });
   if (!announced.empty()) {
     whose = &announcedBy;
     FetchAll(announced, limits, makeSink, [&](std::size_t i, FetchResult&& result, std::unique_ptr<BodySink> sink) {
@@ -459,6 +577,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   bool cacheDamaged = false;
   ArticleRound articles(fullText ? LoadArticleCache(options.folder, &cacheDamaged) : ArticleCache{},
                         static_cast<std::size_t>(config.fullTextMax), fetchedAt);
+  for (const std::string& origin : resting) articles.Rest(origin);
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
   for (const Kept& k : kept) {
     if (!config.fullText[k.category]) continue;
@@ -523,10 +642,11 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.dryRun) {
     FeedStates next;
     for (FeedRun& run : runs) {
-      if (!run.memory && run.health.Empty()) continue;
+      if (!run.memory && run.health.Empty() && run.asking.askedAt == 0 && !run.asking.gone) continue;
       FeedMemory& memory = next[run.source->url];
       if (run.memory) memory = std::move(*run.memory);
       memory.health = std::move(run.health);
+      memory.asking = std::move(run.asking);
     }
     // Written as it is made: the state of many feeds is never held twice.
     auto state = [&](const TextOut& text) { WriteState(next, text); };
@@ -544,15 +664,19 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   report.Finish();
   if (options.verbose || options.progress) {
     const std::size_t failedFeeds = feedFailures;
-    (options.verbose ? out : err) << config.feeds.size() << (config.feeds.size() == 1 ? " feed: " : " feeds: ")
-                                  << config.feeds.size() - failedFeeds << " read, "
-                                  << failedFeeds << " failed; " << written << (written == 1 ? " file" : " files")
+    std::ostream& summary = options.verbose ? out : err;
+    summary << config.feeds.size() << (config.feeds.size() == 1 ? " feed: " : " feeds: ")
+            << config.feeds.size() - failedFeeds - waiting << " read, " << failedFeeds << " failed";
+    if (waiting > 0) summary << ", " << waiting << " not due (the first at " << FormatStoryDate(*firstDue) << ")";
+    if (movedFeeds > 0) summary << ", " << movedFeeds << " at the address " << (movedFeeds == 1 ? "it" : "they") << " moved to";
+    summary << "; " << written << (written == 1 ? " file" : " files")
                                   << (options.dryRun ? " would be" : "") << " written";
     if (unchanged > 0) (options.verbose ? out : err) << ", " << unchanged << " unchanged";
     if (!config.unplaced.empty()) (options.verbose ? out : err) << "; " << config.unplaced.size() << " unplaced in OPML";
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
                                     << " from the cache, " << articles.failed << " failed";
+      if (articles.rested > 0) (options.verbose ? out : err) << ", " << articles.rested << " waiting on their servers";
       if (!articles.refused.empty()) (options.verbose ? out : err) << " (" << RefusedList(articles.refused) << ")";
     }
     (options.verbose ? out : err) << '\n';

@@ -16,6 +16,7 @@ struct RunOptions {
   bool progress = false;  // a terminal: feeds done of total, on one line that is redrawn
   std::string charset = "UTF-8";  // the terminal's, for what is printed
   std::int64_t now = 0;  // the run's time (seconds since 1970); 0: the clock's
+  int minInterval = 0;   // minutes: the least min_interval of every feed (--min-interval)
 };
 
 enum ExitStatus { kAllRead = 0, kSomeFailed = 1, kUsageError = 2 };

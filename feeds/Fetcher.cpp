@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -86,6 +87,9 @@ struct Transfer {
   ConnectRule rule;
   std::string refused;
   std::string_view refusedKind;
+  // The redirects so far: all permanent, and whether the answer before this one was one.
+  bool permanentChain = true;
+  bool afterPermanent = false;
 
   bool MayConnect(const std::optional<IpAddress>& address);
 };
@@ -155,7 +159,30 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     // Each answer of a redirect chain starts afresh; the last one counts.
     t->result.etag.clear();
     t->result.lastModified.clear();
+    t->result.retryAfter.clear();
     t->contentType.clear();
+    const auto blank = line.find(' ');
+    int code = 0;
+    if (blank != std::string_view::npos && line.size() >= blank + 4) {
+      std::from_chars(line.data() + blank + 1, line.data() + blank + 4, code);
+    }
+    if (code >= 200) {
+      if (t->afterPermanent) {
+        // This answer is the permanent redirect's target: the address being fetched now.
+        char* url = nullptr;
+        curl_easy_getinfo(t->easy.get(), CURLINFO_EFFECTIVE_URL, &url);
+        t->result.movedTo = url ? url : "";
+      }
+      t->afterPermanent = false;
+      if (code == 301 || code == 308) {
+        t->afterPermanent = t->permanentChain;
+      } else if (code >= 300 && code < 400) {
+        t->permanentChain = false;
+      }
+    }
+  } else if (StartsWithNoCase(line, "retry-after:")) {
+    const std::string value = Trimmed(line.substr(12));
+    if (Printable(value)) t->result.retryAfter = value;
   } else if (StartsWithNoCase(line, "etag:")) {
     const std::string value = Trimmed(line.substr(5));
     if (Printable(value)) t->result.etag = value;
@@ -173,6 +200,7 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
   long http = 0;
   curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &http);
+  r.http = http;
   if (code != CURLE_OK && !t.refused.empty() && (code == CURLE_COULDNT_CONNECT || code == CURLE_ABORTED_BY_CALLBACK)) {
     // Not lasting: the sysop may allow the address yet.
     r.status = FetchStatus::Failed;
@@ -189,9 +217,11 @@ void Finish(Transfer& t, CURLcode code, const FetchLimits& limits) {
       r.status = FetchStatus::Failed;
       r.reason = "HTTP " + std::to_string(http);
       r.lasting = http >= 400 && http < 500 && http != 408 && http != 429;
+      r.serverFault = true;
     }
   } else {
     r.status = FetchStatus::Failed;
+    r.serverFault = code != CURLE_WRITE_ERROR && code != CURLE_FILESIZE_EXCEEDED;
     switch (code) {
       case CURLE_WRITE_ERROR:
       case CURLE_FILESIZE_EXCEEDED:
@@ -369,10 +399,10 @@ std::string Configure(Transfer& t, const FetchRequest& request, const FetchLimit
 
 }  // namespace
 
-std::string UserAgent() {
+std::string UserAgent(std::string_view contact) {
   const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
   return "newsdawn-feeds/" + std::string(kReleaseVersion) + " (news files for the NEWSDAWN door; " +
-         (curl ? curl->version : "no") + " libcurl)";
+         (curl ? curl->version : "no") + " libcurl" + (contact.empty() ? "" : "; " + std::string(contact)) + ")";
 }
 
 std::string ShownAddress(const std::string& url) {
@@ -409,7 +439,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, limits.hostConnections);
   curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
-  const std::string agent = UserAgent();
+  const std::string agent = UserAgent(limits.contact);
   std::vector<std::unique_ptr<Transfer>> transfers;
   for (std::size_t i : network) {
     auto t = std::make_unique<Transfer>();
@@ -418,6 +448,7 @@ void FetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     t->maxBytes = limits.maxBytes;
     t->easy.reset(curl_easy_init());
     t->rule = {requests[i].trustedOrigin, requests[i].followsOwnOrigin, &limits.allowed};
+    t->result.privateOrigin = requests[i].ownOriginPrivate;
     curl_slist* list = curl_slist_append(nullptr, "Accept: application/rss+xml, application/atom+xml, application/rdf+xml, "
                                                   "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8");
     if (!requests[i].etag.empty()) list = curl_slist_append(list, ("If-None-Match: " + requests[i].etag).c_str());

@@ -25,13 +25,16 @@ struct FetchRequest {
   std::string trustedOrigin;
   // A feed's redirects elsewhere may reach a non-public address when its own origin was on one.
   bool followsOwnOrigin = false;
+  // Starts as though its trusted origin had been reached on a non-public address: a feed asked at
+  // where it moved to, when its own address was on one as it moved.
+  bool ownOriginPrivate = false;
 };
 
 struct FetchLimits {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds timeout{30'000};
   std::size_t maxBytes = 8u * 1024 * 1024;  // decoded bytes
-  long hostConnections = 2;
+  long hostConnections = 1;
   AllowedAddresses allowed;  // hosts and ranges the sysop allows although they are not public
   // When every request still going ends, failed ("not in by the deadline"); none by default.
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
@@ -39,6 +42,7 @@ struct FetchLimits {
   // fail at once (as what asking again may mend), so one dead host is not waited for request after
   // request.
   bool giveUpSlowHosts = false;
+  std::string contact;  // the sysop's address or URL, named in the User-Agent; empty: none
 };
 
 // A descriptor a fetch also waits on (a worker's results, say), and what to do when it is readable.
@@ -60,10 +64,17 @@ struct FetchResult {
   double seconds = 0;
   bool privateOrigin = false;  // its trusted origin was reached on a non-public address
   std::string refusedAddress;  // "127.0.0.1 (loopback)": the address a failed request was kept from
+  // A failure of the server or of the way to it (an error status, no answer, a redirect that cannot
+  // be followed), which asking less often spares; not one of the tool's own limits or checks.
+  bool serverFault = false;
+  long http = 0;               // the last answer's status; 0: none (a file, or no answer)
+  std::string retryAfter;      // the last answer's Retry-After, as sent
+  // Where permanent redirects (301, 308), each after the other from the start, led; empty: none.
+  std::string movedTo;
 };
 
-// "newsdawn-feeds/1.0.0 (...)".
-std::string UserAgent();
+// "newsdawn-feeds/1.0.0 (...)", with the sysop's contact when there is one.
+std::string UserAgent(std::string_view contact = {});
 
 // The address as it may be shown: a password in it is replaced by "***".
 std::string ShownAddress(const std::string& url);

@@ -191,6 +191,10 @@ void ArticleRound::Want(std::size_t category, const std::string& link, const std
     it->second.used = now_;
     return;
   }
+  if (!resting_.empty() && resting_.contains(OriginOf(link))) {
+    if (first) ++rested;
+    return;
+  }
   if (!trustedOrigin.empty()) trusted_.emplace(link, trustedOrigin);
   if (std::find(toFetch_.begin(), toFetch_.end(), link) != toFetch_.end()) {
     waiting_[category].insert(link);  // another category's page: this one waits for it too

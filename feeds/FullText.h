@@ -58,6 +58,9 @@ class ArticleRound {
   void Want(std::size_t category, const std::string& link, const std::vector<Paragraph>& summary,
             const std::string& trustedOrigin = {});
 
+  // Pages on `origin` (see OriginOf) are not asked for this run: its server asked to wait, or failed.
+  void Rest(const std::string& origin) { resting_.insert(origin); }
+
   // Whether a category waits for pages of this run.
   bool Waits(std::size_t category) const;
 
@@ -75,6 +78,7 @@ class ArticleRound {
   std::size_t fetched = 0;  // pages read this run that held an article
   std::size_t reused = 0;   // articles taken from the cache
   std::size_t failed = 0;   // pages that could not be fetched or read, or held no article
+  std::size_t rested = 0;   // pages not asked for, their server resting
   std::vector<std::string> refused;  // each address a page was kept from, once: "10.0.0.5 (private)"
 
  private:
@@ -84,6 +88,7 @@ class ArticleRound {
   bool any_ = false;
   std::map<std::size_t, std::size_t> asked_;  // pages to fetch, per category
   std::set<std::string> seen_;                // links wanted this run
+  std::set<std::string> resting_;             // origins not asked this run
   std::vector<std::string> toFetch_;
   std::map<std::string, std::string> trusted_;  // by link: the origin its page may be on
   std::map<std::size_t, std::set<std::string>> waiting_;  // per category: its pages not in yet

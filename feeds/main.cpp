@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
+#include <cstdlib>
 #include <clocale>
 #include <fstream>
 #include <iostream>
@@ -14,13 +16,14 @@
 
 #include "feeds/ArticleExtract.h"
 #include "feeds/FeedStatus.h"
+#include "feeds/FeedSettings.h"
 #include "feeds/FeedsRun.h"
 #include "shared/Version.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: newsdawn-feeds [-C DIR] [-n] [-v]\n"
+    "Usage: newsdawn-feeds [-C DIR] [-n] [-v] [--min-interval MINUTES]\n"
     "       newsdawn-feeds [-C DIR] --status | --export-opml\n"
     "       newsdawn-feeds --article FILE [--base URL]\n"
     "Fetches the RSS and Atom feeds listed under [feeds] in the door folder's newsdawn.ini and writes\n"
@@ -33,6 +36,9 @@ constexpr const char* kUsage =
     "  --status       show how each feed has fared and when it is asked next, and the article\n"
     "                 cache; fetches nothing\n"
     "  --export-opml  print every feed as OPML 2.0, grouped by category, for another reader\n"
+    "  --min-interval MINUTES\n"
+    "                 ask no feed again sooner than this after it was last asked (at least; the\n"
+    "                 settings' min_interval may ask for more)\n"
     "  --article FILE print the article a saved web page holds (FILE - for standard input) as the\n"
     "                 news file would take it, and end; --base URL gives the page's address\n"
     "  -h, --help     show this help and end\n"
@@ -42,7 +48,9 @@ constexpr const char* kUsage =
     ".nws or by its menu number 1 to 19; an http://, https:// or file:/// address, or a site's page,\n"
     "whose announced feed is read), stories = N (default 20), CATEGORY.stories = N,\n"
     "connect_timeout = SECONDS (default 10), timeout = SECONDS (default 30),\n"
-    "max_size = BYTES (K or M suffix, default 8M), host_connections = N (default 2),\n"
+    "max_size = BYTES (K or M suffix, default 8M), host_connections = N (requests at once to one\n"
+    "host, feeds and pages; default 1), min_interval = MINUTES (default 0),\n"
+    "CATEGORY.min_interval = MINUTES, contact = ADDRESS OR URL (named in the User-Agent),\n"
     "time_zone = ZONE (the dates' zone, such as Europe/Paris; default TZ's, else the system's),\n"
     "fulltext = on|off (default off: fetch the page of each short story for its whole text),\n"
     "CATEGORY.fulltext = on|off, fulltext_lines = N (default 200), fulltext_max = N (default 30),\n"
@@ -52,7 +60,9 @@ constexpr const char* kUsage =
     "opml = FILE (a reader's exported feeds, repeatable: each goes to the category its category\n"
     "attribute or its folder names, by key or menu name).\n"
     "Each feed's ETag, Last-Modified and last good stories are kept in newsdawn-feeds.state there,\n"
-    "the articles of full-text stories in newsdawn-feeds.articles.\n"
+    "with when it may be asked again (a server's Retry-After, the back-off after failures, 410 Gone)\n"
+    "and where a permanent redirect moved it; the articles of full-text stories in\n"
+    "newsdawn-feeds.articles.\n"
     "On a terminal it shows its progress; otherwise it prints only failures, one line each.\n"
     "\n"
     "Exit status: 0 every feed was read, 1 some failed (the rest are still written),\n"
@@ -118,6 +128,7 @@ int main(int argc, char** argv) {
                                        {"base", required_argument, nullptr, 'B'},
                                        {"status", no_argument, nullptr, 'S'},
                                        {"export-opml", no_argument, nullptr, 'E'},
+                                       {"min-interval", required_argument, nullptr, 'M'},
                                        {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (;;) {
@@ -147,6 +158,19 @@ int main(int argc, char** argv) {
         }
         report = static_cast<char>(c);
         break;
+      case 'M': {
+        const std::string_view text = optarg;
+        int minutes = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), minutes);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || minutes < 0 ||
+            minutes > nd::feeds::kMaxMinInterval) {
+          std::cerr << "newsdawn-feeds: --min-interval takes minutes, 0 to " << nd::feeds::kMaxMinInterval
+                    << "\nTry newsdawn-feeds --help\n";
+          return nd::feeds::kUsageError;
+        }
+        options.minInterval = minutes;
+        break;
+      }
       case 'h':
         std::cout << kUsage;
         return 0;
@@ -156,6 +180,8 @@ int main(int argc, char** argv) {
       default:
         if (optopt == 'C') {
           std::cerr << "newsdawn-feeds: -C needs a folder\n";
+        } else if (optopt == 'M') {
+          std::cerr << "newsdawn-feeds: --min-interval needs minutes\n";
         } else if (optopt == 'A' || optopt == 'B') {
           std::cerr << "newsdawn-feeds: " << argv[optind - 1] << " needs " << (optopt == 'A' ? "a file" : "an address") << '\n';
         } else {
@@ -192,6 +218,17 @@ int main(int argc, char** argv) {
     return nd::feeds::kUsageError;
   }
   options.progress = isatty(STDERR_FILENO) == 1;
+  // The run's time, for trying days of timer runs in a moment: seconds since 1970.
+  if (const char* now = std::getenv("NEWSDAWN_FEEDS_NOW"); now && *now) {
+    const std::string_view text = now;
+    std::int64_t seconds = 0;
+    const auto [end, bad] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (bad != std::errc() || end != text.data() + text.size() || seconds <= 0) {
+      std::cerr << "newsdawn-feeds: NEWSDAWN_FEEDS_NOW is not seconds since 1970: " << text << '\n';
+      return nd::feeds::kUsageError;
+    }
+    options.now = seconds;
+  }
   // Only the character set of the sysop's locale is taken, and the C locale put back: the text steps
   // sort bytes into letters and digits as ASCII does, whatever the terminal.
   if (std::setlocale(LC_CTYPE, "")) options.charset = nl_langinfo(CODESET);

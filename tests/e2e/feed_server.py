@@ -45,6 +45,8 @@ class FeedServer:
         self.counters = {}
         self.delay = delay
         self.bomb = None
+        self.active = 0       # requests being answered now
+        self.most_active = 0  # the most answered at once
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -62,12 +64,17 @@ class FeedServer:
             def do_GET(self):
                 with server.lock:
                     server.requests.append((self.path, dict(self.headers)))
-                if server.delay:
-                    time.sleep(server.delay)
+                    server.active += 1
+                    server.most_active = max(server.most_active, server.active)
                 try:
+                    if server.delay:
+                        time.sleep(server.delay)
                     server.route(self)
                 except (BrokenPipeError, ConnectionResetError):
                     pass
+                finally:
+                    with server.lock:
+                        server.active -= 1
 
         class Server(http.server.ThreadingHTTPServer):
             address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
@@ -121,6 +128,15 @@ class FeedServer:
                 h.end_headers()
                 return
             return self.send(h, 200, fixture(name), headers=(("ETag", ETAG), ("Last-Modified", LAST_MODIFIED)))
+        if path.startswith("/retry/"):
+            # /retry/STATUS/VALUE: the status with Retry-After: VALUE (%20 for a blank); no VALUE, none.
+            status, _, value = path[7:].partition("/")
+            headers = (("Retry-After", value.replace("%20", " ")),) if value else ()
+            return self.send(h, int(status), b"<html>later</html>", "text/html", headers)
+        if path.startswith("/moved/"):
+            # /moved/STATUS/WHERE: a redirect with that status to WHERE (a path, or http://... whole).
+            status, _, where = path[7:].partition("/")
+            return self.send(h, int(status), b"", "text/plain", (("Location", where if where.startswith("http") else "/" + where),))
         if path.startswith("/status/"):
             return self.send(h, int(path[8:]), b"<html>no</html>", "text/html")
         if path.startswith("/slow/"):

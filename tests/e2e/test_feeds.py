@@ -560,7 +560,8 @@ class FeedTool(unittest.TestCase):
         self.assertIn(b"feeds read: 2 of 2, 1 failed", output)
         self.assertIn(b"HTTP 404", output)
         self.assertIn(b"2 feeds: 1 read, 1 failed; 1 file written", output)
-        quiet = run_tool(folder)
+        # An hour on, the failed feed is due again.
+        quiet = run_tool(folder, env={"NEWSDAWN_FEEDS_NOW": str(int(time.time()) + 3600)})
         self.assertEqual(quiet.returncode, 1)
         self.assertEqual(quiet.stderr.decode().count("\n"), 1)
         self.assertIn("HTTP 404", quiet.stderr.decode())

@@ -110,7 +110,9 @@ class FullText(unittest.TestCase):
 
     def test_articles_replace_summaries_once_and_failures_keep_them(self):
         feed_url = self.server.url("/alternate/pages")
-        folder = make_folder(self, "[feeds]\ntimeout = 2\nheadline = %s\nnews = %s\nheadline.fulltext = on\n" % (feed_url, feed_url))
+        # Two connections: the slow page's host is given up only once the pages beside it are in.
+        folder = make_folder(self, "[feeds]\ntimeout = 2\nhost_connections = 2\nheadline = %s\nnews = %s\n"
+                                   "headline.fulltext = on\n" % (feed_url, feed_url))
         result = run_tool(folder, "-v")
         self.assertEqual(result.returncode, 0, result.stderr)
         out = result.stdout.decode()

@@ -3,6 +3,7 @@ address whose page announces its feed, and --status; every address on a loopback
 
 import os
 import re
+import time
 import unittest
 
 from feed_server import FIXTURES, FeedServer, fixture
@@ -123,7 +124,8 @@ class ReadersFeeds(unittest.TestCase):
         self.assertIn("%s (its feed %s): " % (self.url("/site/blog"), self.url("/switch/rss2.xml")), again.stdout.decode())
         status = run_tool(folder, "--status").stdout.decode()
         self.assertIn("ok       headline  %s -> %s  last read " % (self.url("/site/blog"), self.url("/switch/rss2.xml")), status)
-        # Until it fails: then the page is looked into again, the next run.
+        # Until it fails: then the page is looked into again, the next run the failure's back-off
+        # (15 minutes after one failure) lets ask.
         self.server.switched = True
         self.server.sites["blog"] = [("application/atom+xml", "/f/atom.xml")]
         failed = run_tool(folder)
@@ -132,7 +134,7 @@ class ReadersFeeds(unittest.TestCase):
                       failed.stderr.decode())
         self.assertIn("its last good stories are kept", failed.stderr.decode())
         before = len(self.paths())
-        self.assertEqual(run_tool(folder).returncode, 0)
+        self.assertEqual(run_tool(folder, env={"NEWSDAWN_FEEDS_NOW": str(int(time.time()) + 16 * 60)}).returncode, 0)
         self.assertEqual(self.paths()[before:], ["/site/blog", "/f/atom.xml"])
         self.assertIn("Atom & Eve Daily", read(folder, "headline.nws").decode("cp437"))
 

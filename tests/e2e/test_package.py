@@ -91,7 +91,7 @@ class Package(unittest.TestCase):
         package_tree = [n.removeprefix("usr/") for n in EXPECTED]
         self.assertEqual(files_under(prefix), sorted(package_tree))
         service = read_text(os.path.join(prefix, UNITS[0]))
-        self.assertIn("ExecStart=%s/bin/newsdawn-feeds -C %%f\n" % prefix, service)
+        self.assertIn("ExecStart=%s/bin/newsdawn-feeds -C %%f --min-interval 50\n" % prefix, service)
 
     def test_dependencies_come_from_the_libraries_the_programs_use(self):
         depends = run("dpkg-deb", "-f", self.deb, "Depends", check=True).stdout
@@ -167,12 +167,13 @@ class Package(unittest.TestCase):
 
     def test_units_run_the_feed_tool_sandboxed_every_hour(self):
         service = read_text(self.path(UNITS[0]))
-        for line in ("ExecStart=/usr/bin/newsdawn-feeds -C %f", "User=newsdawn", "ProtectSystem=strict",
+        # A feed is asked at most once in 50 minutes, however soon the next run comes.
+        for line in ("ExecStart=/usr/bin/newsdawn-feeds -C %f --min-interval 50", "User=newsdawn", "ProtectSystem=strict",
                      "ReadWritePaths=%f", "NoNewPrivileges=yes", "PrivateTmp=yes",
                      "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX"):
             self.assertIn(line + "\n", service)
         timer = read_text(self.path(UNITS[1]))
-        for line in ("OnCalendar=hourly", "RandomizedDelaySec=20min", "WantedBy=timers.target"):
+        for line in ("OnCalendar=hourly", "RandomizedDelaySec=20min", "FixedRandomDelay=true", "WantedBy=timers.target"):
             self.assertIn(line + "\n", timer)
 
     def test_systemd_analyze_verifies_the_units(self):

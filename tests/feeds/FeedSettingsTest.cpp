@@ -85,6 +85,24 @@ TEST(FeedSettings, MaxAgeForAllOrOneCategory) {
   EXPECT_EQ(out.config.maxAge[18], 0);
 }
 
+TEST(FeedSettings, MinIntervalAndContact) {
+  const auto out = Read("[feeds]\nheadline = http://a.example/\ntechnol = http://a.example/\ntravel = http://b.example/\n"
+                        "news = http://c.example/\nmin_interval = 30\ntechnol.min_interval = 120\n11.min_interval = 0\n"
+                        "contact = mailto:sysop@bbs.example.org\n");
+  ASSERT_TRUE(out.errors.empty()) << out.errors.front();
+  const FeedsConfig& config = out.config;
+  EXPECT_EQ(config.MinIntervalFor(config.feeds[0]), 120);  // the largest of its categories
+  EXPECT_EQ(config.MinIntervalFor(config.feeds[1]), 30);
+  EXPECT_EQ(config.MinIntervalFor(config.feeds[2]), 0);
+  EXPECT_EQ(config.contact, "mailto:sysop@bbs.example.org");
+  EXPECT_EQ(config.hostConnections, 1);
+  EXPECT_EQ(Read("[feeds]\nheadline = http://a.example/\n").config.MinIntervalFor(config.feeds[0]), 0);
+  for (const char* good : {"sysop@bbs.example.org", "https://bbs.example.org/contact?x=1;y=2"}) EXPECT_TRUE(GoodContact(good)) << good;
+  for (const std::string& bad : std::initializer_list<std::string>{"", "a b", "x\r\nX-Evil: 1", "(me)", "back\\slash", "caf\xc3\xa9", std::string(201, 'a')}) {
+    EXPECT_FALSE(GoodContact(bad)) << bad;
+  }
+}
+
 TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
   struct Case {
     const char* text;
@@ -106,6 +124,9 @@ TEST(FeedSettings, EveryBadLineIsAnErrorWithItsLineNumber) {
       {"[feeds]\nmax_size = 10\n", "newsdawn.ini:2: bad value \"10\" for max_size"},
       {"[feeds]\nmax_size = 2048M\n", "newsdawn.ini:2: bad value"},
       {"[feeds]\nhost_connections = 0\n", "newsdawn.ini:2: bad value"},
+      {"[feeds]\nmin_interval = 10081\n", "newsdawn.ini:2: bad value \"10081\" for min_interval: minutes"},
+      {"[feeds]\nnosuch.min_interval = 5\n", "newsdawn.ini:2: unknown key \"nosuch.min_interval\""},
+      {"[feeds]\ncontact = me at home\n", "newsdawn.ini:2: bad value \"me at home\" for contact"},
       {"[feeds]\ntime_zone = Mars/Olympus\n", "newsdawn.ini:2: bad value \"Mars/Olympus\" for time_zone"},
       {"[feeds]\ntime_zone = ../../etc/passwd\n", "newsdawn.ini:2: bad value"},
       {"[feeds]\nfulltext = maybe\n", "newsdawn.ini:2: bad value \"maybe\" for fulltext: on or off"},

@@ -53,6 +53,53 @@ TEST(FeedState, RoundTripKeepsEverything) {
   EXPECT_TRUE(back.at("file:///b").health.Empty());
 }
 
+TEST(FeedState, HowAFeedIsAskedIsKept) {
+  FeedStates states;
+  FeedAsking& a = states["http://a.example/"].asking;
+  a = {1'800'000'000, 1'800'000'900, 3, true, "https://b.example/feed\tx", true};
+  states["http://c.example/"];
+  const std::string text = StateText(states);
+  // Keys of small letters only: a reader that does not know them passes over them.
+  EXPECT_NE(text.find("\nretryafter\t1800000900\n"), std::string::npos) << text;
+  bool damaged = true;
+  const FeedStates back = ParseState(text, &damaged);
+  EXPECT_FALSE(damaged);
+  const FeedAsking& b = back.at("http://a.example/").asking;
+  EXPECT_EQ(b.askedAt, a.askedAt);
+  EXPECT_EQ(b.retryAfter, a.retryAfter);
+  EXPECT_EQ(b.failures, 3);
+  EXPECT_TRUE(b.gone);
+  EXPECT_EQ(b.movedTo, a.movedTo);
+  EXPECT_TRUE(b.movedPrivate);
+  const FeedAsking& none = back.at("http://c.example/").asking;
+  EXPECT_EQ(none.askedAt, 0);
+  EXPECT_FALSE(none.gone || none.movedPrivate || !none.movedTo.empty());
+  EXPECT_NE(StateText(back).find("\nfailures\t3\n"), std::string::npos);
+}
+
+TEST(FeedState, NextAskWeighsTheWaitTheIntervalAndGone) {
+  constexpr std::int64_t now = 1'800'000'000;
+  struct Case {
+    FeedAsking asking;
+    std::int64_t minInterval;
+    std::optional<std::int64_t> next;
+  };
+  const Case cases[] = {
+      {{}, 3600, now},                                       // never asked
+      {{now - 100, 0, 0, false, {}, false}, 0, now},         // no interval
+      {{now - 100, 0, 0, false, {}, false}, 3600, now + 3500},
+      {{now - 100, now + 50, 1, false, {}, false}, 0, now + 50},
+      {{now - 100, now + 9000, 2, false, {}, false}, 3600, now + 9000},
+      {{now - 100, now - 10, 2, false, {}, false}, 0, now},  // the wait is over
+      {{now + 500, 0, 0, false, {}, false}, 3600, now},      // asked "later": the clock was set back
+      {{0, now + 10 * kMaxRetryWait, 1, false, {}, false}, 0, now + kMaxRetryWait},
+      {{now - 100, 0, 0, true, {}, false}, 0, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextAsk(c.asking, c.minInterval, now), c.next) << c.asking.askedAt << " " << c.asking.retryAfter;
+  const std::pair<int, std::int64_t> backOff[] = {{0, 0}, {1, 900}, {2, 1800}, {3, 3600}, {7, 57600}, {8, 86400}, {40, 86400}};
+  for (const auto& [failures, seconds] : backOff) EXPECT_EQ(BackOffSeconds(failures), seconds) << failures;
+}
+
 TEST(FeedState, DamageKeepsWhatCameBefore) {
   FeedStates states;
   states["http://a/"].etag = "1";

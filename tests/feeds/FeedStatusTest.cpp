@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "feeds/FullText.h"
+#include "TimeZoneForTest.h"
 
 namespace nd::feeds {
 namespace {
@@ -84,6 +85,37 @@ TEST_F(Status, ADayOfRunsAsTheSysopSeesIt) {
   EXPECT_NE(lines[2].find("  no stories  asked at the next run"), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3], "articles: 2 pages in newsdawn-feeds.articles (" + std::to_string(cacheBytes) +
                           " bytes), the oldest last wanted Fri 1 Jan 2027 01:00 UTC");
+}
+
+// When a network feed is asked next follows how it is asked: its server's wait or the back-off, the
+// least time between two requests, or never once it is gone; the sysop's own file every run.
+TEST(StatusLine, SaysWhenTheFeedIsAskedNext) {
+  constexpr std::int64_t kNow = kMidnight + 3600;
+  struct Case {
+    const char* what;
+    std::string url;
+    FeedAsking asking;
+    std::int64_t minInterval;
+    std::string asked;
+  };
+  const std::vector<Case> cases = {
+      {"due", "http://a.example/", {kNow - 7200, 0, 0, false, {}, false}, 0, "asked at the next run"},
+      {"its server's wait", "http://a.example/", {kNow - 60, kNow + 1800, 1, false, {}, false}, 0,
+       "asked at the first run after Fri 1 Jan 2027 01:30 UTC"},
+      {"min_interval", "http://a.example/", {kNow - 60, 0, 0, false, {}, false}, 3000,
+       "asked at the first run after Fri 1 Jan 2027 01:49 UTC"},
+      {"gone", "http://a.example/", {kNow - 60, 0, 0, true, {}, false}, 0, "asked never: it is gone (410)"},
+      {"a file is read every run", "file:///srv/news.xml", {kNow - 60, kNow + 1800, 1, false, {}, false}, 3000,
+       "asked at the next run"},
+  };
+  const TimeZoneForTest utc("UTC");
+  for (const Case& c : cases) {
+    FeedSource feed{c.url, {0}, 1};
+    FeedMemory memory;
+    memory.asking = c.asking;
+    const std::string line = StatusLine(feed, &memory, kNow, c.minInterval);
+    EXPECT_NE(line.find(c.asked), std::string::npos) << c.what << ": " << line;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ TEST(Fetcher, AddressesAreShownWithoutTheirPassword) {
 
 TEST(Fetcher, UserAgentNamesTheToolAndItsVersion) {
   EXPECT_EQ(UserAgent().rfind("newsdawn-feeds/" + std::string(kReleaseVersion) + " (", 0), 0u);
+  EXPECT_EQ(UserAgent().find("; "), UserAgent().rfind("; "));
+  const std::string withContact = UserAgent("mailto:sysop@bbs.example.org");
+  EXPECT_EQ(withContact.rfind(UserAgent().substr(0, UserAgent().size() - 1) + "; mailto:sysop@bbs.example.org)", 0), 0u) << withContact;
 }
 
 }  // namespace
