@@ -125,6 +125,18 @@ class FolderCheck(unittest.TestCase):
         self.assertEqual(len(self.lines_with(lines, "missing")), 0)
         self.assertEqual(len(self.lines_with(lines, "no news file here")), 1)
 
+    def test_the_story_viewer_shows_a_missing_or_empty_news_file_as_no_stories(self):
+        folder = self.folder()
+        write_file(folder, "newsdawn.ini", "[door]\nviewer = stories\npage_lines = auto\nremember = off\n")
+        os.remove(os.path.join(folder, "weather.nws"))
+        status, lines, _ = check(folder)
+        self.assertEqual(status, 0)
+        self.assertIn("ok    newsdawn.ini: [door] charset = cp437, telnet = on, viewer = stories, page_lines = auto, "
+                      "remember = off; [feeds] 0 lines (newsdawn-feeds -n shows what they fetch)", lines)
+        self.assertIn('look  weather.nws is missing: choosing 19 (Weather) shows "No stories in this category today." '
+                      "and logs error 53; put the file there, or list feeds under [feeds] and run newsdawn-feeds", lines)
+        self.assertIn('ok    bonus.nws: empty, choosing 4 (Bonus) shows "No stories in this category today."', lines)
+
     def test_the_feed_tools_state_as_a_run_leaves_it(self):
         folder = self.folder()
         write_file(folder, "newsdawn.ini", "[feeds]\nheadline = file://%s\n" % os.path.abspath(os.path.join(FIXTURES, "rss2.xml")))
