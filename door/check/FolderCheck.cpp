@@ -407,8 +407,12 @@ class Checker {
     }
     const std::string family = DropFileOf(boardType);
     if (const auto named = DropFileFamilyOf(drop); named && DropFileOf(*named) != family) {
+      // newsdawn-setup writes the older families' board types only.
+      const std::string fix = *named == setupfiles::kDoor32
+                                  ? "write " + std::string(setupfiles::kDoor32) + " into board.txt (newsdawn-setup has no answer for it)"
+                                  : std::string("run newsdawn-setup again");
       Look("line 2 of NEWSDAWN.cfg names a " + DropFileOf(*named) + " but board.txt makes the door read it as " + family +
-           ": run newsdawn-setup again, or name the drop file itself on the BBS's command line");
+           ": " + fix + ", or name the drop file itself on the BBS's command line");
     }
     const auto st = StatOf(path);
     if (!st) {

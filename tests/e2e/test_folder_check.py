@@ -73,6 +73,8 @@ class FolderCheck(unittest.TestCase):
              "look  ", "is not there now", 0),
             ("a drop file of another family", {"newsdawn.cfg": b"X\r\nDOOR32.SYS\r\n"},
              "look  ", "names a DOOR32.SYS but board.txt makes the door read it as DOOR.SYS", 0),
+            ("a DOOR32.SYS, which newsdawn-setup has no answer for", {"newsdawn.cfg": b"X\r\nDOOR32.SYS\r\n"},
+             "look  ", "as DOOR.SYS: write DOOR32 into board.txt (newsdawn-setup has no answer for it), or name", 0),
             ("an unknown board type", {"board.txt": b"GAP \r\n"}, "look  ", 'says "GAP ", which is no board type', 0),
             ("a settings line the door cannot use", {"newsdawn.ini": b"[door]\r\ncharset = latin1\r\n"},
              "look  ", './newsdawn.ini:2: bad value "latin1" for charset, default used; correct it', 0),
