@@ -102,7 +102,8 @@ int PrintArticle(const std::string& file, const std::string& base) {
   }
   const nd::feeds::Article article = nd::feeds::ExtractArticle(nd::feeds::PageToUtf8(bytes, {}), base);
   if (article.paragraphs.empty()) {
-    std::cerr << "newsdawn-feeds: " << (file == "-" ? std::string("standard input") : file) << ": no article found\n";
+    std::cerr << "newsdawn-feeds: " << (file == "-" ? std::string("standard input") : file) << ": no article found"
+              << (article.wall.empty() ? std::string() : " (" + article.wall + ")") << '\n';
     return 1;
   }
   std::string text;

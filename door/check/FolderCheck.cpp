@@ -22,6 +22,7 @@
 #include "door/base/TextFile.h"
 #include "door/check/NewsScan.h"
 #include "door/screens/MainMenu.h"
+#include "door/screens/StoryViewer.h"
 #include "door/session/BoardFiles.h"
 #include "door/session/DoorSettings.h"
 #include "door/session/ErrorTrap.h"
@@ -284,8 +285,15 @@ class Checker {
     }
     feedLines_ = file.Section("feeds").size();
     const std::string name = file.path->filename().string();
+    stories_ = door.viewer == Viewer::Stories;
+    std::string readers;
+    if (stories_) readers += ", viewer = stories";
+    if (door.pageLines != kStandardPageLines) {
+      readers += ", page_lines = " + (door.pageLines == 0 ? std::string("auto") : std::to_string(door.pageLines));
+    }
+    if (stories_) readers += std::string(", remember = ") + (door.remember ? "on" : "off");
     Ok(Shown(name) + ": [door] charset = " + CharsetName(door.charset) + ", telnet = " + (door.telnet ? "on" : "off") +
-       "; [feeds] " + Count(feedLines_, "line", "lines") + " (newsdawn-feeds -n shows what they fetch)");
+       readers + "; [feeds] " + Count(feedLines_, "line", "lines") + " (newsdawn-feeds -n shows what they fetch)");
     for (const auto& complaint : complaints) {
       Look(Shown(complaint) + "; correct it: every call logs it (error 2) and goes on with the default");
     }
@@ -399,8 +407,12 @@ class Checker {
     }
     const std::string family = DropFileOf(boardType);
     if (const auto named = DropFileFamilyOf(drop); named && DropFileOf(*named) != family) {
+      // newsdawn-setup writes the older families' board types only.
+      const std::string fix = *named == setupfiles::kDoor32
+                                  ? "write " + std::string(setupfiles::kDoor32) + " into board.txt (newsdawn-setup has no answer for it)"
+                                  : std::string("run newsdawn-setup again");
       Look("line 2 of NEWSDAWN.cfg names a " + DropFileOf(*named) + " but board.txt makes the door read it as " + family +
-           ": run newsdawn-setup again, or name the drop file itself on the BBS's command line");
+           ": " + fix + ", or name the drop file itself on the BBS's command line");
     }
     const auto st = StatOf(path);
     if (!st) {
@@ -415,6 +427,15 @@ class Checker {
     BbsMay(path, *st, kRead, Verdict::Stop, "the door ends in error 70");
   }
 
+  static std::string NoStories() { return "\"" + std::string(StoryViewer::kNoStories) + "\""; }
+
+  // What choosing a category whose news file cannot be shown does: the page viewer ends the call in
+  // the error trap, the story viewer says it has no stories and logs the failure.
+  std::string Fails(int number) const {
+    if (stories_) return "shows " + NoStories() + " and logs error " + std::to_string(number);
+    return "ends the call with error " + std::to_string(number);
+  }
+
   void NewsFiles() {
     std::vector<const Category*> missing;
     for (const Category& c : kCategories) {
@@ -424,7 +445,7 @@ class Checker {
       try {
         path = ResolveDosPath(name);
       } catch (const DoorFailure& f) {
-        Look(name + " cannot be opened (" + FailureText(f) + "): " + choice + " ends the call");
+        Look(name + " cannot be opened (" + FailureText(f) + "): " + choice + " " + Fails(f.number));
         continue;
       }
       struct stat st {};
@@ -433,19 +454,20 @@ class Checker {
         continue;
       }
       if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        Look(Shown(path) + " is not an ordinary file: " + choice + " ends the call with error 75; put the news file there");
+        Look(Shown(path) + " is not an ordinary file: " + choice + " " + Fails(75) + "; put the news file there");
         continue;
       }
       try {
         const UniqueFd probe = OpenFileForReading(name);
       } catch (const DoorFailure& f) {
-        Look(Shown(path) + " cannot be read (" + FailureText(f) + "): " + choice + " ends the call; let the BBS's user read it");
+        Look(Shown(path) + " cannot be read (" + FailureText(f) + "): " + choice + " " + Fails(f.number) +
+             "; let the BBS's user read it");
         continue;
       }
       const TextShape shape = ShapeOf(name);
       const bool utf8 = shape.LooksUtf8();
       if (st.st_size == 0) {
-        Ok(Shown(path) + ": empty, " + choice + " shows an empty page");
+        Ok(Shown(path) + ": empty, " + choice + " shows " + (stories_ ? NoStories() : std::string("an empty page")));
       } else {
         Ok(Shown(path) + ": " + Count(static_cast<std::uint64_t>(st.st_size), "byte", "bytes") + ", " +
            Count(shape.lines, "line", "lines") + ", line ends " + shape.LineEnds() + ", longest line " +
@@ -475,17 +497,17 @@ class Checker {
         Look(at + "a Ctrl-Z after byte " + std::to_string(shape.bytes) + " ends the file for the door: the " +
              Count(shape.hidden, "byte", "bytes") + " after it are never shown; remove it");
       }
-      BbsMay(path, st, kRead, Verdict::Look, choice + " ends the call with error 70");
+      BbsMay(path, st, kRead, Verdict::Look, choice + " " + Fails(70));
     }
     const std::string feeds = feedLines_ > 0 ? "run newsdawn-feeds" : "list feeds under [feeds] and run newsdawn-feeds";
     if (missing.size() == kCategories.size()) {
-      Look("no news file here (headline.nws ... weather.nws): every menu choice ends the call with error 53; "
+      Look("no news file here (headline.nws ... weather.nws): every menu choice " + Fails(53) + "; "
            "copy the sample news (/usr/share/newsdawn/news/*.nws), or " + feeds);
       return;
     }
     for (const Category* c : missing) {
       Look(std::string(c->newsFile) + " is missing: choosing " + std::string(c->answer) + " (" + std::string(c->label) +
-           ") ends the call with error 53; put the file there, or " + feeds);
+           ") " + Fails(53) + "; put the file there, or " + feeds);
     }
   }
 
@@ -589,6 +611,7 @@ class Checker {
   std::string folder_;
   struct stat folderStat_ {};
   std::size_t feedLines_ = 0;
+  bool stories_ = false;  // viewer = stories: a news file that cannot be shown is no failed call
   bool configMissing_ = false;
 };
 

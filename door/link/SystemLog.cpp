@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "shared/UniqueFd.h"
 
@@ -29,9 +30,27 @@ std::string Formatted(std::string_view message) {
   }
   std::string text = "<" + std::to_string(LOG_USER | LOG_ERR) + ">" + stamp + " newsdawn[" +
                      std::to_string(getpid()) + "]: ";
-  for (char c : message.substr(0, kMostMessage)) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte < 32 || byte == 127 ? '?' : c;
+  const std::string_view cut = message.substr(0, kMostMessage);
+  const auto at = [&cut](std::size_t i) { return static_cast<unsigned char>(cut[i]); };
+  for (std::size_t i = 0; i < cut.size();) {
+    const unsigned char byte = at(i);
+    // A character of several bytes stays whole, but for the C1 controls in UTF-8 (U+0080 to U+009F).
+    const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                               : byte >= 0xF0 && byte <= 0xF4 ? 4 : 1;
+    bool whole = length > 1 && i + length <= cut.size();
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (at(i + k) & 0xC0) == 0x80;
+    if (whole) {
+      if (byte == 0xC2 && at(i + 1) < 0xA0) {
+        text += '?';
+      } else {
+        text.append(cut.substr(i, length));
+      }
+      i += length;
+      continue;
+    }
+    // C0, DEL and the C1 controls as bytes of their own, which a terminal showing the log obeys.
+    text += byte < 32 || byte == 127 || (byte >= 0x80 && byte < 0xA0) ? '?' : cut[i];
+    ++i;
   }
   return text;
 }

@@ -215,7 +215,10 @@ std::optional<std::size_t> Reading::Read(std::size_t story) {
           --story;
           page = LastPage(story);
         } else {
-          answered = false;  // nothing before the first page
+          // Nothing before the first page: the key is taken back, as if it had been ignored.
+          s_.console.WriteText(s_.ConsoleRubout);
+          if (s_.LocalMode != 1) s_.kit.SendString(s_.CallerRubout);
+          answered = false;
         }
       } else if (key == "L") {
         return story;

@@ -87,7 +87,8 @@ DoorSettings ReadDoorSettings(const std::filesystem::path& folder, std::vector<s
         bad();
       }
     } else {
-      Report(complaints, file, entry.line, "unknown key \"" + entry.key + "\" in [door], ignored");
+      Report(complaints, file, entry.line,
+             "unknown key \"" + entry.key + "\" in [door], ignored (its keys: telnet, charset, viewer, page_lines, remember)");
     }
   }
   std::stable_sort(complaints.begin(), complaints.end(),

@@ -15,13 +15,15 @@ std::string TakeArgument(int argc, const char* const* argv);
 // What the door prints for an empty argument, before anything else is touched.
 inline constexpr std::string_view kRefusal = "\nInvalid command line parameters.\n\n";
 
-// The command lines the door takes, in one line: after the refusal, on a terminal's standard error.
+// The command lines the door takes, in two lines: after the refusal, on a terminal's standard error.
 inline constexpr std::string_view kUsageLine =
-    "Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --check [FOLDER] | --version\n";
+    "Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --version | --help\n"
+    "       newsdawn --check [FOLDER] [--user NAME] | --caller-file NAME\n";
 
 // What `newsdawn --help` prints.
 inline constexpr std::string_view kHelp =
-    "Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --check [FOLDER] | --version\n"
+    "Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --version | --help\n"
+    "       newsdawn --check [FOLDER] [--user NAME] | --caller-file NAME\n"
     "\n"
     "A news reader door for a bulletin-board system. It runs in its folder, the\n"
     "current directory: the news files, board.txt, newsdawn.ini, NEWSDAWN.Err.\n"

@@ -54,7 +54,8 @@ TEST_F(DoorSettingsFolder, MistakesAreReportedOnceEachAndTheDefaultKept) {
   EXPECT_EQ(report_[0], file + ":2: bad value \"sometimes\" for telnet, default used");
   EXPECT_EQ(report_[1].rfind(file + ":3: expected key = value", 0), 0u) << report_[1];
   EXPECT_EQ(report_[2], file + ":4: bad value \"latin1\" for charset, default used");
-  EXPECT_EQ(report_[3], file + ":5: unknown key \"colour\" in [door], ignored");
+  EXPECT_EQ(report_[3], file + ":5: unknown key \"colour\" in [door], ignored (its keys: telnet, charset, viewer, "
+                       "page_lines, remember)");
   EXPECT_EQ(report_[4].rfind(file + ":6: ", 0), 0u) << report_[4];
 }
 

@@ -53,6 +53,16 @@ TEST(SystemLog, TheLineAsSyslogSendsIt) {
   EXPECT_EQ(parts[2], "/srv/bbs/NEWSDAWN.Err could not take this line: ERROR 2???[2J");  // nothing starts a line
 }
 
+TEST(SystemLog, NoControlOfAPathReachesTheLogNeitherC0NorC1) {
+  test::ScratchFolder folder;
+  const std::string path = (folder.Path() / "log").string();
+  const UniqueFd log = Listening(path, SOCK_DGRAM);
+  // A node's path as the BBS gave it: a CSI as a byte and in UTF-8, beside letters of several bytes.
+  ASSERT_TRUE(SendToSystemLog("(node /TMP/X\x9B" "2J/\xC2\x9B" "2J/Z\xC3\xBCrich/\xE2\x95\x90/\xC2\xA0)", path.c_str()));
+  const std::string got = Received(log.Get());
+  EXPECT_EQ(got.substr(got.find("]: ") + 3), "(node /TMP/X?2J/?2J/Z\xC3\xBCrich/\xE2\x95\x90/\xC2\xA0)") << got;
+}
+
 TEST(SystemLog, AStreamSocketGetsTheMessageEndedByNul) {
   test::ScratchFolder folder;
   const std::string path = (folder.Path() / "log").string();

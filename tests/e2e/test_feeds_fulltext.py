@@ -298,6 +298,10 @@ class ArticleCommand(unittest.TestCase):
         status, out, err = self.article("--article", os.path.join(RULES, "no-article.html"))
         self.assertEqual((status, out), (1, ""))
         self.assertIn("no article found", err)
+        # A page in front of the article says which, as a run's -v does.
+        for page, wall in (("consent-wall.html", "a consent wall"), ("javascript-wall.html", "a page that needs JavaScript")):
+            self.assertEqual(self.article("--article", os.path.join(RULES, page)),
+                             (1, "", "newsdawn-feeds: %s: no article found (%s)\n" % (os.path.join(RULES, page), wall)))
         self.assertEqual(self.article("--article", "/nonexistent/page.html")[0], 1)
         self.assertEqual(self.article("--article", "-", stdin=b"<html>" + b"x" * (17 << 20))[0], 1)
         self.assertEqual(self.article("--base", "https://example.org/")[0], 2)

@@ -73,6 +73,8 @@ class FolderCheck(unittest.TestCase):
              "look  ", "is not there now", 0),
             ("a drop file of another family", {"newsdawn.cfg": b"X\r\nDOOR32.SYS\r\n"},
              "look  ", "names a DOOR32.SYS but board.txt makes the door read it as DOOR.SYS", 0),
+            ("a DOOR32.SYS, which newsdawn-setup has no answer for", {"newsdawn.cfg": b"X\r\nDOOR32.SYS\r\n"},
+             "look  ", "as DOOR.SYS: write DOOR32 into board.txt (newsdawn-setup has no answer for it), or name", 0),
             ("an unknown board type", {"board.txt": b"GAP \r\n"}, "look  ", 'says "GAP ", which is no board type', 0),
             ("a settings line the door cannot use", {"newsdawn.ini": b"[door]\r\ncharset = latin1\r\n"},
              "look  ", './newsdawn.ini:2: bad value "latin1" for charset, default used; correct it', 0),
@@ -124,6 +126,18 @@ class FolderCheck(unittest.TestCase):
         lines = check(folder)[1]
         self.assertEqual(len(self.lines_with(lines, "missing")), 0)
         self.assertEqual(len(self.lines_with(lines, "no news file here")), 1)
+
+    def test_the_story_viewer_shows_a_missing_or_empty_news_file_as_no_stories(self):
+        folder = self.folder()
+        write_file(folder, "newsdawn.ini", "[door]\nviewer = stories\npage_lines = auto\nremember = off\n")
+        os.remove(os.path.join(folder, "weather.nws"))
+        status, lines, _ = check(folder)
+        self.assertEqual(status, 0)
+        self.assertIn("ok    newsdawn.ini: [door] charset = cp437, telnet = on, viewer = stories, page_lines = auto, "
+                      "remember = off; [feeds] 0 lines (newsdawn-feeds -n shows what they fetch)", lines)
+        self.assertIn('look  weather.nws is missing: choosing 19 (Weather) shows "No stories in this category today." '
+                      "and logs error 53; put the file there, or list feeds under [feeds] and run newsdawn-feeds", lines)
+        self.assertIn('ok    bonus.nws: empty, choosing 4 (Bonus) shows "No stories in this category today."', lines)
 
     def test_the_feed_tools_state_as_a_run_leaves_it(self):
         folder = self.folder()

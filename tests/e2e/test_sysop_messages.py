@@ -67,7 +67,8 @@ class HelpAndUsage(unittest.TestCase):
                 os.close(follower)
         self.assertEqual((door.returncode, door.stdout), (0, b"\nInvalid command line parameters.\n\n"))
         self.assertEqual(said.replace(b"\r\n", b"\n"),
-                         b"Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --check [FOLDER] | --version\n")
+                         b"Usage: newsdawn LOCAL | CONFIG-FILE | DROP-FILE | --version | --help\n"
+                         b"       newsdawn --check [FOLDER] [--user NAME] | --caller-file NAME\n")
         self.assertEqual(os.listdir(folder), [])
 
 
