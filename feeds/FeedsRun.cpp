@@ -609,8 +609,14 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const std::string text = NewsFileText(stories);
     const std::string target = NameInFolder(options.folder, fileName);
     const std::string count = Stories(k.stories.size()) + ", " + std::to_string(text.size()) + " bytes";
+    const bool same = HoldsAlready(options.folder, target, text);
     if (options.dryRun) {
       const TerminalText terminal(options.charset);
+      if (same) {
+        ++unchanged;
+        out << terminal.Shown(target) << ": unchanged, " << count << "; would be left as it is\n";
+        return;
+      }
       out << "would write " << terminal.Shown(target) << ": " << count << '\n';
       if (options.verbose) {
         for (const auto& story : stories) out << "  " << terminal.ShownCp437(story.front()) << '\n';
@@ -618,7 +624,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       ++written;
       return;
     }
-    if (HoldsAlready(options.folder, target, text)) {
+    if (same) {
       ++unchanged;
       report.Detail(target + ": unchanged, " + count + "; left as it is");
       return;

@@ -431,6 +431,10 @@ class FeedTool(unittest.TestCase):
         os.rename(os.path.join(folder, "newsdawn.ini"), os.path.join(folder, "NEWSDAWN.INI"))
         self.assertEqual(subprocess.run([FEEDS], cwd=folder, capture_output=True).returncode, 0)
         self.assertIn(b"First RDF story", read(folder, "technol.nws"))
+        # After a run, -n tells that it would leave the file as it is.
+        result = run_tool(folder, "-n", "-v")
+        self.assertIn(b"technol.nws: unchanged, 2 stories", result.stdout)
+        self.assertTrue(result.stdout.endswith(b"0 files would be written, 1 unchanged\n"), result.stdout)
 
     def test_dry_run_shows_the_news_text_on_the_terminal_and_counts_the_files(self):
         folder = make_folder(self, "[feeds]\nheadline = %s\nnews = %s\n" % (self.url("/f/rss2.xml"), self.url("/f/rss2.xml")))
