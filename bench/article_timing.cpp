@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "feeds/ArticleExtract.h"
+#include "feeds/article/ArticleExtract.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 
 #include "shared/AsciiCase.h"
-#include "feeds/Categories.h"
-#include "feeds/FeedDates.h"
+#include "feeds/board/Categories.h"
+#include "feeds/read/FeedDates.h"
 #include "feeds/Opml.h"
 
 namespace nd::feeds {

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "feeds/AddressCheck.h"
+#include "feeds/fetch/AddressCheck.h"
 #include "shared/Settings.h"
 
 namespace nd::feeds {

@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "feeds/Categories.h"
-#include "feeds/FeedDates.h"
+#include "feeds/board/Categories.h"
+#include "feeds/read/FeedDates.h"
 #include "feeds/FeedSettings.h"
-#include "feeds/FeedState.h"
-#include "feeds/Fetcher.h"
-#include "feeds/FullText.h"
+#include "feeds/board/FeedState.h"
+#include "feeds/fetch/Fetcher.h"
+#include "feeds/article/FullText.h"
 #include "feeds/Opml.h"
-#include "feeds/TerminalText.h"
+#include "feeds/text/TerminalText.h"
 #include "shared/AsciiCase.h"
 
 namespace nd::feeds {

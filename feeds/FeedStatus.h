@@ -7,7 +7,7 @@
 #include <string>
 
 #include "feeds/FeedSettings.h"
-#include "feeds/FeedState.h"
+#include "feeds/board/FeedState.h"
 #include "feeds/FeedsRun.h"
 
 namespace nd::feeds {

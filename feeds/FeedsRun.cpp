@@ -14,28 +14,40 @@
 #include <string>
 #include <vector>
 
-#include "feeds/AddressCheck.h"
-#include "feeds/Categories.h"
-#include "feeds/FeedDates.h"
-#include "feeds/FeedDiscovery.h"
-#include "feeds/FeedParser.h"
+#include "feeds/fetch/AddressCheck.h"
+#include "feeds/board/Categories.h"
+#include "feeds/read/FeedDates.h"
+#include "feeds/read/FeedDiscovery.h"
+#include "feeds/read/FeedParser.h"
+#include "feeds/FeedRound.h"
 #include "feeds/FeedSettings.h"
-#include "feeds/FeedState.h"
-#include "feeds/Fetcher.h"
-#include "feeds/FullText.h"
-#include "feeds/HtmlText.h"
-#include "feeds/NewsFileWriter.h"
-#include "feeds/StoryMerge.h"
-#include "feeds/StoryText.h"
-#include "feeds/Teaser.h"
-#include "feeds/TerminalText.h"
-#include "feeds/UrlReference.h"
+#include "feeds/RunReport.h"
+#include "feeds/board/FeedState.h"
+#include "feeds/fetch/Fetcher.h"
+#include "feeds/article/FullText.h"
+#include "feeds/text/HtmlText.h"
+#include "feeds/board/NewsFileWriter.h"
+#include "feeds/read/StoryMerge.h"
+#include "feeds/board/StoryText.h"
+#include "feeds/text/Teaser.h"
+#include "feeds/text/TerminalText.h"
+#include "feeds/read/UrlReference.h"
 #include "shared/AsciiCase.h"
 #include "shared/UniqueFd.h"
 
 namespace nd::feeds {
 
 namespace {
+
+using feedrun::FeedRun;
+using feedrun::FeedSink;
+using feedrun::PageAddress;
+using feedrun::RefusedList;
+using feedrun::Reporter;
+using feedrun::RetryTime;
+using feedrun::Stories;
+using feedrun::UsableMove;
+using feedrun::ViaFeed;
 
 // The lock file of earlier versions: a run removes it, since a run as root left it where no other user
 // could open it again.
@@ -75,18 +87,6 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
   std::filesystem::remove(folder / kOldLockFileName, ec);
 }
 
-// "refused: 127.0.0.1 (loopback), 10.0.0.5 (private)": the addresses pages were kept from, the
-// first few of many.
-std::string RefusedList(const std::vector<std::string>& addresses) {
-  constexpr std::size_t kShown = 4;
-  std::string out = "refused: ";
-  for (std::size_t i = 0; i < addresses.size() && i < kShown; ++i) out += (i ? ", " : "") + addresses[i];
-  if (addresses.size() > kShown) out += ", ...";
-  return out;
-}
-
-std::string Stories(std::size_t n) { return std::to_string(n) + (n == 1 ? " story" : " stories"); }
-
 std::string HostOf(const std::string& url) {
   const auto scheme = url.find("://");
   if (scheme == std::string::npos) return url;
@@ -104,12 +104,6 @@ std::string UsableLink(const std::string& link, const std::string& feedUrl) {
   return {};
 }
 
-// A page the tool may fetch for a story's article: http or https, printable ASCII only.
-bool PageAddress(const std::string& link) {
-  return !link.empty() && link.size() <= 2048 &&
-         std::all_of(link.begin(), link.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-}
-
 std::string Headline(const FeedItem& item) {
   std::string title = item.titleKind == TextKind::Plain ? PlainToLine(item.title) : HtmlToLine(item.title);
   if (!title.empty()) return title;
@@ -121,146 +115,6 @@ std::string Headline(const FeedItem& item) {
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
   return text.substr(0, cut) + "...";
 }
-
-// A feed's body goes to its parser as it arrives; a web page's head is kept instead, for the feeds
-// it announces.
-struct FeedSink : BodySink {
-  FeedSink(const std::string& charset, std::size_t keep, const std::string& address) : stream(charset, keep, address) {}
-  bool Add(std::string_view bytes) override {
-    if (kind == BodyKind::Unknown) {
-      start.append(bytes);  // undecided only while there are fewer than kSniffed
-      kind = SniffBody(start, start.size() >= kSniffed);
-      if (kind == BodyKind::Page) {
-        page = std::move(start);
-        if (page.size() > kMaxDiscoveryBytes) page.resize(kMaxDiscoveryBytes);
-        return page.size() < kMaxDiscoveryBytes && !HeadEnded(page, 0);
-      }
-      if (kind == BodyKind::Feed) start = std::string();
-    } else if (kind == BodyKind::Page) {
-      const std::size_t from = page.size();
-      page.append(bytes.substr(0, kMaxDiscoveryBytes - std::min(page.size(), kMaxDiscoveryBytes)));
-      return page.size() < kMaxDiscoveryBytes && !HeadEnded(page, from);
-    }
-    return stream.Add(bytes);
-  }
-  void ReadAgainFrom(UniqueFd file) override { stream.ReadAgainFrom(std::move(file)); }
-  bool IsPage() const { return kind == BodyKind::Page; }
-  static constexpr std::size_t kSniffed = 1024;
-  FeedStream stream;
-  BodyKind kind = BodyKind::Unknown;
-  std::string start;  // the first bytes, while they may be a page's
-  std::string page;   // the page's, to the end of its head
-};
-
-struct FeedRun {
-  const FeedSource* source = nullptr;
-  std::string asked;     // the address asked this run: the feed's, or the one its page announced
-  bool viaPage = false;  // asked for what its page announced this run
-  bool read = false;  // read this run (200 or 304)
-  bool privateOrigin = false;  // its address is not public: its pages on its origin may be fetched
-  std::optional<FeedMemory> memory;  // its last good stories, if any
-  FeedHealth health;
-  FeedAsking asking;  // kept whether or not it was ever read
-
-  // A failure, and why. The feed a page announced is forgotten with it (and what was kept to ask it
-  // conditionally), so that the next run looks into the page again.
-  void Failed(std::int64_t when, const std::string& reason) {
-    health.lastFailure = when;
-    health.failure = reason;
-    const bool announced = viaPage || (!health.found.empty() && asked == health.found);
-    if (!announced) return;
-    health.failure = "the feed its page announced, " + ShownAddress(asked) + ": " + reason;
-    health.found.clear();
-    if (memory) {
-      memory->etag.clear();
-      memory->lastModified.clear();
-    }
-  }
-};
-
-// " (its feed http://...)" for a feed read at the address its page announced, for -v.
-std::string ViaFeed(const FeedRun& run) {
-  const bool announced = run.viaPage || (!run.health.found.empty() && run.asked == run.health.found);
-  return announced ? " (its feed " + ShownAddress(run.asked) + ")" : std::string();
-}
-
-// An address a permanent redirect led to that later runs may ask instead: http or https, printable
-// ASCII, of a sane length.
-bool UsableMove(const std::string& url) {
-  return PageAddress(url) && (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"));
-}
-
-// When a feed that failed is asked again: when its server said (Retry-After, to a 429 or 503, in
-// seconds or as a date, at most kMaxRetryWait ahead), else after the back-off its failures in a row
-// call for.
-std::int64_t RetryTime(const FetchResult& result, int failures, std::int64_t now) {
-  if ((result.http == 429 || result.http == 503) && !result.retryAfter.empty()) {
-    const std::string& value = result.retryAfter;
-    std::optional<std::int64_t> at;
-    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      at = value.size() > 9 ? now + kMaxRetryWait : now + std::stoll(value);
-    } else {
-      at = ParseFeedDate(value);
-    }
-    if (at) return std::clamp(*at, now, now + kMaxRetryWait);
-  }
-  return now + BackOffSeconds(failures);
-}
-
-class Reporter {
- public:
-  Reporter(const RunOptions& options, std::ostream& out, std::ostream& err, std::size_t total)
-      : options_(options), out_(out), err_(err), total_(total), terminal_(options.charset) {}
-
-  // Every message may hold what a feed or a server sent: it is printed with its controls visible.
-  void Failure(const std::string& what) {
-    ClearProgress();
-    err_ << "newsdawn-feeds: " << terminal_.Shown(what) << '\n';
-    ++failures_;
-    Progress();
-  }
-  void Warning(const std::string& what) {
-    ClearProgress();
-    err_ << "newsdawn-feeds: " << terminal_.Shown(what) << '\n';
-    Progress();
-  }
-  void Detail(const std::string& what) {
-    if (!options_.verbose) return;
-    ClearProgress();
-    out_ << terminal_.Shown(what) << '\n';
-    out_.flush();
-    Progress();
-  }
-  void FeedDone() {
-    ++done_;
-    Progress();
-  }
-  void Finish() { ClearProgress(); }
-  int failures() const { return failures_; }
-
- private:
-  void Progress() {
-    if (!options_.progress) return;
-    err_ << "\rfeeds read: " << done_ << " of " << total_;
-    if (failures_ > 0) err_ << ", " << failures_ << " failed";
-    err_.flush();
-    shown_ = true;
-  }
-  void ClearProgress() {
-    if (!shown_) return;
-    err_ << "\r\x1b[K";
-    shown_ = false;
-  }
-
-  const RunOptions& options_;
-  std::ostream& out_;
-  std::ostream& err_;
-  std::size_t total_;
-  std::size_t done_ = 0;
-  int failures_ = 0;
-  bool shown_ = false;
-  TerminalText terminal_;
-};
 
 }  // namespace
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <memory>
 
-#include "feeds/Categories.h"
-#include "feeds/FeedDecoder.h"
-#include "feeds/FeedParser.h"
-#include "feeds/HtmlText.h"
-#include "feeds/XmlMender.h"
+#include "feeds/board/Categories.h"
+#include "feeds/read/FeedDecoder.h"
+#include "feeds/read/FeedParser.h"
+#include "feeds/text/HtmlText.h"
+#include "feeds/read/XmlMender.h"
 #include "shared/AsciiCase.h"
 
 namespace nd::feeds {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "feeds/FeedSettings.h"
-#include "feeds/FeedState.h"
+#include "feeds/board/FeedState.h"
 
 namespace nd::feeds {
 

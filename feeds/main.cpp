@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "feeds/ArticleExtract.h"
+#include "feeds/article/ArticleExtract.h"
 #include "feeds/FeedStatus.h"
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedsRun.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "StoryRules.h"
-#include "feeds/ArticleExtract.h"
-#include "feeds/Utf8.h"
+#include "feeds/article/ArticleExtract.h"
+#include "feeds/text/Utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

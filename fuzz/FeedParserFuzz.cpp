@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "StoryRules.h"
-#include "feeds/FeedParser.h"
-#include "feeds/HtmlText.h"
+#include "feeds/read/FeedParser.h"
+#include "feeds/text/HtmlText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

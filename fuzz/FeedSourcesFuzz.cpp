@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "StoryRules.h"
-#include "feeds/FeedDiscovery.h"
+#include "feeds/read/FeedDiscovery.h"
 #include "feeds/Opml.h"
 #include "shared/AsciiCase.h"
 

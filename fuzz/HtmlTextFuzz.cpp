@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "StoryRules.h"
-#include "feeds/HtmlText.h"
-#include "feeds/Teaser.h"
+#include "feeds/text/HtmlText.h"
+#include "feeds/text/Teaser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

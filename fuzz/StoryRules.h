@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "feeds/NewsFileWriter.h"
-#include "feeds/StoryText.h"
+#include "feeds/board/NewsFileWriter.h"
+#include "feeds/board/StoryText.h"
 
 namespace nd::fuzz {
 

@@ -35,8 +35,8 @@ namespace nd::check {
 
 namespace {
 
-// The feed tool's own files in the folder (named in feeds/FeedState.h and feeds/FullText.h), and the
-// lock file its earlier versions left there.
+// The feed tool's own files in the folder (named in feeds/board/FeedState.h and
+// feeds/article/FullText.h), and the lock file its earlier versions left there.
 constexpr std::string_view kFeedState = "newsdawn-feeds.state";
 constexpr std::string_view kArticleCache = "newsdawn-feeds.articles";
 constexpr std::string_view kOldFeedLock = ".newsdawn-feeds.lock";

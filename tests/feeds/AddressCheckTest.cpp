@@ -1,4 +1,4 @@
-#include "feeds/AddressCheck.h"
+#include "feeds/fetch/AddressCheck.h"
 
 #include <gtest/gtest.h>
 

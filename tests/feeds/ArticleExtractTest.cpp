@@ -1,4 +1,4 @@
-#include "feeds/ArticleExtract.h"
+#include "feeds/article/ArticleExtract.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/Categories.h"
+#include "feeds/board/Categories.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/Cp437Text.h"
+#include "feeds/text/Cp437Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/FeedDates.h"
+#include "feeds/read/FeedDates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/FeedDiscovery.h"
+#include "feeds/read/FeedDiscovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "feeds/FeedParser.h"
+#include "feeds/read/FeedParser.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "feeds/FeedDecoder.h"
-#include "feeds/XmlMender.h"
+#include "feeds/read/FeedDecoder.h"
+#include "feeds/read/XmlMender.h"
 
 namespace nd::feeds {
 namespace {

@@ -1,4 +1,4 @@
-#include "feeds/FeedState.h"
+#include "feeds/board/FeedState.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "feeds/NewsFileWriter.h"
+#include "feeds/board/NewsFileWriter.h"
 
 namespace nd::feeds {
 namespace {

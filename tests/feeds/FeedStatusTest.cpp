@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "feeds/FullText.h"
+#include "feeds/article/FullText.h"
 #include "TimeZoneForTest.h"
 
 namespace nd::feeds {

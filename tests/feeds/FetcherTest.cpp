@@ -1,4 +1,4 @@
-#include "feeds/Fetcher.h"
+#include "feeds/fetch/Fetcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/FullText.h"
+#include "feeds/article/FullText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "feeds/StoryText.h"
+#include "feeds/board/StoryText.h"
 
 namespace nd::feeds {
 namespace {

@@ -1,4 +1,4 @@
-#include "feeds/HtmlText.h"
+#include "feeds/text/HtmlText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/NewsFileWriter.h"
+#include "feeds/board/NewsFileWriter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

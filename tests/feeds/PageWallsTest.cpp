@@ -1,4 +1,4 @@
-#include "feeds/PageWalls.h"
+#include "feeds/article/PageWalls.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "feeds/ArticleExtract.h"
+#include "feeds/article/ArticleExtract.h"
 
 namespace nd::feeds {
 namespace {

@@ -1,4 +1,4 @@
-#include "feeds/StoryMerge.h"
+#include "feeds/read/StoryMerge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "feeds/StoryText.h"
+#include "feeds/board/StoryText.h"
 
 #include <gtest/gtest.h>
 
 #include "TimeZoneForTest.h"
-#include "feeds/NewsFileWriter.h"
+#include "feeds/board/NewsFileWriter.h"
 
 namespace nd::feeds {
 namespace {

@@ -1,4 +1,4 @@
-#include "feeds/Teaser.h"
+#include "feeds/text/Teaser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/TerminalText.h"
+#include "feeds/text/TerminalText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feeds/UrlReference.h"
+#include "feeds/read/UrlReference.h"
 
 #include <gtest/gtest.h>
 

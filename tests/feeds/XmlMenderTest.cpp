@@ -1,4 +1,4 @@
-#include "feeds/XmlMender.h"
+#include "feeds/read/XmlMender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,392 @@
+#include "feeds/article/ArticleExtract.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "feeds/read/FeedParser.h"
+#include "feeds/article/Extractor.h"
+#include "feeds/article/PageAttributes.h"
+#include "feeds/article/PageWalls.h"
+#include "feeds/text/Utf8.h"
+#include "shared/AsciiCase.h"
+
+namespace nd::feeds {
+
+namespace extraction {
+
+namespace {
+
+// How much of a heading's text is compared with the page's title; a title whose letters and digits
+// are more than twice as many is no heading's.
+constexpr std::size_t kMaxHeadingText = 2000;
+constexpr std::size_t kMaxTitleKey = 2 * kMaxHeadingText;
+
+// Whether `text` holds `part`, in time linear in their sizes (Knuth, Morris and Pratt).
+bool Contains(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  std::vector<std::size_t> fallback(part.size(), 0);
+  for (std::size_t i = 1, k = 0; i < part.size(); ++i) {
+    while (k > 0 && part[i] != part[k]) k = fallback[k - 1];
+    if (part[i] == part[k]) ++k;
+    fallback[i] = k;
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != part[k]) k = fallback[k - 1];
+    if (text[i] == part[k] && ++k == part.size()) return true;
+  }
+  return false;
+}
+
+// Lower-case letters and digits of a text only, for comparing a heading with the page's title.
+std::string Key(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      out.push_back(static_cast<char>(b));
+    } else if (std::isalnum(b)) {
+      out.push_back(LowerAtoZ(static_cast<char>(b)));
+    }
+  }
+  return out;
+}
+
+// Paragraphs as they may be printed: no control character but line breaks, none without a letter,
+// digit or other visible character of some script.
+std::vector<Paragraph> Tidy(std::vector<Paragraph> paragraphs) {
+  std::vector<Paragraph> out;
+  for (Paragraph& p : paragraphs) {
+    std::string text;
+    text.reserve(p.text.size());
+    bool visible = false;
+    for (std::size_t i = 0; i < p.text.size();) {
+      const std::size_t from = i;
+      // Printable ASCII goes as it is.
+      while (i < p.text.size() && p.text[i] >= 0x20 && p.text[i] < 0x7F) ++i;
+      if (i > from) {
+        text.append(p.text, from, i - from);
+        visible = visible || std::any_of(p.text.begin() + static_cast<std::ptrdiff_t>(from),
+                                         p.text.begin() + static_cast<std::ptrdiff_t>(i),
+                                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        continue;
+      }
+      const char32_t cp = NextCodePoint(p.text, i);
+      if (cp == '\n' || cp == ' ' || (cp == '\t' && p.row)) {  // a row's cells are apart by tabs
+        text.push_back(static_cast<char>(cp));
+      } else if (cp == '\t' || cp == 0xA0) {
+        text.push_back(' ');
+      } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp == 0x200B || cp == 0xFEFF || cp == 0xAD) {
+        // left out
+      } else {
+        if (cp == 0xFFFD && i == from + 1) {
+          AppendUtf8(text, cp);
+        } else {
+          text.append(p.text, from, i - from);
+        }
+        visible = visible || cp >= 0x80 || std::isalnum(static_cast<int>(cp));
+      }
+    }
+    if (!visible) continue;
+    p.text = std::move(text);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::size_t Chars(const std::vector<Paragraph>& text) {
+  std::size_t n = 0;
+  for (const auto& p : text) n += CountText(p.text).chars;
+  return n;
+}
+
+}  // namespace
+
+std::string NodeText(const xmlNode* n, std::size_t limit) {
+  std::string out;
+  std::vector<const xmlNode*> stack{n};
+  while (!stack.empty() && out.size() < limit) {
+    const xmlNode* at = stack.back();
+    stack.pop_back();
+    if (at->type == XML_TEXT_NODE || at->type == XML_CDATA_SECTION_NODE) {
+      if (at->content) out.append(reinterpret_cast<const char*>(at->content));
+      continue;
+    }
+    if (at->type != XML_ELEMENT_NODE && at != n) continue;
+    const xmlNode* last = nullptr;
+    for (const xmlNode* c = at->children; c; c = c->next) last = c;
+    for (const xmlNode* c = last; c; c = c->prev) stack.push_back(c);
+  }
+  return out;
+}
+
+void Extractor::Index() {
+  xmlNode* root = xmlDocGetRootElement(doc_);
+  if (!root) return;
+  // Depth first without recursion: the parser bounds the depth, but nothing here should rely on it.
+  std::vector<std::pair<xmlNode*, int>> stack{{root, -1}};
+  while (!stack.empty()) {
+    auto [n, parent] = stack.back();
+    stack.pop_back();
+    if (n->type != XML_ELEMENT_NODE) continue;
+    Info e;
+    e.node = n;
+    e.parent = parent;
+    e.name = NameOf(n);
+    e.depth = parent < 0 ? 0 : elements_[static_cast<std::size_t>(parent)].depth + 1;
+    const std::string names = LowerCased(std::string(Attribute(n, "class")) + " " + std::string(Attribute(n, "id")));
+    e.hints = HintsOf(names);
+    const std::string_view rel = Attribute(n, "rel");
+    const std::string_view itemprop = Attribute(n, "itemprop");
+    if (rel == "author" || itemprop.find("author") != std::string_view::npos || itemprop == "datePublished" ||
+        itemprop == "dateModified") {
+      e.hints.byline = true;
+    }
+    e.never = NeverText(e.name);
+    const std::string style = LowerCased(Attribute(n, "style"));
+    const std::string_view role = Attribute(n, "role");
+    std::string compact;
+    for (char c : style) {
+      if (!IsAsciiSpace(c)) compact.push_back(c);
+    }
+    e.hidden = xmlHasProp(n, reinterpret_cast<const xmlChar*>("hidden")) != nullptr ||
+               Attribute(n, "aria-hidden") == "true" || compact.find("display:none") != std::string::npos ||
+               compact.find("visibility:hidden") != std::string::npos ||
+               In(role, {"navigation", "menu", "menubar", "complementary", "alert", "alertdialog", "dialog", "banner",
+                         "contentinfo", "search"});
+    if (e.name == "script" && Attribute(n, "type").find("ld+json") != std::string_view::npos) ReadStructuredData(e);
+    if (e.name == "meta") {
+      const std::string_view property = Attribute(n, "property");
+      if ((property == "og:title" || Attribute(n, "name") == "twitter:title") && metaTitle_.empty()) {
+        metaTitle_ = DecodeCharacterReferences(Attribute(n, "content"));
+      }
+    }
+    if (e.name == "title" && pageTitle_.empty()) pageTitle_ = NodeText(n, 1000);
+    if (e.name == "body" && body_ < 0) body_ = static_cast<int>(elements_.size());
+    n->_private = reinterpret_cast<void*>(static_cast<std::intptr_t>(elements_.size() + 1));
+    const int self = static_cast<int>(elements_.size());
+    elements_.push_back(e);
+    xmlNode* last = nullptr;
+    for (xmlNode* c = n->children; c; c = c->next) last = c;
+    for (xmlNode* c = last; c; c = c->prev) {
+      if (c->type == XML_ELEMENT_NODE) stack.emplace_back(c, self);
+    }
+  }
+  // The title a heading of the page may repeat, with and without the site's name after a separator.
+  for (const std::string* t : {&structuredTitle_, &metaTitle_, &pageTitle_}) {
+    if (t->empty()) continue;
+    titleKeys_.push_back(Key(*t));
+    for (std::string_view separator : {" | ", " - ", " \xE2\x80\x93 ", " \xE2\x80\x94 ", " :: ", " / ", " \xC2\xBB "}) {
+      const auto at = t->find(separator);
+      if (at != std::string::npos && at > 0) titleKeys_.push_back(Key(std::string_view(*t).substr(0, at)));
+      const auto last = t->rfind(separator);
+      if (last != std::string::npos && last > 0) titleKeys_.push_back(Key(std::string_view(*t).substr(0, last)));
+    }
+  }
+  std::erase_if(titleKeys_, [](const std::string& k) { return k.size() < 8 || k.size() > kMaxTitleKey; });
+}
+
+bool Extractor::IsTitle(const Info& heading) const {
+  if (titleKeys_.empty() || heading.chars > 400) return false;
+  const std::string key = Key(std::string_view(NodeText(heading.node, kMaxHeadingText)).substr(0, kMaxHeadingText));
+  if (key.size() < 8) return false;
+  // The size first: a title much longer than the heading is never compared with it.
+  return std::any_of(titleKeys_.begin(), titleKeys_.end(), [&](const std::string& t) {
+    return key.size() * 2 >= t.size() && Contains(t, key);
+  });
+}
+
+bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
+  const int weight = ClassWeight(e, pass);
+  const bool list = e.name == "ul" || e.name == "ol";
+  // A list's score starts below nothing (most lists are menus): its names decide.
+  if (weight < 0 || (!list && weight + (e.scored ? e.score : 0) < 0)) return true;
+  if (e.commas >= 10) return false;
+  const double density = LinkDensity(e);
+  const int paragraphs = e.paragraphs;
+  const int items = e.listItems - 100;
+  // A story's own lists may be all links (a blog's list of changes): lists of other stories are
+  // known by their names, above.
+  if (list) return false;
+  // A table of data (a header row, or many rows and columns of text) is the story's.
+  if (e.name == "table" && e.chars > 200 && density < 0.2) return false;
+  if (e.images > 1 && paragraphs * 2 < e.images && e.name != "figure") return true;
+  if (items > paragraphs) return true;
+  if (e.inputs > paragraphs / 3) return true;
+  if (e.chars < 25 && (e.images == 0 || e.images > 2) && e.headings == 0) return true;
+  if (weight < 25 && density > 0.2 && e.chars < 2000) return true;
+  if (weight >= 25 && density > 0.5) return true;
+  if ((e.embeds == 1 && e.chars < 75) || e.embeds > 1) return true;
+  return false;
+}
+
+// Marks what inside the article is not the story.
+void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
+  std::vector<std::pair<int, bool>> stack;  // an element, and whether it is one of the roots
+  for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.emplace_back(*r, true);
+  while (!stack.empty()) {
+    const auto [k, isRoot] = stack.back();
+    stack.pop_back();
+    Info& e = elements_[static_cast<std::size_t>(k)];
+    if (e.dropped) continue;
+    bool cut = false;
+    if (!isRoot) {
+      if (Heading(e.name)) {
+        cut = e.name == "h1" || (pass.weighClasses && ClassWeight(e, pass) < 0) || IsTitle(e);
+      } else if (e.hints.byline && e.chars < 200 && !e.hints.positive) {
+        cut = true;
+      } else if (e.hints.caption && e.chars < 400) {
+        cut = true;
+      } else if (e.name == "header" && (e.chars < 400 || LinkDensity(e) > 0.3)) {
+        cut = true;
+      } else if (e.name == "figure" && e.paragraphs == 0) {
+        cut = true;  // an image, a video or an embed with its caption
+      } else if (pass.cleanConditionally &&
+                 In(e.name, {"form", "fieldset", "table", "ul", "ol", "div", "section", "figure", "dl", "header"})) {
+        cut = CutConditionally(e, pass);
+      }
+    }
+    if (cut) {
+      e.cut = true;
+      continue;
+    }
+    for (const xmlNode* c = e.node->children; c; c = c->next) {
+      if (const int i = IndexOf(c); i >= 0) stack.emplace_back(i, false);
+    }
+  }
+}
+
+// The article as simple HTML for the HTML-to-text step: blocks it knows, text escaped once.
+std::string Extractor::Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const {
+  std::string out;
+  chars = linkChars = 0;
+  struct Step {
+    const xmlNode* node;
+    bool closing;
+  };
+  int links = 0;  // links open around the current text
+  for (int r : roots) {
+    std::vector<Step> stack{{elements_[static_cast<std::size_t>(r)].node, false}};
+    while (!stack.empty()) {
+      const Step step = stack.back();
+      stack.pop_back();
+      const xmlNode* n = step.node;
+      if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+        if (!n->content) continue;
+        const std::string_view text = reinterpret_cast<const char*>(n->content);
+        AppendHtmlEscaped(out, text);
+        const std::size_t count = CountText(text).chars;
+        chars += count;
+        if (links > 0) linkChars += count;
+        continue;
+      }
+      const int k = IndexOf(n);
+      if (k < 0) continue;
+      const Info& e = elements_[static_cast<std::size_t>(k)];
+      if (e.dropped || e.cut) continue;
+      const std::string_view tag = KeptAsTag(e.name) ? e.name : Inline(e.name) ? std::string_view() : std::string_view("div");
+      if (step.closing) {
+        if (!tag.empty() && tag != "br" && tag != "hr") out.append("</").append(tag).append(">");
+        if (e.name == "a") --links;
+        continue;
+      }
+      if (e.name == "a") ++links;
+      if (!tag.empty()) out.append("<").append(tag).append(">");
+      if (tag == "br" || tag == "hr") continue;
+      stack.push_back({n, true});
+      const xmlNode* last = nullptr;
+      for (const xmlNode* c = n->children; c; c = c->next) last = c;
+      for (const xmlNode* c = last; c; c = c->prev) stack.push_back({c, false});
+    }
+  }
+  return out;
+}
+
+Article Extractor::Run() {
+  Article article;
+  article.title = !structuredTitle_.empty() ? structuredTitle_ : !metaTitle_.empty() ? metaTitle_ : HtmlToLine(pageTitle_);
+  std::vector<Paragraph> best;
+  std::size_t bestChars = 0;
+  // Each pass trusts the page's look less: the first drops boxes by their names before scoring,
+  // the second keeps them, the third ignores class names, the fourth keeps every box of the chosen
+  // container. A story shorter than a few sentences is tried again, and a later pass is taken only
+  // when it finds much more: the boxes it keeps are comments and sign-up forms as often as not.
+  constexpr std::size_t kEnough = 250;
+  const std::array<Pass, 4> passes = {Pass{true, true, true}, Pass{false, true, true}, Pass{false, false, true},
+                                      Pass{false, false, false}};
+  for (const Pass& pass : passes) {
+    if (elements_.empty()) break;
+    Measure(pass);
+    const std::vector<int> roots = Choose(pass);
+    if (roots.empty()) break;
+    Clean(roots, pass);
+    std::size_t htmlChars = 0, linkChars = 0;
+    std::vector<Paragraph> text = Tidy(HtmlToParagraphs(Html(roots, htmlChars, linkChars)));
+    // Mostly links is a list of other pages (an index, a menu), not a story.
+    if (linkChars * 2 > htmlChars) text.clear();
+    const std::size_t chars = Chars(text);
+    if (chars > bestChars * 2) {
+      best = std::move(text);
+      bestChars = chars;
+    }
+    if (bestChars >= kEnough) break;
+  }
+  // The page's structured data tells its body, but without its paragraphs: taken only where the
+  // page's own markup gave much less.
+  if (!structuredBody_.empty()) {
+    std::vector<Paragraph> structured = Tidy(structuredBody_.find('<') != std::string::npos ? HtmlToParagraphs(structuredBody_)
+                                                                                          : PlainToParagraphs(structuredBody_));
+    const std::size_t chars = Chars(structured);
+    if (chars > bestChars * 2 && chars >= 100) {
+      best = std::move(structured);
+      bestChars = chars;
+    }
+  }
+  // Less than a couple of sentences is a page without an article (an index, a login, an error).
+  constexpr std::size_t kLeast = 140;
+  if (bestChars >= kLeast) article.paragraphs = std::move(best);
+  return article;
+}
+
+}  // namespace extraction
+
+Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
+  if (html.size() > kMaxPageBytes) return {};
+  InitFeedParsing();
+  const std::optional<std::string> bounded = extraction::BoundAttributes(html);
+  if (bounded) html = *bounded;
+  const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                      HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC;
+  std::unique_ptr<xmlDoc, extraction::DocFree> doc(htmlReadMemory(html.data(), static_cast<int>(html.size()),
+                                                      baseUrl.empty() ? nullptr : baseUrl.c_str(), "UTF-8", options));
+  if (!doc) return {};
+  extraction::Extractor extractor(doc.get());
+  Article article = extractor.Run();
+  // A consent, subscription or JavaScript wall's message is no article.
+  if (const std::string_view wall = WallOf(article.paragraphs); !wall.empty()) {
+    article.paragraphs.clear();
+    article.wall = wall;
+  }
+  return article;
+}
+
+std::size_t WordCount(const std::vector<Paragraph>& text) {
+  std::size_t words = 0;
+  for (const auto& p : text) {
+    bool in = false;
+    for (char c : p.text) {
+      const bool blank = c == ' ' || c == '\n' || c == '\t';
+      if (!blank && !in) ++words;
+      in = !blank;
+    }
+  }
+  return words;
+}
+
+}  // namespace nd::feeds
