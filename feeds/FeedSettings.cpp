@@ -260,4 +260,11 @@ ConfigOutcome LoadFeedsConfig(const std::filesystem::path& folder) {
   return ReadFeedsConfig(file, file.path->string(), file.path->parent_path());
 }
 
+std::optional<FeedsConfig> LoadFeedsConfigOrTell(const std::filesystem::path& folder, std::ostream& err) {
+  ConfigOutcome settings = LoadFeedsConfig(folder);
+  if (settings.errors.empty()) return std::move(settings.config);
+  for (const auto& e : settings.errors) err << "newsdawn-feeds: " << e << '\n';
+  return std::nullopt;
+}
+
 }  // namespace nd::feeds

@@ -29,6 +29,8 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,5 +102,8 @@ ConfigOutcome ReadFeedsConfig(const settings::File& file, const std::string& whe
 
 // Finds, reads and checks the folder's settings file.
 ConfigOutcome LoadFeedsConfig(const std::filesystem::path& folder);
+
+// The same for a command of the tool: the settings, or none when they have faults, each told on `err`.
+std::optional<FeedsConfig> LoadFeedsConfigOrTell(const std::filesystem::path& folder, std::ostream& err);
 
 }  // namespace nd::feeds

@@ -63,12 +63,9 @@ std::string StatusLine(const FeedSource& feed, const FeedMemory* memory, std::in
 }
 
 int ShowStatus(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  const ConfigOutcome settings = LoadFeedsConfig(options.folder);
-  if (!settings.errors.empty()) {
-    for (const auto& e : settings.errors) err << "newsdawn-feeds: " << e << '\n';
-    return kUsageError;
-  }
-  const FeedsConfig& config = settings.config;
+  const std::optional<FeedsConfig> settings = LoadFeedsConfigOrTell(options.folder, err);
+  if (!settings) return kUsageError;
+  const FeedsConfig& config = *settings;
   if (!config.timeZone.empty()) UseTimeZone(config.timeZone);
   const TerminalText terminal(options.charset);
   const std::int64_t now = Now(options);
@@ -111,13 +108,10 @@ int ShowStatus(const RunOptions& options, std::ostream& out, std::ostream& err) 
 }
 
 int ExportFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  const ConfigOutcome settings = LoadFeedsConfig(options.folder);
-  if (!settings.errors.empty()) {
-    for (const auto& e : settings.errors) err << "newsdawn-feeds: " << e << '\n';
-    return kUsageError;
-  }
+  const std::optional<FeedsConfig> settings = LoadFeedsConfigOrTell(options.folder, err);
+  if (!settings) return kUsageError;
   const FeedStates states = LoadState(options.folder);
-  out << ExportOpml(settings.config, states, Now(options));
+  out << ExportOpml(*settings, states, Now(options));
   out.flush();
   return out ? kAllRead : kSomeFailed;
 }

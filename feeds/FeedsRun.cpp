@@ -87,15 +87,6 @@ void RemoveLeftovers(const std::filesystem::path& folder) {
   std::filesystem::remove(folder / kOldLockFileName, ec);
 }
 
-std::string HostOf(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  std::string host = url.substr(scheme + 3);
-  host = host.substr(0, host.find_first_of("/?#"));
-  if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
-  return host.empty() ? "local file" : host;
-}
-
 // A story's link as a caller may read it: absolute http or https only (a link the feed left relative
 // is taken as relative to the feed's address); anything else (javascript:, data:, ...) is left out.
 std::string UsableLink(const std::string& link, const std::string& feedUrl) {
@@ -119,12 +110,9 @@ std::string Headline(const FeedItem& item) {
 }  // namespace
 
 int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  const ConfigOutcome settings = LoadFeedsConfig(options.folder);
-  if (!settings.errors.empty()) {
-    for (const auto& e : settings.errors) err << "newsdawn-feeds: " << e << '\n';
-    return kUsageError;
-  }
-  const FeedsConfig& config = settings.config;
+  const std::optional<FeedsConfig> settings = LoadFeedsConfigOrTell(options.folder, err);
+  if (!settings) return kUsageError;
+  const FeedsConfig& config = *settings;
   if (!config.timeZone.empty()) UseTimeZone(config.timeZone);
 
   std::optional<FolderLock> lock;
@@ -419,6 +407,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
       story.headline = Headline(item);
       story.source = feed.titleKind == TextKind::Plain ? PlainToLine(feed.title) : HtmlToLine(feed.title);
       if (story.source.empty()) story.source = HostOf(run.source->url);
+      if (story.source.empty()) story.source = "local file";
       story.author = PlainToLine(item.author);
       story.date = item.date;
       story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);

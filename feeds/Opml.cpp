@@ -13,6 +13,7 @@
 #include "feeds/board/Categories.h"
 #include "feeds/read/FeedDecoder.h"
 #include "feeds/read/FeedParser.h"
+#include "feeds/read/UrlReference.h"
 #include "feeds/text/HtmlText.h"
 #include "feeds/read/XmlMender.h"
 #include "shared/AsciiCase.h"
@@ -251,15 +252,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-std::string HostOf(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  std::string host = url.substr(scheme + 3);
-  host = host.substr(0, host.find_first_of("/?#"));
-  if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
-  return host.empty() ? url : host;
-}
-
 }  // namespace
 
 OpmlOutcome ParseOpml(std::string_view raw) {
@@ -350,6 +342,7 @@ std::string ExportOpml(const FeedsConfig& config, const FeedStates& states, std:
         title = parsed.titleKind == TextKind::Plain ? PlainToLine(parsed.title) : HtmlToLine(parsed.title);
       }
       if (title.empty()) title = HostOf(feed.url);
+      if (title.empty()) title = feed.url;
       out += "      <outline type=\"rss\" text=\"";
       AppendEscaped(out, title);
       out += "\" title=\"";

@@ -138,4 +138,13 @@ std::string ResolveReference(std::string_view base, std::string_view reference) 
   return Joined(t, path);
 }
 
+std::string HostOf(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string_view host = url.substr(scheme + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (const auto at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  return std::string(host);
+}
+
 }  // namespace nd::feeds

@@ -15,4 +15,8 @@ bool HasScheme(std::string_view reference);
 // (its dot segments removed).
 std::string ResolveReference(std::string_view base, std::string_view reference);
 
+// The host of an address ("news.example.org" of "https://user@news.example.org:8080/feed"), without
+// the user and the path; empty when the address names none (a file: address, a bare word).
+std::string HostOf(std::string_view url);
+
 }  // namespace nd::feeds
