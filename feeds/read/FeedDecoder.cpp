@@ -4,6 +4,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -100,6 +101,51 @@ void CheckUtf8(std::string_view bytes, bool flush, std::string& out, std::string
   }
 }
 
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Where a page's <meta> charset may be: browsers look at the first 1024 bytes; pages that put a long
+// script or style first get a little more.
+constexpr std::size_t kMetaSniffBytes = 4096;
+
+std::string MetaCharset(std::string_view bytes) {
+  const std::string head = LowerCased(bytes.substr(0, kMetaSniffBytes));
+  for (auto at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
+    const auto end = head.find('>', at);
+    const std::string_view tag = std::string_view(head).substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const auto cs = tag.find("charset");
+    if (cs == std::string_view::npos) continue;
+    std::size_t i = cs + 7;
+    while (i < tag.size() && IsHtmlSpace(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && (IsHtmlSpace(tag[i]) || tag[i] == '"' || tag[i] == '\'')) ++i;
+    std::string name;
+    while (i < tag.size() && name.size() < 40 &&
+           (std::isalnum(static_cast<unsigned char>(tag[i])) || tag[i] == '-' || tag[i] == '_' || tag[i] == '.' || tag[i] == ':')) {
+      name.push_back(tag[i++]);
+    }
+    // A page that reached us as bytes is not UTF-16 whatever its <meta> says (it could not say so).
+    if (name.starts_with("utf-16")) name = "utf-8";
+    if (!name.empty()) return name;
+  }
+  return {};
+}
+
+// Text that is valid UTF-8 and uses it: a page in a legacy encoding all but never is.
+bool PlainlyUtf8(std::string_view bytes) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t from = i;
+    if (NextCodePoint(bytes, i) == 0xFFFD && i == from + 1) return false;
+    multibyte = true;
+  }
+  return multibyte;
+}
+
 }  // namespace
 
 struct FeedDecoder::Converter {
@@ -127,7 +173,8 @@ std::string DeclaredEncoding(std::string_view start) {
   return std::string(decl.substr(i, close - i));
 }
 
-FeedDecoder::FeedDecoder(std::string httpCharset) : httpCharset_(std::move(httpCharset)) {}
+FeedDecoder::FeedDecoder(std::string httpCharset, Document document)
+    : httpCharset_(std::move(httpCharset)), page_(document == Document::kPage) {}
 
 FeedDecoder::~FeedDecoder() = default;
 
@@ -151,6 +198,10 @@ void FeedDecoder::Start(std::string& out) {
     name = "UTF-16BE";
   } else if (!httpCharset_.empty()) {
     name = Canonical(httpCharset_);
+  } else if (std::string meta = page_ ? MetaCharset(head) : std::string(); !meta.empty()) {
+    // A page saved from a browser is written out as UTF-8 but keeps the <meta> of the encoding it
+    // was served in.
+    name = Canonical(PlainlyUtf8(head) ? "utf-8" : meta);
   } else {
     name = Canonical(DeclaredEncoding(head));
   }
@@ -176,6 +227,7 @@ void FeedDecoder::Start(std::string& out) {
 void FeedDecoder::Decode(std::string_view bytes, std::string& out) {
   if (!started_) {
     pending_.append(bytes);
+    if (page_) return;  // a page's encoding may need all of it
     if (pending_.size() >= kSniffBytes || pending_.find("?>") != std::string::npos ||
         (pending_.size() >= 5 && !pending_.starts_with("<?xml") && !pending_.starts_with("\xEF\xBB\xBF") &&
          pending_[0] != '\0' && pending_[1] != '\0')) {

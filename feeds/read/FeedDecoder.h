@@ -13,8 +13,11 @@ namespace nd::feeds {
 
 class FeedDecoder {
  public:
+  // A web page's encoding may also come from a <meta> charset near its start, after the HTTP
+  // charset and before an XML declaration; its bytes are all held until Finish.
+  enum class Document { kFeed, kPage };
   // `httpCharset` is the charset parameter of the answer's Content-Type, or empty.
-  explicit FeedDecoder(std::string httpCharset);
+  explicit FeedDecoder(std::string httpCharset, Document document = Document::kFeed);
   ~FeedDecoder();
   FeedDecoder(const FeedDecoder&) = delete;
   FeedDecoder& operator=(const FeedDecoder&) = delete;
@@ -34,6 +37,7 @@ class FeedDecoder {
   std::string httpCharset_;
   std::string encoding_;
   std::string pending_;  // bytes before the encoding is known, or an unfinished UTF-8 sequence
+  bool page_ = false;
   bool started_ = false;
   char32_t highSurrogate_ = 0;  // of a UTF-16 pair cut by the converter's buffer
   bool atStart_ = true;  // a byte-order mark in the output is dropped

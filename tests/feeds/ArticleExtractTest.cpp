@@ -50,6 +50,44 @@ TEST(ArticleExtract, StructuredDataGivesTheBodyWhenTheMarkupHasNone) {
                                 "Engineers replaced every cable and 400 tonnes of steel."}));
 }
 
+TEST(ArticleExtract, StructuredDataCases) {
+  const std::string s = "The ferry to the islands sails again from Monday, after the new pier passed its last "
+                        "inspection, the operator said. Tickets cost the same as last year, and the first boat "
+                        "leaves at seven.";
+  const std::string deep = std::string(65, '[') + "{\"articleBody\":\"" + s + "\"}" + std::string(65, ']');
+  const std::string deepEnough = std::string(63, '[') + "{\"articleBody\":\"" + s + "\"}" + std::string(63, ']');
+  struct Case {
+    std::string json, title, text;
+  };
+  const std::vector<Case> cases = {
+      {R"({"@graph":[{"@type":"WebSite","name":"Example"},{"@type":"NewsArticle","headline":"Ferry","articleBody":")" +
+           s + R"("}]})",
+       "Ferry", s},
+      {R"([{"@type":"BreadcrumbList"},{"@type":"BlogPosting","headline":"Ferry","articleBody":")" + s + R"("}])",
+       "Ferry", s},
+      // A line break left unescaped in the body, escapes, a surrogate pair, references in the headline.
+      {"{\"headline\":\"Fish &amp; chips \\ud83d\\ude00\",\"articleBody\":\"" + s + "\n\n\\\"Quoted\\\" \\u00e9\"}",
+       "Fish & chips \U0001F600", s + "|\"Quoted\" \u00e9"},
+      // The longest body, the first headline; a headline that is no string is passed over.
+      {R"({"headline":5,"articleBody":"Short.","x":{"headline":"First","articleBody":")" + s +
+           R"("},"headline":"Second"})",
+       "First", s},
+      // What was read before the JSON breaks off stays read.
+      {R"({"headline":"Ferry","articleBody":")" + s + R"(", "author": [{)", "Ferry", s},
+      {deepEnough, "Page", s},
+      {deep, "Page", ""},
+      {std::string(100000, '['), "Page", ""},
+  };
+  for (const Case& c : cases) {
+    const Article article = FromBytes("<html><head><title>Page</title><script type=\"application/ld+json\">" + c.json +
+                                      "</script></head><body><div>Loading</div></body></html>");
+    EXPECT_EQ(Joined(article), c.text) << c.json.substr(0, 80);
+    if (!c.text.empty()) {
+      EXPECT_EQ(article.title, c.title) << c.json.substr(0, 80);
+    }
+  }
+}
+
 TEST(ArticleExtract, ArticleElementKeepsTheStoryAndDropsWhatIsNot) {
   // windows-1252 by its <meta>; headline, byline, caption, menu, share box and footer are not the story.
   const Article article = FromBytes(Page("article-element.html"));
