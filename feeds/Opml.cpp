@@ -15,6 +15,7 @@
 #include "feeds/read/FeedParser.h"
 #include "feeds/read/UrlReference.h"
 #include "feeds/text/HtmlText.h"
+#include "feeds/read/XmlGuards.h"
 #include "feeds/read/XmlMender.h"
 #include "shared/AsciiCase.h"
 
@@ -178,19 +179,9 @@ void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri
 }
 void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { Of(ctx).End(); }
 void OnEndDocument(void* ctx) { Of(ctx).RootEnded(); }
-xmlEntityPtr OnGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
 void OnStructuredError(void* ctx, xmlErrorPtr error) {
   if (error && error->level == XML_ERR_FATAL) Of(ctx).Error(error);
 }
-void OnEntityDecl(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
-void OnInternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
-struct ContextDeleter {
-  void operator()(xmlParserCtxtPtr ctxt) const {
-    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
-    xmlFreeParserCtxt(ctxt);
-  }
-};
 
 struct Pass {
   bool wellFormed = false;
@@ -208,12 +199,10 @@ Pass ParseOnce(std::string_view bytes, bool recover) {
   sax.startElementNs = OnStart;
   sax.endElementNs = OnEnd;
   sax.endDocument = OnEndDocument;
-  sax.getEntity = OnGetEntity;
-  sax.entityDecl = OnEntityDecl;
-  sax.internalSubset = OnInternalSubset;
+  RefuseDeclarations(sax);
   sax.serror = OnStructuredError;
   Pass out;
-  std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt(xmlCreatePushParserCtxt(&sax, &handler, nullptr, 0, nullptr));
+  std::unique_ptr<xmlParserCtxt, XmlContextDeleter> ctxt(xmlCreatePushParserCtxt(&sax, &handler, nullptr, 0, nullptr));
   if (!ctxt) {
     out.fatal = "out of memory";
     return out;

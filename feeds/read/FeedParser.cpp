@@ -13,6 +13,7 @@
 #include "feeds/read/FeedDecoder.h"
 #include "feeds/read/FeedFields.h"
 #include "feeds/read/FeedSpool.h"
+#include "feeds/read/XmlGuards.h"
 #include "feeds/read/XmlMender.h"
 
 namespace nd::feeds {
@@ -40,30 +41,14 @@ void OnText(void* ctx, const xmlChar* text, int length) {
 void OnReference(void* ctx, const xmlChar* name) { Of(ctx).Reference(View(name)); }
 void OnInstruction(void* ctx, const xmlChar* target, const xmlChar* data) { Of(ctx).Instruction(View(target), View(data)); }
 
-// Only XML's own five entities exist: a document's declarations are never expanded, so neither
-// entity bombs nor external entities can do anything.
-xmlEntityPtr OnGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
-
 // Only fatal errors break well-formedness; an undeclared entity in a document that names a DTD is
 // an error libxml2 reads on from, and the reference handler gives it its HTML meaning.
 void OnStructuredError(void* ctx, xmlErrorPtr error) {
   if (error && error->level == XML_ERR_FATAL) Of(ctx).Error(error);
 }
 
-// Declarations are swallowed: nothing a document declares is ever stored, so nothing expands.
-void OnEntityDecl(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
-void OnInternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
 xmlParserInputPtr RefuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-struct ContextDeleter {
-  void operator()(xmlParserCtxtPtr ctxt) const {
-    // libxml2 makes a document of its own to hold a DTD's declarations "for expat compatibility";
-    // the context does not free it.
-    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
-    xmlFreeParserCtxt(ctxt);
-  }
-};
 
 // One parse of a feed, strict or recovering, fed piece by piece as the bytes come.
 class Pass {
@@ -79,9 +64,7 @@ class Pass {
     sax_.cdataBlock = OnText;
     sax_.reference = OnReference;
     sax_.processingInstruction = OnInstruction;
-    sax_.getEntity = OnGetEntity;
-    sax_.entityDecl = OnEntityDecl;
-    sax_.internalSubset = OnInternalSubset;
+    RefuseDeclarations(sax_);
     sax_.serror = OnStructuredError;
   }
   Pass(const Pass&) = delete;
@@ -157,7 +140,7 @@ class Pass {
   XmlMender mender_;
   std::string utf8_;
   std::string doctype_;  // a document type declaration mended so far, for the parser in one piece
-  std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt_;
+  std::unique_ptr<xmlParserCtxt, XmlContextDeleter> ctxt_;
   bool recover_;
   bool parsing_ = true;  // the parser reads on
 };
