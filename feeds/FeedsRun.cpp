@@ -34,6 +34,7 @@
 #include "feeds/read/UrlReference.h"
 #include "shared/AsciiCase.h"
 #include "shared/UniqueFd.h"
+#include "shared/FeedFiles.h"
 
 namespace nd::feeds {
 
@@ -51,7 +52,7 @@ using feedrun::ViaFeed;
 
 // The lock file of earlier versions: a run removes it, since a run as root left it where no other user
 // could open it again.
-constexpr const char* kOldLockFileName = ".newsdawn-feeds.lock";
+using feedfiles::kOldLockFileName;
 constexpr std::string_view kNoStories = "No stories at present.";
 
 // Keeps one run at a time in a folder: two runs from an overlapping timer would race for the state.

@@ -22,11 +22,13 @@
 #include "door/base/TextFile.h"
 #include "door/check/NewsScan.h"
 #include "door/screens/MainMenu.h"
+#include "door/screens/SeenStories.h"
 #include "door/screens/StoryViewer.h"
 #include "door/session/BoardFiles.h"
 #include "door/session/DoorSettings.h"
 #include "door/session/ErrorTrap.h"
 #include "shared/AsciiCase.h"
+#include "shared/FeedFiles.h"
 #include "shared/Settings.h"
 #include "shared/SetupFiles.h"
 #include "shared/UniqueFd.h"
@@ -37,10 +39,9 @@ namespace {
 
 // The feed tool's own files in the folder (named in feeds/board/FeedState.h and
 // feeds/article/FullText.h), and the lock file its earlier versions left there.
-constexpr std::string_view kFeedState = "newsdawn-feeds.state";
-constexpr std::string_view kArticleCache = "newsdawn-feeds.articles";
-constexpr std::string_view kOldFeedLock = ".newsdawn-feeds.lock";
-constexpr std::string_view kCallersFolder = "callers";
+constexpr std::string_view kFeedState = feedfiles::kStateFileName;
+constexpr std::string_view kArticleCache = feedfiles::kArticleCacheName;
+constexpr std::string_view kOldFeedLock = feedfiles::kOldLockFileName;
 
 constexpr const char* kUsage = "Usage: newsdawn --check [FOLDER] [--user NAME]\n";
 

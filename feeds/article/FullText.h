@@ -18,10 +18,11 @@
 #include "feeds/fetch/Fetcher.h"
 #include "feeds/text/HtmlText.h"
 #include "feeds/board/NewsFileWriter.h"
+#include "shared/FeedFiles.h"
 
 namespace nd::feeds {
 
-inline constexpr const char* kArticleCacheName = "newsdawn-feeds.articles";
+using feedfiles::kArticleCacheName;
 inline constexpr std::size_t kArticleCacheSize = 2000;       // articles kept, the most recently used
 inline constexpr std::size_t kMaxPageFetchBytes = 2u * 1024 * 1024;  // a page, decoded
 

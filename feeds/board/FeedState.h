@@ -13,10 +13,11 @@
 
 #include "feeds/read/FeedItem.h"
 #include "feeds/board/NewsFileWriter.h"
+#include "shared/FeedFiles.h"
 
 namespace nd::feeds {
 
-inline constexpr const char* kStateFileName = "newsdawn-feeds.state";
+using feedfiles::kStateFileName;
 
 // How a feed has fared, for the sysop's --status; kept for a feed that never gave a story too.
 struct FeedHealth {
