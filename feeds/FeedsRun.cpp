@@ -1,11 +1,8 @@
 #include "feeds/FeedsRun.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,33 +12,32 @@
 #include <vector>
 
 #include "feeds/fetch/AddressCheck.h"
-#include "feeds/board/Categories.h"
 #include "feeds/read/FeedDates.h"
 #include "feeds/read/FeedDiscovery.h"
 #include "feeds/read/FeedParser.h"
+#include "feeds/CategoryFiles.h"
 #include "feeds/FeedRound.h"
+#include "feeds/FolderLock.h"
 #include "feeds/FeedSettings.h"
 #include "feeds/RunReport.h"
 #include "feeds/board/FeedState.h"
 #include "feeds/fetch/Fetcher.h"
 #include "feeds/article/FullText.h"
-#include "feeds/text/HtmlText.h"
-#include "feeds/board/NewsFileWriter.h"
 #include "feeds/read/StoryMerge.h"
-#include "feeds/board/StoryText.h"
-#include "feeds/text/Teaser.h"
-#include "feeds/text/TerminalText.h"
-#include "feeds/read/UrlReference.h"
 #include "shared/AsciiCase.h"
-#include "shared/UniqueFd.h"
 #include "shared/FeedFiles.h"
 
 namespace nd::feeds {
 
 namespace {
 
+using feedrun::CategoryStories;
+using feedrun::CategoryWriter;
 using feedrun::FeedRun;
 using feedrun::FeedSink;
+using feedrun::FolderLock;
+using feedrun::GatherCategories;
+using feedrun::RemoveLeftovers;
 using feedrun::PageAddress;
 using feedrun::RefusedList;
 using feedrun::Reporter;
@@ -49,64 +45,6 @@ using feedrun::RetryTime;
 using feedrun::Stories;
 using feedrun::UsableMove;
 using feedrun::ViaFeed;
-
-// The lock file of earlier versions: a run removes it, since a run as root left it where no other user
-// could open it again.
-using feedfiles::kOldLockFileName;
-constexpr std::string_view kNoStories = "No stories at present.";
-
-// Keeps one run at a time in a folder: two runs from an overlapping timer would race for the state.
-// The lock is on the folder itself, so a run leaves no file behind for it: whoever may read the folder
-// may lock it, whichever user ran before.
-class FolderLock {
- public:
-  explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), openError_(fd_.Valid() ? 0 : errno) {}
-  // 0 once the lock is held, else the reason: EWOULDBLOCK while another run holds it.
-  int Take() const {
-    if (!fd_.Valid()) return openError_;
-    return flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-  }
-
- private:
-  UniqueFd fd_;
-  int openError_;
-};
-
-// Temporary files a run that was killed left behind (".technol.nws.Ab12Cd"), and an earlier version's
-// lock file; only a run holding the folder's lock may remove them, since no other run is writing one.
-void RemoveLeftovers(const std::filesystem::path& folder) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
-    const std::string_view base = std::string_view(name).substr(1, name.size() - 8);
-    bool ours = SameNoCase(base, kStateFileName) || SameNoCase(base, kArticleCacheName);
-    for (const auto& category : kNewsCategories) ours = ours || SameNoCase(base, category.fileName);
-    if (ours && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
-  }
-  std::filesystem::remove(folder / kOldLockFileName, ec);
-}
-
-// A story's link as a caller may read it: absolute http or https only (a link the feed left relative
-// is taken as relative to the feed's address); anything else (javascript:, data:, ...) is left out.
-std::string UsableLink(const std::string& link, const std::string& feedUrl) {
-  std::string usable = ResolveReference(feedUrl, link);
-  if (StartsWithNoCase(usable, "http://") || StartsWithNoCase(usable, "https://")) return usable;
-  return {};
-}
-
-std::string Headline(const FeedItem& item) {
-  std::string title = item.titleKind == TextKind::Plain ? PlainToLine(item.title) : HtmlToLine(item.title);
-  if (!title.empty()) return title;
-  // No title: the start of the text stands in, cut at a word.
-  std::string text = item.contentKind == TextKind::Plain ? PlainToLine(item.content) : HtmlToLine(item.content);
-  if (text.size() <= 72) return text;
-  auto cut = text.rfind(' ', 72);
-  if (cut == std::string::npos || cut < 20) cut = 72;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-  return text.substr(0, cut) + "...";
-}
 
 }  // namespace
 
@@ -369,53 +307,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   // Each category's stories, newest first, made once before any file is written: the pages of those
   // whose category has full text on are fetched first, all at once, and replace their text after.
-  struct Kept {
-    std::size_t category;
-    std::vector<Story> stories;
-    std::vector<std::string> origins;  // per story: the origin its page may be on at a non-public address
-  };
-  std::vector<Kept> kept;
-  for (std::size_t c = 0; c < kNewsCategories.size(); ++c) {
-    if (!config.HasFeeds(c)) continue;  // left alone
-    const std::string fileName(kNewsCategories[c].fileName);
-    std::vector<FeedItem> items;
-    std::vector<const FeedRun*> sources;
-    bool anyRead = false;
-    for (const FeedRun& run : runs) {
-      const auto& cats = run.source->categories;
-      if (std::find(cats.begin(), cats.end(), c) == cats.end()) continue;
-      anyRead = anyRead || run.read;
-      if (!run.memory) continue;
-      for (const FeedItem& item : run.memory->feed.items) {
-        items.push_back(item);
-        items.back().feed = static_cast<std::uint32_t>(sources.size());
-        items.back().order = (static_cast<std::uint64_t>(sources.size()) << 32) + (item.order & 0xFFFFFFFFu);
-      }
-      sources.push_back(&run);
-    }
-    if (!anyRead) {
-      report.Detail(fileName + ": no feed of it was read; the old file stays");
-      continue;
-    }
-    if (config.maxAge[c] > 0) DropOlderThan(items, fetchedAt - std::int64_t{config.maxAge[c]} * 86400);
-    KeepNewest(items, static_cast<std::size_t>(config.stories[c]));
-    Kept& k = kept.emplace_back(Kept{c, {}, {}});
-    k.stories.reserve(items.size());
-    for (const FeedItem& item : items) {
-      const FeedRun& run = *sources[item.order >> 32];
-      const ParsedFeed& feed = run.memory->feed;
-      Story& story = k.stories.emplace_back();
-      story.headline = Headline(item);
-      story.source = feed.titleKind == TextKind::Plain ? PlainToLine(feed.title) : HtmlToLine(feed.title);
-      if (story.source.empty()) story.source = HostOf(run.source->url);
-      if (story.source.empty()) story.source = "local file";
-      story.author = PlainToLine(item.author);
-      story.date = item.date;
-      story.text = item.contentKind == TextKind::Plain ? PlainToParagraphs(item.content) : HtmlToParagraphs(item.content);
-      story.link = UsableLink(item.link, run.asked);
-      k.origins.push_back(run.privateOrigin ? OriginOf(run.source->url) : std::string());
-    }
-  }
+  std::vector<CategoryStories> kept = GatherCategories(config, runs, fetchedAt, report);
 
   const bool fullText = std::find(config.fullText.begin(), config.fullText.end(), true) != config.fullText.end();
   bool cacheDamaged = false;
@@ -423,7 +315,7 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
                         static_cast<std::size_t>(config.fullTextMax), fetchedAt);
   for (const std::string& origin : resting) articles.Rest(origin);
   if (cacheDamaged) report.Warning(std::string(kArticleCacheName) + " is damaged: what could not be read is fetched afresh");
-  for (const Kept& k : kept) {
+  for (const CategoryStories& k : kept) {
     if (!config.fullText[k.category]) continue;
     for (std::size_t n = 0; n < k.stories.size(); ++n) {
       const Story& story = k.stories[n];
@@ -432,59 +324,13 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   // A category's file is written as soon as its pages are in: at once for most, after its pages
   // (or the article round's deadline) for those with full text.
-  std::size_t written = 0;
-  std::size_t unchanged = 0;  // files that already held what they would be given
-  auto write = [&](Kept& k) {
-    const std::size_t c = k.category;
-    const std::string fileName(kNewsCategories[c].fileName);
-    std::vector<std::vector<std::string>> stories;
-    for (Story& story : k.stories) {
-      bool replaced = false;
-      if (const auto* article = config.fullText[c] ? articles.Text(story.link, story.text) : nullptr) {
-        if (auto cut = CutToLines(*article, static_cast<std::size_t>(config.fullTextLines)); !cut.empty()) {
-          story.text = std::move(cut);
-          replaced = true;
-        }
-      }
-      if (!replaced) story.text = WithoutTeaser(std::move(story.text));
-      stories.push_back(StoryLines(story));
-    }
-    if (stories.empty()) stories.push_back({std::string(kNoStories)});
-    const std::string text = NewsFileText(stories);
-    const std::string target = NameInFolder(options.folder, fileName);
-    const std::string count = Stories(k.stories.size()) + ", " + std::to_string(text.size()) + " bytes";
-    const bool same = HoldsAlready(options.folder, target, text);
-    if (options.dryRun) {
-      const TerminalText terminal(options.charset);
-      if (same) {
-        ++unchanged;
-        out << terminal.Shown(target) << ": unchanged, " << count << "; would be left as it is\n";
-        return;
-      }
-      out << "would write " << terminal.Shown(target) << ": " << count << '\n';
-      if (options.verbose) {
-        for (const auto& story : stories) out << "  " << terminal.ShownCp437(story.front()) << '\n';
-      }
-      ++written;
-      return;
-    }
-    if (same) {
-      ++unchanged;
-      report.Detail(target + ": unchanged, " + count + "; left as it is");
-      return;
-    }
-    if (const std::string problem = ReplaceFile(options.folder, target, text); !problem.empty()) {
-      report.Failure(target + ": " + problem + "; the old file stays");
-      return;
-    }
-    ++written;
-    report.Detail("wrote " + target + ": " + count);
-  };
-  for (Kept& k : kept) {
+  CategoryWriter writer(options, config, articles, report, out);
+  auto write = [&](CategoryStories& k) { writer.Write(k); };
+  for (CategoryStories& k : kept) {
     if (!articles.Waits(k.category)) write(k);
   }
   articles.Fetch(limits, config.fullTextDeadline, [&](const std::string& line) { report.Detail(line); }, [&](std::size_t category) {
-    for (Kept& k : kept) {
+    for (CategoryStories& k : kept) {
       if (k.category == category) write(k);
     }
   });
@@ -519,9 +365,9 @@ int RunFeeds(const RunOptions& options, std::ostream& out, std::ostream& err) {
             << config.feeds.size() - failedFeeds - waiting << " read, " << failedFeeds << " failed";
     if (waiting > 0) summary << ", " << waiting << " not due (the first at " << FormatStoryDate(*firstDue) << ")";
     if (movedFeeds > 0) summary << ", " << movedFeeds << " at the address " << (movedFeeds == 1 ? "it" : "they") << " moved to";
-    summary << "; " << written << (written == 1 ? " file" : " files")
+    summary << "; " << writer.written << (writer.written == 1 ? " file" : " files")
                                   << (options.dryRun ? " would be" : "") << " written";
-    if (unchanged > 0) (options.verbose ? out : err) << ", " << unchanged << " unchanged";
+    if (writer.unchanged > 0) (options.verbose ? out : err) << ", " << writer.unchanged << " unchanged";
     if (!config.unplaced.empty()) (options.verbose ? out : err) << "; " << config.unplaced.size() << " unplaced in OPML";
     if (articles.Any()) {
       (options.verbose ? out : err) << "; articles: " << articles.fetched << " fetched, " << articles.reused
