@@ -866,6 +866,13 @@ def socketthroughput(megabytes=16, rounds=12):
 
 if __name__ == "__main__":
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
+    if what == "article" and len(sys.argv) > 2:
+        # "bench/run article quality -v", "bench/run article pins": article_bench.py's own verbs.
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import article_bench
+        sys.argv = [sys.argv[0]] + sys.argv[2:]
+        article_bench.main()
+        sys.exit(0)
     arg = float(sys.argv[2]) if len(sys.argv) > 2 else None
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 12
     if what in ("idle", "all"):
