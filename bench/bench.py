@@ -40,7 +40,7 @@
                                         case, each next to a plain feed of the same size
   bench/bench.py statefile [feeds]      the feed tool's peak size on 500 feeds whose state it reads
                                         and writes (about 25 MB)
-  bench/bench.py article                article extraction's quality and speed (bench/article_bench.py)
+  bench/bench.py article [VERB] [-v]   article extraction's quality and speed (bench/article_bench.py; its verbs quality, speed, worst, pins)
   bench/bench.py hostile [megabytes]    feeds and pages crafted to make the parsers' time grow with the
                                         square of their size, each next to a plain one of the same size
                                         (bench/hostile_bench.py; default 1, 2, 4 and 8 MB)
