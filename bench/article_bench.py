@@ -3,7 +3,7 @@
 tests/fixtures/pages/MANIFEST lists (real sites' pages in several languages, each with the text a
 reader view is expected to give, and the page's language and kind).
 
-  bench/article_bench.py [quality|speed|worst|all] [-v]
+  bench/article_bench.py [quality|speed|worst|pins|all] [-v]
 
 quality: word-level precision, recall and F1 of each page's extracted text against its expected
 text (words: runs of letters and digits, lower-cased, counted as a bag; in the scripts written
@@ -17,6 +17,11 @@ tool's by bench/article_timing.cpp (newsdawn-article-timing, which the build put
 NEWSDAWN_FEEDS, or NEWSDAWN_ARTICLE_TIMING), the library's inside one interpreter; the best of 5
 rounds per page. Also the tool's own start-up and its peak resident size on the largest page. Figures only: nothing here asserts a time.
 
+pins: writes tests/fixtures/pages/PINS, each manifest page's F1 today less 0.002 (rounded down to
+the third decimal), the floor that the unit test ArticleExtract.EachCorpusPageKeepsItsText holds
+each page to with the same word measure. Run it (bench/run article pins) after a change of the
+extraction that moved pages, and commit the file with the change.
+
 worst: pages built to be the extraction's worst cases (nesting as deep as the parser takes, one box
 with a great many children, boxes of one class again and again, headings, structured data, links),
 each timed next to a plain article page of the same size, at two sizes: linear steps keep the
@@ -25,6 +30,7 @@ ratios flat as the size grows.
 
 import collections
 import html.parser
+import math
 import os
 import re
 import shutil
@@ -133,7 +139,8 @@ def figures(rows):
     return mean, (tp, tr, tf)
 
 
-def quality(verbose):
+def measured():
+    """Each manifest page: (page, status, P, R, F1, common words, words extracted, words expected)."""
     rows = []
     for page in pages():
         status, text = extract(source_of(page))
@@ -142,10 +149,28 @@ def quality(verbose):
         got = words(text)
         common, p, r, f1 = score(got, want)
         rows.append((page, status, p, r, f1, common, sum(got.values()), sum(want.values())))
-        if verbose:
-            print("  %-36s %-3s %-8s %s  P %.3f  R %.3f  F1 %.3f  (%d of %d words)"
-                  % (page.folder, page.language, page.kind, "ok   " if status == 0 else "EMPTY", p, r, f1,
-                     sum(got.values()), sum(want.values())))
+    return rows
+
+
+PINS = os.path.join(FIXTURES, "pages", "PINS")
+
+
+def write_pins():
+    rows = measured()
+    with open(PINS, "w", encoding="utf-8") as f:
+        f.write("# Each manifest page's word F1 against its expected text when pinned, less 0.002: the floor that\n"
+                "# ArticleExtract.EachCorpusPageKeepsItsText holds it to. Written by bench/run article pins.\n")
+        for r in rows:
+            f.write("%s\t%.3f\n" % (r[0].folder, max(0.0, math.floor((r[4] - 0.002) * 1000 + 1e-9) / 1000)))
+    print("article pins: %d pages written to %s" % (len(rows), os.path.relpath(PINS, ROOT)))
+
+
+def quality(verbose):
+    rows = measured()
+    for r in rows if verbose else ():
+        page, status, p, r_, f1 = r[:5]
+        print("  %-36s %-3s %-8s %s  P %.3f  R %.3f  F1 %.3f  (%d of %d words)"
+              % (page.folder, page.language, page.kind, "ok   " if status == 0 else "EMPTY", p, r_, f1, r[6], r[7]))
     (mp, mr, mf), (tp, tr, tf) = figures(rows)
     print("article quality on %d pages: mean per page P %.3f R %.3f F1 %.3f; over all words P %.3f R %.3f F1 %.3f"
           % (len(rows), mp, mr, mf, tp, tr, tf))
@@ -276,6 +301,8 @@ def main():
         speed()
     if what in ("worst", "all"):
         worst()
+    if what == "pins":
+        write_pins()
 
 
 if __name__ == "__main__":

@@ -40,7 +40,7 @@
                                         case, each next to a plain feed of the same size
   bench/bench.py statefile [feeds]      the feed tool's peak size on 500 feeds whose state it reads
                                         and writes (about 25 MB)
-  bench/bench.py article                article extraction's quality and speed (bench/article_bench.py)
+  bench/bench.py article [VERB] [-v]   article extraction's quality and speed (bench/article_bench.py; its verbs quality, speed, worst, pins)
   bench/bench.py hostile [megabytes]    feeds and pages crafted to make the parsers' time grow with the
                                         square of their size, each next to a plain one of the same size
                                         (bench/hostile_bench.py; default 1, 2, 4 and 8 MB)
@@ -866,6 +866,13 @@ def socketthroughput(megabytes=16, rounds=12):
 
 if __name__ == "__main__":
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
+    if what == "article" and len(sys.argv) > 2:
+        # "bench/run article quality -v", "bench/run article pins": article_bench.py's own verbs.
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import article_bench
+        sys.argv = [sys.argv[0]] + sys.argv[2:]
+        article_bench.main()
+        sys.exit(0)
     arg = float(sys.argv[2]) if len(sys.argv) > 2 else None
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 12
     if what in ("idle", "all"):

@@ -1,4 +1,5 @@
 #include "feeds/article/ArticleExtract.h"
+#include "feeds/text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale.h>
 #include <map>
 #include <set>
+#include <wctype.h>
 
 namespace nd::feeds {
 namespace {
@@ -214,27 +217,141 @@ TEST(ArticleExtract, TheEncodingComesFromTheMarkTheAnswerOrTheMeta) {
   EXPECT_NE(Joined(broken).find("bad \uFFFD\uFFFD byte and on"), std::string::npos) << Joined(broken);
 }
 
-std::string Corpus(const std::string& page, const char* file) {
-  std::ifstream in(std::filesystem::path(NEWSDAWN_SOURCE_DIR) / "tests" / "fixtures" / "articles" / page / file, std::ios::binary);
+// A file of the corpus: `folder` is a manifest page's folder under tests/fixtures.
+std::string Corpus(const std::string& folder, const char* file) {
+  std::ifstream in(std::filesystem::path(NEWSDAWN_SOURCE_DIR) / "tests" / "fixtures" / folder / file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The words of a text as a bag: runs of letters and digits (any byte of a character beyond ASCII
-// counts as a letter), lower-cased.
-std::map<std::string, std::size_t> Words(const std::vector<Paragraph>& text) {
-  std::map<std::string, std::size_t> words;
-  for (const Paragraph& p : text) {
-    std::string word;
-    for (std::size_t i = 0; i <= p.text.size(); ++i) {
-      const auto c = i < p.text.size() ? static_cast<unsigned char>(p.text[i]) : ' ';
-      if (std::isalnum(c) || c >= 0x80) {
-        word.push_back(static_cast<char>(std::tolower(c)));
-      } else if (!word.empty()) {
-        ++words[word];
-        word.clear();
-      }
+// The lines of a file of tests/fixtures/pages (MANIFEST, PINS), each split at its tabs; comments and
+// empty lines left out.
+std::vector<std::vector<std::string>> TabLines(const char* name) {
+  std::ifstream in(std::filesystem::path(NEWSDAWN_SOURCE_DIR) / "tests" / "fixtures" / "pages" / name);
+  std::vector<std::vector<std::string>> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    lines.push_back(std::move(fields));
+  }
+  return lines;
+}
+
+// Scripts written without spaces between words (Thai, Lao, Myanmar, Khmer, kana, CJK ideographs):
+// each character is a word of its own.
+bool Unspaced(char32_t c) {
+  return (c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x1000 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF) ||
+         (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// A letter or digit of a word: the C library's UTF-8 letters and digits and the underscore, less the
+// combining marks it counts as letters (of Latin, Cyrillic, Hebrew, Arabic, Devanagari, Bengali) and
+// the circled letters, and with the superscript digits, fractions and circled numbers: the characters
+// of Python's \w, which bench/article_bench.py counts words by.
+bool WordCharacter(char32_t c) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kMarks[] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05C7}, {0x0610, 0x061A},
+                                     {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06ED}, {0x0900, 0x0903},
+                                     {0x093A, 0x094F}, {0x0951, 0x0957}, {0x0962, 0x0963}, {0x0981, 0x0983},
+                                     {0x09BC, 0x09D7}, {0x24B6, 0x24E9}};
+  static constexpr Range kNumbers[] = {{0x00B2, 0x00B3}, {0x00B9, 0x00B9}, {0x00BC, 0x00BE}, {0x2070, 0x2070},
+                                       {0x2074, 0x2079}, {0x2080, 0x2089}, {0x2150, 0x215F}, {0x2460, 0x249B},
+                                       {0x24EA, 0x24FF}, {0x2776, 0x2793}};
+  if (c < 0x80) return std::isalnum(static_cast<int>(c)) || c == '_';
+  for (const Range& r : kNumbers) {
+    if (c >= r.first && c <= r.last) return true;
+  }
+  for (const Range& r : kMarks) {
+    if (c >= r.first && c <= r.last) return false;
+  }
+  return utf8 != locale_t{} && iswalnum_l(static_cast<wint_t>(c), utf8);
+}
+
+// The words of a text as a bag, as bench/article_bench.py counts them: runs of letters and digits,
+// lower-cased, and in the unspaced scripts each character one word.
+void AddWords(std::string_view text, std::map<std::string, std::size_t>& words) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  std::string word;
+  const auto append = [&word](char32_t c) {
+    if (c < 0x80) {
+      word.push_back(static_cast<char>(std::tolower(static_cast<int>(c))));
+    } else {
+      AppendUtf8(word, utf8 != locale_t{} ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8)) : c);
+    }
+  };
+  const auto end = [&] {
+    if (!word.empty()) ++words[word];
+    word.clear();
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = NextCodePoint(text, at);
+    if (Unspaced(c)) {
+      end();
+      append(c);
+      end();
+    } else if (WordCharacter(c)) {
+      append(c);
+    } else {
+      end();
     }
   }
+  end();
+}
+
+// The text of an expected page as bench/article_bench.py reads it: everything but tags, comments,
+// scripts and styles, character references decoded, block elements kept apart.
+std::string ExpectedText(std::string_view html) {
+  static const std::set<std::string, std::less<>> kBlocks = {
+      "p",  "div", "br", "li", "ul", "ol", "h1",  "h2",    "h3",   "h4",     "h5",      "h6",         "blockquote", "pre",
+      "table", "tr", "td", "th", "section", "article", "figure", "figcaption", "dt", "dd", "hr"};
+  std::string text;
+  std::size_t at = 0;
+  while (at < html.size()) {
+    const std::size_t open = html.find('<', at);
+    text += DecodeCharacterReferences(html.substr(at, open == std::string_view::npos ? std::string_view::npos : open - at));
+    if (open == std::string_view::npos) break;
+    if (html.substr(open, 4) == "<!--") {
+      const std::size_t close = html.find("-->", open + 4);
+      at = close == std::string_view::npos ? html.size() : close + 3;
+      continue;
+    }
+    std::size_t close = open + 1;
+    for (char quote = 0; close < html.size() && (quote || html[close] != '>'); ++close) {
+      if (quote ? html[close] == quote : html[close] == '"' || html[close] == '\'') quote = quote ? 0 : html[close];
+    }
+    std::size_t name = open + 1 + (open + 1 < html.size() && html[open + 1] == '/');
+    std::string tag;
+    for (; name < close && std::isalnum(static_cast<unsigned char>(html[name])); ++name) {
+      tag.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(html[name]))));
+    }
+    at = close + 1;
+    if (kBlocks.contains(tag)) text += '\n';
+    if ((tag == "script" || tag == "style") && html[open + 1] != '/') {
+      const std::size_t end = html.find("</" + tag, at);
+      at = end == std::string_view::npos ? html.size() : end;
+    }
+  }
+  return text;
+}
+
+std::map<std::string, std::size_t> Words(std::string_view text) {
+  std::map<std::string, std::size_t> words;
+  AddWords(text, words);
+  return words;
+}
+
+std::map<std::string, std::size_t> Words(const std::vector<Paragraph>& text) {
+  std::map<std::string, std::size_t> words;
+  for (const Paragraph& p : text) AddWords(p.text, words);
   return words;
 }
 
@@ -253,70 +370,54 @@ double Overlap(const std::map<std::string, std::size_t>& got, const std::map<std
   return 2 * precision * recall / (precision + recall);
 }
 
-// Each page of the corpus (real sites' pages with the text a reader view keeps) keeps at least the
-// overlap with its expected text that it had when it was pinned, less a little (what another version of libxml2 may change): a change of the
-// scoring that loses one page's story, or brings its comments in, shows here by the page's name.
-TEST(ArticleExtract, EachCorpusPageKeepsItsText) {
-  // Each page's figure when pinned, less 0.002. NEWSDAWN_CORPUS_FIGURES=1 prints today's.
-  const std::map<std::string, double> pinned = {
-      {"aclu", 0.997},
-      {"aktualne", 0.956},
-      {"ars-1", 0.998},
-      {"bbc-1", 0.983},
-      {"blogger", 0.994},
-      {"breitbart", 0.968},
-      {"buzzfeed-1", 0.944},
-      {"citylab-1", 0.959},
-      {"cnet", 0.986},
-      {"cnn", 0.992},
-      {"daringfireball-1", 0.990},
-      {"ebb-org", 0.998},
-      {"engadget", 0.991},
-      {"firefox-nightly-blog", 0.905},
-      {"folha", 0.993},
-      {"gitlab-blog", 0.993},
-      {"guardian-1", 0.997},
-      {"heise", 0.984},
-      {"herald-sun-1", 0.986},
-      {"la-nacion", 0.988},
-      {"lemonde-1", 0.955},
-      {"liberation-1", 0.931},
-      {"medicalnewstoday", 0.980},
-      {"medium-1", 0.989},
-      {"mozilla-1", 0.974},
-      {"nytimes-1", 0.963},
-      {"nytimes-2", 0.887},
-      {"qq", 0.806},
-      {"quanta-1", 0.985},
-      {"salon-1", 0.997},
-      {"seattletimes-1", 0.990},
-      {"telegraph", 0.998},
-      {"theverge", 0.933},
-      {"tmz-1", 0.932},
-      {"tumblr", 0.991},
-      {"v8-blog", 0.996},
-      {"wapo-1", 0.976},
-      {"wapo-2", 0.966},
-      {"webmd-1", 0.998},
-      {"wordpress", 0.998},
-      {"yahoo-4", 0.998},
+TEST(ArticleExtract, CorpusWordsAreCountedPerScript) {
+  struct Case {
+    const char* text;
+    std::map<std::string, std::size_t> words;
   };
-  std::set<std::string> pages;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NEWSDAWN_SOURCE_DIR) / "tests" / "fixtures" / "articles")) {
-    if (std::filesystem::exists(entry.path() / "source.html")) pages.insert(entry.path().filename().string());
+  const Case cases[] = {
+      {"Zażółć GĘŚLĄ jaźń, zażółć!", {{"zażółć", 2}, {"gęślą", 1}, {"jaźń", 1}}},
+      {"Москва́ — столица России", {{"москва", 1}, {"столица", 1}, {"россии", 1}}},
+      {"l’article «dernier» 2½ m² x_y", {{"l", 1}, {"article", 1}, {"dernier", 1}, {"2½", 1}, {"m²", 1}, {"x_y", 1}}},
+      {"東京は晴れ。ok", {{"東", 1}, {"京", 1}, {"は", 1}, {"晴", 1}, {"れ", 1}, {"ok", 1}}},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::size_t> words;
+    AddWords(c.text, words);
+    EXPECT_EQ(words, c.words) << c.text;
   }
-  ASSERT_FALSE(pages.empty());
-  for (const std::string& page : pages) {
-    SCOPED_TRACE(page);
-    const Article article = FromBytes(Corpus(page, "source.html"));
-    const double overlap = Overlap(Words(article.paragraphs), Words(HtmlToParagraphs(Corpus(page, "expected.html"))));
-    if (std::getenv("NEWSDAWN_CORPUS_FIGURES")) std::printf("    {\"%s\", %.6f},\n", page.c_str(), overlap);
-    const auto pin = pinned.find(page);
+}
+
+// Each page of the corpus (tests/fixtures/pages/MANIFEST: real sites' pages in many languages, each
+// with the text a reader view keeps) keeps at least the word F1 against its expected text that
+// tests/fixtures/pages/PINS holds for it, its figure when pinned less 0.002 (what another version of
+// libxml2 may change), measured as bench/article_bench.py measures it: a change of the scoring that
+// loses one page's story, or brings its comments in, shows here by the page's name. After a change
+// that moved pages, `bench/run article pins` writes today's figures into PINS.
+TEST(ArticleExtract, EachCorpusPageKeepsItsText) {
+  std::map<std::string, double> pinned;
+  for (const auto& fields : TabLines("PINS")) {
+    ASSERT_EQ(fields.size(), 2u) << "PINS wants a folder and a figure on each line";
+    pinned[fields[0]] = std::stod(fields[1]);
+  }
+  const auto manifest = TabLines("MANIFEST");
+  ASSERT_FALSE(manifest.empty());
+  const bool print = std::getenv("NEWSDAWN_CORPUS_FIGURES") != nullptr;
+  for (const auto& fields : manifest) {
+    const std::string& folder = fields[0];
+    SCOPED_TRACE(folder);
+    const Article article = FromBytes(Corpus(folder, "source.html"));
+    const double overlap = Overlap(Words(article.paragraphs), Words(ExpectedText(Corpus(folder, "expected.html"))));
+    const auto pin = pinned.find(folder);
+    if (print) {
+      std::printf("    %-44s %.6f  (pinned %s)\n", folder.c_str(), overlap,
+                  pin == pinned.end() ? "no" : std::to_string(pin->second).substr(0, 5).c_str());
+    }
     if (pin == pinned.end()) {
-      ADD_FAILURE() << "a page of the corpus with no figure pinned: " << overlap;
+      ADD_FAILURE() << "a page of the manifest with no figure pinned in PINS: " << overlap;
       continue;
     }
-    EXPECT_GE(overlap, pin->second) << "its words' overlap with the expected text fell";
+    EXPECT_GE(overlap, pin->second) << "its words' F1 against the expected text fell";
   }
 }
 
