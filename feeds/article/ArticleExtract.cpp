@@ -378,14 +378,7 @@ Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
 
 std::size_t WordCount(const std::vector<Paragraph>& text) {
   std::size_t words = 0;
-  for (const auto& p : text) {
-    bool in = false;
-    for (char c : p.text) {
-      const bool blank = c == ' ' || c == '\n' || c == '\t';
-      if (!blank && !in) ++words;
-      in = !blank;
-    }
-  }
+  for (const auto& p : text) words += extraction::CountText(p.text).words;
   return words;
 }
 

@@ -196,7 +196,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
       const double density = LinkDensity(e);
       const std::string text = e.chars < 80 ? NodeText(e.node, 400) : std::string();
       if ((e.chars > 80 && density < 0.25) ||
-          (e.chars > 0 && e.chars <= 80 && density == 0 && (text.find(". ") != std::string::npos || text.ends_with(".")))) {
+          (e.chars > 0 && e.chars <= 80 && density == 0 && HoldsASentenceEnd(text))) {
         out.push_back(s);
       }
     }

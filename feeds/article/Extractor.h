@@ -13,6 +13,7 @@
 
 #include "feeds/article/ArticleExtract.h"
 #include "feeds/article/ElementKinds.h"
+#include "feeds/article/TextCount.h"
 
 namespace nd::feeds::extraction {
 
@@ -33,26 +34,6 @@ inline std::string_view Attribute(const xmlNode* n, std::string_view name) {
     }
   }
   return {};
-}
-
-struct TextCount {
-  std::size_t chars = 0;   // characters that are not blanks
-  std::size_t commas = 0;  // commas of any script
-};
-
-inline TextCount CountText(std::string_view text) {
-  TextCount c;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xC0) == 0x80 || b <= 0x20) continue;
-    ++c.chars;
-    if (b == ',') ++c.commas;
-    // U+FF0C FULLWIDTH COMMA, U+3001 IDEOGRAPHIC COMMA, U+060C ARABIC COMMA
-    if (b == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBC' && text[i + 2] == '\x8C') ++c.commas;
-    if (b == 0xE3 && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x81') ++c.commas;
-    if (b == 0xD8 && i + 1 < text.size() && text[i + 1] == '\x8C') ++c.commas;
-  }
-  return c;
 }
 
 // What is known of one element. Counts are of the text under it that the current pass keeps.

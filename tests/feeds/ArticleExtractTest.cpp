@@ -286,7 +286,7 @@ TEST(ArticleExtract, EachCorpusPageKeepsItsText) {
       {"mozilla-1", 0.974},
       {"nytimes-1", 0.963},
       {"nytimes-2", 0.887},
-      {"qq", 0.806},
+      {"qq", 0.855},
       {"quanta-1", 0.985},
       {"salon-1", 0.997},
       {"seattletimes-1", 0.990},
