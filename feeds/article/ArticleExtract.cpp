@@ -350,6 +350,26 @@ Article Extractor::Run() {
   }
   // Less than a couple of sentences is a page without an article (an index, a login, an error).
   constexpr std::size_t kLeast = 140;
+  // Where no pass found a story, the box that holds most of the page's paragraphs is one, less its
+  // blocks of links (its boxes are not judged as a story's: it is wider than the story); each pass
+  // in turn, the first that finds one.
+  for (Pass pass : passes) {
+    if (bestChars >= kLeast || elements_.empty()) break;
+    Measure(pass);
+    Choose(pass);
+    const int holder = Holder();
+    if (holder < 0) continue;
+    pass.cleanConditionally = false;
+    Clean({holder}, pass);
+    CutLinkBlocks(holder);
+    std::size_t htmlChars = 0, linkChars = 0;
+    std::vector<Paragraph> text = Tidy(HtmlToParagraphs(Html({holder}, htmlChars, linkChars)));
+    if (linkChars * 2 > htmlChars) continue;
+    if (const std::size_t chars = Chars(text); chars >= kLeast && chars > bestChars) {
+      best = std::move(text);
+      bestChars = chars;
+    }
+  }
   if (bestChars >= kLeast) article.paragraphs = std::move(best);
   return article;
 }

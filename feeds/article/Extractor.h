@@ -51,6 +51,8 @@ struct Info {
   bool blockChild = false;
   int paragraphs = 0, images = 0, listItems = 0, inputs = 0, embeds = 0, headings = 0;
   std::size_t paragraphChars = 0;  // text of the paragraphs under it (what scoring counts)
+  std::size_t ownLinkChars = 0;    // of ownChars, what is in links
+  std::size_t storyChars = 0;      // text of the paragraphs under it outside links
   int depth = 0;
   bool scored = false;
   double score = 0;
@@ -84,6 +86,8 @@ class Extractor {
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
+  int Holder() const;
+  void CutLinkBlocks(int root);
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {
