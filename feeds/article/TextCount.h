@@ -23,15 +23,22 @@ inline int UnspacedWeight(char32_t cp) {
   return 0;
 }
 
-// A comma of any script: U+002C, U+060C ARABIC COMMA, U+3001 IDEOGRAPHIC COMMA, U+FF0C FULLWIDTH
-// COMMA, U+FF64 HALFWIDTH IDEOGRAPHIC COMMA.
-inline bool IsComma(char32_t cp) { return cp == ',' || cp == 0x060C || cp == 0x3001 || cp == 0xFF0C || cp == 0xFF64; }
+// A comma of any script: U+002C, U+060C ARABIC COMMA, U+055D ARMENIAN COMMA, U+104A MYANMAR SIGN
+// LITTLE SECTION, U+1363 ETHIOPIC COMMA, U+3001 IDEOGRAPHIC COMMA, U+FF0C FULLWIDTH COMMA, U+FF64
+// HALFWIDTH IDEOGRAPHIC COMMA.
+inline bool IsComma(char32_t cp) {
+  return cp == ',' || cp == 0x060C || cp == 0x055D || cp == 0x104A || cp == 0x1363 || cp == 0x3001 || cp == 0xFF0C ||
+         cp == 0xFF64;
+}
 
-// A full stop, question or exclamation mark that ends a sentence with no space needed after it:
-// the ideographic and fullwidth ones, the Arabic question mark and full stop, the Devanagari dandas.
-inline bool IsUnspacedStop(char32_t cp) {
+// A full stop, question or exclamation mark of a script other than Latin: the ideographic and
+// fullwidth ones, the Arabic question mark and full stop, the Devanagari dandas, the Armenian,
+// Tibetan, Myanmar, Ethiopic and Khmer full stops. Unlike a Latin full stop, none of them is an
+// abbreviation's or a number's.
+inline bool IsNonLatinStop(char32_t cp) {
   return cp == 0x3002 || cp == 0xFF0E || cp == 0xFF01 || cp == 0xFF1F || cp == 0xFF61 || cp == 0x061F || cp == 0x06D4 ||
-         cp == 0x0964 || cp == 0x0965;
+         cp == 0x0964 || cp == 0x0965 || cp == 0x0589 || cp == 0x0F0D || cp == 0x104B || cp == 0x1362 || cp == 0x17D4 ||
+         cp == 0x17D5;
 }
 
 // The punctuation and brackets that go with Han and kana (U+3001..U+303F and the fullwidth forms
@@ -45,7 +52,7 @@ struct TextCount {
   std::size_t chars = 0;   // its length: characters that are not blanks, weighed by UnspacedWeight
   std::size_t commas = 0;  // commas of any script
   std::size_t words = 0;   // runs between blanks, and each character of a script without spaces
-  std::size_t stops = 0;   // IsUnspacedStop's sentence ends
+  std::size_t stops = 0;   // IsNonLatinStop's sentence ends
   bool open = false;       // whether it ends inside a word of a spaced script (for the next run)
 };
 
@@ -78,7 +85,7 @@ inline void CountText(std::string_view text, TextCount& c) {
       continue;
     }
     if (IsComma(cp)) ++c.commas;
-    if (IsUnspacedStop(cp)) ++c.stops;
+    if (IsNonLatinStop(cp)) ++c.stops;
     if (const int weight = UnspacedWeight(cp); weight > 0) {
       c.chars += static_cast<std::size_t>(weight);
       ++c.words;
@@ -100,8 +107,7 @@ inline TextCount CountText(std::string_view text) {
   return c;
 }
 
-// Whether a short text holds a sentence's end: ". " or a last ".", or a stop of the scripts that
-// need no space after one.
+// Whether a short text holds a sentence's end: ". " or a last ".", or a full stop of another script.
 inline bool HoldsASentenceEnd(std::string_view text) {
   return text.find(". ") != std::string_view::npos || text.ends_with(".") || CountText(text).stops > 0;
 }

@@ -32,6 +32,8 @@ TEST(ArticleScripts, WordsLengthCommasAndStops) {
       // The Arabic comma and question mark, the Urdu full stop, the Devanagari danda.
       {"\u0645\u0631\u062d\u0628\u0627\u060c \u0643\u064a\u0641\u061f", 10, 1, 2, 1},
       {"\u06a9\u06cc\u0627\u06d4 \u0939\u093e\u0901\u0964 \u0965", 9, 0, 3, 3},
+      // Myanmar's comma and full stop among its letters, each a word as they are.
+      {"\u1019\u1004\u103a\u104a\u1002\u102b\u104b", 7, 1, 7, 1},
   };
   for (const Case& c : cases) {
     const extraction::TextCount t = extraction::CountText(c.text);
