@@ -227,7 +227,7 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
 }
 
 // Marks what inside the article is not the story.
-void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
+void Extractor::Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept) {
   std::vector<std::pair<int, bool>> stack;  // an element, and whether it is one of the roots
   for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.emplace_back(*r, true);
   while (!stack.empty()) {
@@ -249,7 +249,7 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
         cut = true;  // an image, a video or an embed with its caption
       } else if (pass.cleanConditionally &&
                  In(e.name, {"form", "fieldset", "table", "ul", "ol", "div", "section", "figure", "dl", "header"})) {
-        cut = CutConditionally(e, pass);
+        cut = CutConditionally(e, pass) && (e.storyChars < kept || ClassWeight(e, pass) < 0);
       }
     }
     if (cut) {
@@ -351,16 +351,15 @@ Article Extractor::Run() {
   // Less than a couple of sentences is a page without an article (an index, a login, an error).
   constexpr std::size_t kLeast = 140;
   // Where no pass found a story, the box that holds most of the page's paragraphs is one, less its
-  // blocks of links (its boxes are not judged as a story's: it is wider than the story); each pass
-  // in turn, the first that finds one.
-  for (Pass pass : passes) {
+  // blocks of links; the boxes in it that hold a good part of its paragraphs are the story's, what
+  // else they hold. Each pass in turn, the first that finds one.
+  for (const Pass& pass : passes) {
     if (bestChars >= kLeast || elements_.empty()) break;
     Measure(pass);
     Choose(pass);
     const int holder = Holder();
     if (holder < 0) continue;
-    pass.cleanConditionally = false;
-    Clean({holder}, pass);
+    Clean({holder}, pass, elements_[static_cast<std::size_t>(holder)].storyChars / 4);
     CutLinkBlocks(holder);
     std::size_t htmlChars = 0, linkChars = 0;
     std::vector<Paragraph> text = Tidy(HtmlToParagraphs(Html({holder}, htmlChars, linkChars)));

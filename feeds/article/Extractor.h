@@ -82,7 +82,9 @@ class Extractor {
   void Initialise(Info& e, const Pass& pass);
   double LinkDensity(const Info& e) const { return e.chars == 0 ? 0 : static_cast<double>(e.linkChars) / static_cast<double>(e.chars); }
   std::vector<int> Choose(const Pass& pass);
-  void Clean(const std::vector<int>& roots, const Pass& pass);
+  // A box that holds `kept` characters of paragraph text or more is not cut for how it looks, only
+  // for its names.
+  void Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept = SIZE_MAX);
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;

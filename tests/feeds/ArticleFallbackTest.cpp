@@ -25,6 +25,10 @@ const std::string kStory =
     "The council opened the new footbridge over the river on Saturday, two years late and a third over its "
     "budget, and the first walkers crossed it before the speeches were over.";
 
+const std::string kAbout =
+    "Our reporter has written about the town and its river for twenty years, and about every one of its "
+    "bridges, old and new, from the first plans to the day they opened.";
+
 TEST(ArticleFallback, AStoryBesideMoreLinksThanTextIsFound) {
   struct Case {
     const char* why;
@@ -37,11 +41,19 @@ TEST(ArticleFallback, AStoryBesideMoreLinksThanTextIsFound) {
       // Its lines run apart by <br> in a box beside a list of links under the same parent.
       {"list beside", "<div id=main><div class=entry>" + kStory + "<br><br></div><ul><li>" +
                           Links(8, "Another story about the bridge and the river") + "</li></ul></div>"},
+      // The box that holds most of the page's paragraphs is wider than the story's, whose related
+      // links make it look like a list, and holds a list of links too: the story's box is kept for
+      // what it holds.
+      {"wider box", "<div id=column><div>Previous: <a href=/p>The old footbridge closes</a></div><div class=entry><p>" +
+                        kStory + "</p><ul><li>" + Links(12, "Another story about the bridge and the river") +
+                        "</li></ul></div><p>" + kAbout + "</p><p>" + kAbout + "</p><ul><li>" +
+                        Links(20, "Another page of the site") + "</li></ul></div>"},
   };
   for (const Case& c : cases) {
     const std::string page = "<html><body><nav>" + Links(5, "Section") + "</nav>" + c.body +
                              "<footer>" + Links(3, "About us") + "</footer></body></html>";
-    EXPECT_EQ(Joined(ExtractArticle(page)), kStory) << c.why;
+    const std::string want = std::string(c.why) == "wider box" ? kStory + "|" + kAbout + "|" + kAbout : kStory;
+    EXPECT_EQ(Joined(ExtractArticle(page)), want) << c.why;
   }
 }
 
