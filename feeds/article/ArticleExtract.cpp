@@ -227,7 +227,7 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
 }
 
 // Marks what inside the article is not the story.
-void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
+void Extractor::Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept) {
   std::vector<std::pair<int, bool>> stack;  // an element, and whether it is one of the roots
   for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.emplace_back(*r, true);
   while (!stack.empty()) {
@@ -249,7 +249,7 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
         cut = true;  // an image, a video or an embed with its caption
       } else if (pass.cleanConditionally &&
                  In(e.name, {"form", "fieldset", "table", "ul", "ol", "div", "section", "figure", "dl", "header"})) {
-        cut = CutConditionally(e, pass);
+        cut = CutConditionally(e, pass) && (e.storyChars < kept || ClassWeight(e, pass) < 0);
       }
     }
     if (cut) {
@@ -350,6 +350,25 @@ Article Extractor::Run() {
   }
   // Less than a couple of sentences is a page without an article (an index, a login, an error).
   constexpr std::size_t kLeast = 140;
+  // Where no pass found a story, the box that holds most of the page's paragraphs is one, less its
+  // blocks of links; the boxes in it that hold a good part of its paragraphs are the story's, what
+  // else they hold. Each pass in turn, the first that finds one.
+  for (const Pass& pass : passes) {
+    if (bestChars >= kLeast || elements_.empty()) break;
+    Measure(pass);
+    Choose(pass);
+    const int holder = Holder();
+    if (holder < 0) continue;
+    Clean({holder}, pass, elements_[static_cast<std::size_t>(holder)].storyChars / 4);
+    CutLinkBlocks(holder);
+    std::size_t htmlChars = 0, linkChars = 0;
+    std::vector<Paragraph> text = Tidy(HtmlToParagraphs(Html({holder}, htmlChars, linkChars)));
+    if (linkChars * 2 > htmlChars) continue;
+    if (const std::size_t chars = Chars(text); chars >= kLeast && chars > bestChars) {
+      best = std::move(text);
+      bestChars = chars;
+    }
+  }
   if (bestChars >= kLeast) article.paragraphs = std::move(best);
   return article;
 }
@@ -378,14 +397,7 @@ Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
 
 std::size_t WordCount(const std::vector<Paragraph>& text) {
   std::size_t words = 0;
-  for (const auto& p : text) {
-    bool in = false;
-    for (char c : p.text) {
-      const bool blank = c == ' ' || c == '\n' || c == '\t';
-      if (!blank && !in) ++words;
-      in = !blank;
-    }
-  }
+  for (const auto& p : text) words += extraction::CountText(p.text).words;
   return words;
 }
 

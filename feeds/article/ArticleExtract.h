@@ -36,7 +36,8 @@ struct Article {
 // headings, list items and table rows are paragraphs of their own.
 Article ExtractArticle(std::string_view html, const std::string& baseUrl = {});
 
-// The words of a text (runs between blanks), for comparing a summary with an article.
+// The words of a text (runs between blanks, and each character of a script written without spaces
+// between words), for comparing a summary with an article.
 std::size_t WordCount(const std::vector<Paragraph>& text);
 
 }  // namespace nd::feeds

@@ -13,7 +13,7 @@ namespace nd::feeds::extraction {
 // Counts every element's text bottom up, leaving out what this pass drops.
 void Extractor::Measure(const Pass& pass) {
   for (Info& e : elements_) {
-    e.chars = e.linkChars = e.commas = e.ownChars = e.ownCommas = e.paragraphChars = 0;
+    e.chars = e.linkChars = e.commas = e.ownChars = e.ownCommas = e.paragraphChars = e.ownLinkChars = e.storyChars = 0;
     e.blockChild = false;
     e.paragraphs = e.images = e.listItems = e.inputs = e.embeds = e.headings = 0;
     e.scored = false;
@@ -44,6 +44,7 @@ void Extractor::Measure(const Pass& pass) {
     if (e.name == "embed" || e.name == "object" || e.name == "iframe" || e.name == "video") ++e.embeds;
     if (Heading(e.name)) ++e.headings;
     if (ParagraphLike(e.name) && e.ownChars >= 25) e.paragraphChars += e.ownChars;
+    if (ParagraphLike(e.name) && e.ownChars - e.ownLinkChars >= 25) e.storyChars += e.ownChars - e.ownLinkChars;
     if (e.parent < 0) continue;
     Info& p = elements_[static_cast<std::size_t>(e.parent)];
     // Images, inputs and embeds count even when this pass drops them: they tell what a box is.
@@ -57,9 +58,11 @@ void Extractor::Measure(const Pass& pass) {
     p.listItems += e.listItems;
     p.headings += e.headings;
     p.paragraphChars += e.paragraphChars;
+    if (e.name != "a") p.storyChars += e.storyChars;  // text in a link is no paragraph's
     if (Inline(e.name)) {
       p.ownChars += e.ownChars;
       p.ownCommas += e.ownCommas;
+      p.ownLinkChars += e.name == "a" ? e.ownChars : e.ownLinkChars;
     } else {
       p.blockChild = true;
     }
@@ -196,7 +199,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
       const double density = LinkDensity(e);
       const std::string text = e.chars < 80 ? NodeText(e.node, 400) : std::string();
       if ((e.chars > 80 && density < 0.25) ||
-          (e.chars > 0 && e.chars <= 80 && density == 0 && (text.find(". ") != std::string::npos || text.ends_with(".")))) {
+          (e.chars > 0 && e.chars <= 80 && density == 0 && HoldsASentenceEnd(text))) {
         out.push_back(s);
       }
     }
@@ -243,6 +246,42 @@ int Extractor::JoinParts(int top) const {
     return top;
   }
   return common;
+}
+
+// Where scoring found no story, the element that holds most of the page's paragraph text (outside
+// links): of those that hold more than half of it, which lie on one line from the body down, the
+// best scored, else the innermost; -1 when the page has no such text.
+int Extractor::Holder() const {
+  if (body_ < 0) return -1;
+  const std::size_t all = elements_[static_cast<std::size_t>(body_)].storyChars;
+  if (all == 0) return -1;
+  int best = -1, innermost = -1;
+  for (std::size_t k = static_cast<std::size_t>(body_); k < elements_.size(); ++k) {
+    const Info& e = elements_[k];
+    if (e.dropped || e.storyChars * 2 <= all) continue;
+    innermost = static_cast<int>(k);
+    if (e.scored && (best < 0 || e.score > elements_[static_cast<std::size_t>(best)].score)) best = static_cast<int>(k);
+  }
+  return best >= 0 ? best : innermost;
+}
+
+// Cuts the blocks under `root` that are mostly links (lists of other pages, "related" lines), the
+// innermost first: a box is judged by what its cut children leave of it.
+void Extractor::CutLinkBlocks(int root) {
+  const auto from = static_cast<std::size_t>(root);
+  std::size_t end = from + 1;
+  while (end < elements_.size() && elements_[end].depth > elements_[from].depth) ++end;
+  // What the cuts below each element took from its text and from its links.
+  std::vector<std::size_t> goneChars(end - from, 0), goneLinks(end - from, 0);
+  for (std::size_t k = end; k-- > from + 1;) {
+    Info& e = elements_[k];
+    if (e.dropped) continue;
+    const std::size_t chars = e.chars - goneChars[k - from], links = e.linkChars - goneLinks[k - from];
+    if (!e.cut && !Inline(e.name) && links * 2 > chars) e.cut = true;
+    const std::size_t up = static_cast<std::size_t>(e.parent) - from;
+    goneChars[up] += e.cut ? e.chars : goneChars[k - from];
+    goneLinks[up] += e.cut ? e.linkChars : goneLinks[k - from];
+  }
 }
 
 }  // namespace nd::feeds::extraction

@@ -13,6 +13,7 @@
 
 #include "feeds/article/ArticleExtract.h"
 #include "feeds/article/ElementKinds.h"
+#include "feeds/article/TextCount.h"
 
 namespace nd::feeds::extraction {
 
@@ -35,26 +36,6 @@ inline std::string_view Attribute(const xmlNode* n, std::string_view name) {
   return {};
 }
 
-struct TextCount {
-  std::size_t chars = 0;   // characters that are not blanks
-  std::size_t commas = 0;  // commas of any script
-};
-
-inline TextCount CountText(std::string_view text) {
-  TextCount c;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xC0) == 0x80 || b <= 0x20) continue;
-    ++c.chars;
-    if (b == ',') ++c.commas;
-    // U+FF0C FULLWIDTH COMMA, U+3001 IDEOGRAPHIC COMMA, U+060C ARABIC COMMA
-    if (b == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBC' && text[i + 2] == '\x8C') ++c.commas;
-    if (b == 0xE3 && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x81') ++c.commas;
-    if (b == 0xD8 && i + 1 < text.size() && text[i + 1] == '\x8C') ++c.commas;
-  }
-  return c;
-}
-
 // What is known of one element. Counts are of the text under it that the current pass keeps.
 struct Info {
   xmlNode* node = nullptr;
@@ -70,6 +51,8 @@ struct Info {
   bool blockChild = false;
   int paragraphs = 0, images = 0, listItems = 0, inputs = 0, embeds = 0, headings = 0;
   std::size_t paragraphChars = 0;  // text of the paragraphs under it (what scoring counts)
+  std::size_t ownLinkChars = 0;    // of ownChars, what is in links
+  std::size_t storyChars = 0;      // text of the paragraphs under it outside links
   int depth = 0;
   bool scored = false;
   double score = 0;
@@ -99,10 +82,14 @@ class Extractor {
   void Initialise(Info& e, const Pass& pass);
   double LinkDensity(const Info& e) const { return e.chars == 0 ? 0 : static_cast<double>(e.linkChars) / static_cast<double>(e.chars); }
   std::vector<int> Choose(const Pass& pass);
-  void Clean(const std::vector<int>& roots, const Pass& pass);
+  // A box that holds `kept` characters of paragraph text or more is not cut for how it looks, only
+  // for its names.
+  void Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept = SIZE_MAX);
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
+  int Holder() const;
+  void CutLinkBlocks(int root);
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {

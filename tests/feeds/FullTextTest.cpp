@@ -17,6 +17,13 @@ std::vector<Paragraph> Words(std::size_t n, const std::string& end = ".") {
   return {{text + end, false}};
 }
 
+// A text of `n` Han characters and a full stop, with no space: `n` words.
+std::vector<Paragraph> HanWords(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += "\u65b0";
+  return {{text + "\u3002", false}};
+}
+
 TEST(FullText, WhatCountsAsOnlyASummary) {
   struct Case {
     std::vector<Paragraph> text;
@@ -35,6 +42,8 @@ TEST(FullText, WhatCountsAsOnlyASummary) {
       {Words(200, ". Read the full story."), true},
       {Words(200, " evermore."), false},
       {Words(200, " and no more."), true},
+      {HanWords(79), true},
+      {HanWords(80), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OnlyASummary(c.text), c.summary) << (c.text.empty() ? "" : c.text.back().text.substr(c.text.back().text.size() - 20));
