@@ -113,9 +113,17 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     }
   }
   std::vector<int> best;  // the five best, best first
+  double bestPost = 0, bestReply = 0;
   for (int c : candidates) {
     Info& e = elements_[static_cast<std::size_t>(c)];
     e.score *= 1.0 - LinkDensity(e);
+    (e.reply ? bestReply : bestPost) = std::max(e.reply ? bestReply : bestPost, e.score);
+  }
+  // Readers' replies are not the article while the page holds a post or a story of its own, even
+  // one shorter than they are.
+  const bool post = bestPost > 0 && bestPost >= bestReply / 4;
+  for (int c : candidates) {
+    if (post && elements_[static_cast<std::size_t>(c)].reply) continue;
     best.push_back(c);
     std::sort(best.begin(), best.end(), [&](int a, int b) {
       return elements_[static_cast<std::size_t>(a)].score > elements_[static_cast<std::size_t>(b)].score;
@@ -188,7 +196,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
       out.push_back(s);
       continue;
     }
-    if (e.dropped) continue;
+    if (e.dropped || (e.reply && !t->reply)) continue;
     const double bonus = !topClass.empty() && Attribute(e.node, "class") == topClass ? t->score * 0.2 : 0;
     if (e.scored && e.score + bonus >= threshold) {
       out.push_back(s);
@@ -215,7 +223,7 @@ int Extractor::JoinParts(int top) const {
   std::size_t partChars = 0;
   for (std::size_t k = 0; k < elements_.size(); ++k) {
     const Info& e = elements_[k];
-    if (e.dropped || e.name != t.name || e.paragraphChars < 100 || Attribute(e.node, "class") != kind) continue;
+    if (e.dropped || e.name != t.name || e.paragraphChars < 100 || e.reply != t.reply || Attribute(e.node, "class") != kind) continue;
     // Parts are not nested in one another.
     if (!parts.empty()) {
       int a = static_cast<int>(k);

@@ -152,6 +152,44 @@ TEST(ArticleExtract, TextRules) {
   }
 }
 
+// A thread's opening post and its replies, each in a box of one kind: the post is the article, and
+// the replies are not, even when they are longer, by their names or by their schema.org types. A
+// page of questions and answers that no one signs is all text.
+TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
+  const std::string post = "Which of the two ferries to the islands is quicker in winter, when the short route closes, and "
+                           "does either of them take bicycles? We are four, with two children, and stay a week.";
+  auto reply = [](int n) {
+    return "Reply " + std::to_string(n) + ": the slow ferry takes bicycles, and it sails twice a day all winter, "
+           "but the fast one stops in November. Book early, as the slow one fills up, and bring warm clothes.";
+  };
+  struct Case {
+    const char* name;
+    std::string opening, replyOpening, close;
+    bool repliesKept;
+  };
+  const Case cases[] = {
+      {"replies by their names", "<div class=\"post\"><span class=author>ann</span><div class=message><p>",
+       "<div class=\"post reply\"><span class=author>bob</span><div class=message><p>", "</p></div></div>", false},
+      {"answers by their types", "<div itemscope itemtype=\"https://schema.org/Question\"><div class=body itemprop=text><p>",
+       "<div itemprop=suggestedAnswer itemscope itemtype=\"https://schema.org/Answer\"><span itemprop=author>bob</span>"
+       "<div class=body itemprop=text><p>",
+       "</p></div></div>", false},
+      {"answers no one signs", "<div class=faq><div class=question><p>", "<div class=faq><div class=answer><p>",
+       "</p></div></div>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string page = "<html><body><nav><a href=/>Forum</a></nav><div id=thread>" + c.opening + post + c.close;
+    std::string want = post;
+    for (int n = 1; n <= 4; ++n) {
+      page += c.replyOpening + reply(n) + c.close;
+      if (c.repliesKept) want += "|" + reply(n);
+    }
+    page += "</div></body></html>";
+    EXPECT_EQ(Joined(FromBytes(page)), want);
+  }
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
