@@ -209,6 +209,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
       }
     }
   }
+  AddNeighbours(top, out, pass);
   return out;
 }
 

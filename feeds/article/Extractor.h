@@ -104,6 +104,11 @@ class Extractor {
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
+  // Neighbours.cpp: the lead before the chosen boxes and the last paragraph after them.
+  bool Prose(const Info& e, const Pass& pass) const;
+  bool Aside(const Info& e, const Pass& pass) const;
+  bool OneParagraph(const Info& e) const;
+  void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {

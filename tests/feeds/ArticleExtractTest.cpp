@@ -190,6 +190,63 @@ TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
   }
 }
 
+// A story's first and last paragraphs where the page sets them apart: a lead before the story's box,
+// beside it or one level up, and a last paragraph after an advertisement or a box of links.
+TEST(ArticleExtract, TheLeadAndTheLastParagraphAreKept) {
+  const std::string lead = "The town's old swimming pool opens again this summer, after three years of repairs that cost "
+                           "twice what the council had planned.";
+  const std::string last = "The pool opens on the first of June, and entry stays free for children under twelve, the "
+                           "council said.";
+  const std::string body = "<p>The repairs began in the spring of 2023, when a crack in the main basin let water into the "
+                           "cellar, and the engineers found more.</p><p>Builders replaced the basin, the pumps and the "
+                           "roof of the changing rooms, and the work ran a year late.</p><p>The council paid for it from "
+                           "its reserves, with a grant from the region for the new pumps, which use less power.</p>";
+  const std::string ad = "<div class=\"ad-slot\">Advertisement</div>";
+  const std::string links = "<div class=\"more\"><a href=/a>Read more: the lido's history</a> <a href=/b>Summer "
+                            "timetable</a> <a href=/c>Parking near the pool</a></div>";
+  struct Case {
+    const char* name;
+    std::string page;
+    bool leadKept, lastKept;
+  };
+  const Case cases[] = {
+      {"a lead in a box before the story's",
+       "<div class=page><h1>Pool reopens</h1><div class=standfirst>" + lead + "</div><div class=story>" + body +
+           "<p>" + last + "</p></div></div>",
+       true, true},
+      {"a lead one level up",
+       "<main><div class=top><div class=intro><p>" + lead + "</p></div></div><div class=columns><div class=story>" +
+           body + "<p>" + last + "</p></div><div class=side></div></div></main>",
+       true, true},
+      {"the last paragraph after an advertisement",
+       "<div class=story><p>" + lead + "</p><div class=text>" + body + "</div>" + ad + "<div class=text-end>" + last +
+           "</div></div>",
+       true, true},
+      {"the last paragraph after a box of links",
+       "<div class=main><div class=story><div class=text><p>" + lead + "</p>" + body + "</div></div>" + links +
+           "<div class=closing>" + last + "</div></div>",
+       true, true},
+      {"the last paragraph after an advertisement, one level up",
+       "<div class=page><div class=columns><div class=story><p>" + lead + "</p>" + body + "</div><div class=side>"
+       "</div></div>" + ad + "<p class=closing>" + last + "</p></div>",
+       true, true},
+      // A line of links, a byline and a date are no lead.
+      {"no lead of links or bylines",
+       "<div class=page><div class=crumbs><a href=/>Home</a> &gt; <a href=/town>Town</a> &gt; <a href=/pools>Pools and "
+       "parks of the town</a></div><div class=story><p>" + lead + "</p>" + body + "<p>" + last + "</p></div></div>",
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string joined = Joined(FromBytes("<html><body><nav><a href=/>Home</a></nav>" + c.page + "</body></html>"));
+    EXPECT_EQ(joined.starts_with(lead), c.leadKept) << joined;
+    EXPECT_EQ(joined.ends_with(last), c.lastKept) << joined;
+    EXPECT_EQ(joined.find("Advertisement"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Read more"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Home"), std::string::npos) << joined;
+  }
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
