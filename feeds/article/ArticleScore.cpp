@@ -198,7 +198,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     }
     if (e.dropped || (e.reply && !t->reply)) continue;
     const double bonus = !topClass.empty() && Attribute(e.node, "class") == topClass ? t->score * 0.2 : 0;
-    if (e.scored && e.score + bonus >= threshold) {
+    if ((e.scored && e.score + bonus >= threshold) || LikeBox(e, *t, pass)) {
       out.push_back(s);
     } else if (e.name == "p") {
       const double density = LinkDensity(e);

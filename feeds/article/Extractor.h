@@ -108,6 +108,8 @@ class Extractor {
   bool Prose(const Info& e, const Pass& pass) const;
   bool Aside(const Info& e, const Pass& pass) const;
   bool OneParagraph(const Info& e) const;
+  bool LikeBox(const Info& e, const Info& top, const Pass& pass) const;
+  int LeadInside(int box, const Pass& pass) const;
   void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;

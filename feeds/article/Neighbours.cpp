@@ -61,6 +61,36 @@ bool Extractor::Aside(const Info& e, const Pass& pass) const {
   return LinkDensity(e) >= 0.5 || ((e.images > 0 || e.embeds > 0) && e.chars < 100);
 }
 
+// A box beside the story's of the same kind that holds text, not links: the next section of one
+// body (a landing page's, a long story's), where the scoring does not reach it (a list, say).
+bool Extractor::LikeBox(const Info& e, const Info& top, const Pass& pass) const {
+  const std::string_view kind = Attribute(top.node, "class");
+  if (kind.empty() || e.dropped || e.reply || e.name != top.name || Attribute(e.node, "class") != kind) return false;
+  if (pass.weighClasses && (e.hints.negative || e.hints.unlikely)) return false;
+  return e.chars >= 200 && LinkDensity(e) < 0.25;
+}
+
+// The lead in a box before the story's (a header with the headline and the standfirst): the text at
+// that box's end, where it is prose. Each step goes one level down the box.
+int Extractor::LeadInside(int box, const Pass& pass) const {
+  const Info& b = elements_[static_cast<std::size_t>(box)];
+  if (b.chars > 1500 || b.reply || LinkDensity(b) >= 0.5 || (pass.weighClasses && (b.hints.negative || b.hints.unlikely))) {
+    return -1;
+  }
+  for (int at = box;;) {
+    int lastText = -1;
+    for (const xmlNode* c = elements_[static_cast<std::size_t>(at)].node->children; c; c = c->next) {
+      const int k = IndexOf(c);
+      if (k >= 0 && !elements_[static_cast<std::size_t>(k)].dropped && elements_[static_cast<std::size_t>(k)].chars > 0) lastText = k;
+    }
+    if (lastText < 0) return -1;
+    const Info& e = elements_[static_cast<std::size_t>(lastText)];
+    if (Prose(e, pass)) return lastText;
+    if (Heading(e.name) || e.reply || Inline(e.name)) return -1;
+    at = lastText;
+  }
+}
+
 // `roots` are the story's boxes, children of one parent in the page's order, `top` one of them.
 void Extractor::AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const {
   if (roots.empty()) return;
@@ -74,7 +104,9 @@ void Extractor::AddNeighbours(int top, std::vector<int>& roots, const Pass& pass
       if (k < 0) continue;
       const Info& e = elements_[static_cast<std::size_t>(k)];
       if (e.dropped || e.chars == 0 || std::binary_search(roots.begin(), roots.end(), k)) continue;
-      return Prose(e, pass) ? k : -2;  // -2: text, but no lead
+      if (Prose(e, pass)) return k;
+      const int inside = LeadInside(k, pass);
+      return inside >= 0 ? inside : -2;  // -2: text, but no lead
     }
     return -1;
   };
@@ -99,8 +131,13 @@ void Extractor::AddNeighbours(int top, std::vector<int>& roots, const Pass& pass
   };
   const bool ended = last(elements_[static_cast<std::size_t>(roots.back())].node);
   if (!ended && after.empty() && framed) last(elements_[static_cast<std::size_t>(parent)].node);
-  // In the page's order: a lead beside the story may come after a box already kept before it.
-  if (before >= 0) roots.insert(std::lower_bound(roots.begin(), roots.end(), before), before);
+  // In the page's order: a lead beside the story may come after a box already kept before it, and
+  // one inside a box comes before that box's next sibling.
+  if (before >= 0) {
+    auto at = roots.begin();
+    while (at != roots.end() && *at < before) ++at;
+    roots.insert(at, before);
+  }
   roots.insert(roots.end(), after.begin(), after.end());
 }
 

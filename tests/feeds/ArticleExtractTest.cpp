@@ -247,6 +247,29 @@ TEST(ArticleExtract, TheLeadAndTheLastParagraphAreKept) {
   }
 }
 
+// A landing page's body: the introduction at the end of its header, then sections of one kind, one
+// of them a list that no paragraph scores; the line of links after them is not the body.
+TEST(ArticleExtract, ALandingPagesSectionsAreItsBody) {
+  const std::string intro = "Our town needs homes that people can afford, buses that run on time and parks for "
+                            "everyone: this is how we will get there.";
+  const std::string section = "<p>Rents have risen by a third in five years, and young families move away, as the "
+                              "council's own figures show.</p><p>We will build four hundred homes on the old rail "
+                              "yards, half of them for rent below the market.</p><p>The buses will run every ten "
+                              "minutes on the main lines, from six in the morning until midnight.</p>";
+  const std::string items = "<li>Four hundred new homes on the old rail yards, half of them for rent below the market "
+                            "rate.</li><li>A bus every ten minutes on the main lines, and a night bus at the weekend.</li>"
+                            "<li>A new park by the river, with a playground and a place to swim in summer.</li>";
+  const std::string page = "<html><body><nav><a href=/>Home</a></nav><main><header><h1>Our plan</h1><p>" + intro +
+                           "</p><div class=share></div></header><div class=box><div class=text>" + section +
+                           "</div></div><div class=box><div class=text><h2>Three promises</h2><ol>" + items +
+                           "</ol></div></div><div class=box><a href=/join>Join us</a> <a href=/give>Give</a></div>"
+                           "</main></body></html>";
+  const std::string joined = Joined(FromBytes(page));
+  EXPECT_TRUE(joined.starts_with(intro)) << joined;
+  EXPECT_NE(joined.find("Three promises|1. Four hundred new homes"), std::string::npos) << joined;
+  EXPECT_TRUE(joined.ends_with("a place to swim in summer.")) << joined;
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
