@@ -142,8 +142,11 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   };
   // A story cut into several containers of like score (one per paragraph group, say): their common
   // ancestor is the article when at least three of them share it.
+  // The top's own ancestors, which its paragraphs score too, are no other containers.
   std::vector<std::vector<int>> others;
+  const std::vector<int> above = ancestors(top);
   for (std::size_t i = 1; i < best.size(); ++i) {
+    if (std::find(above.begin(), above.end(), best[i]) != above.end()) continue;
     if (elements_[static_cast<std::size_t>(best[i])].score >= topScore * 0.75) others.push_back(ancestors(best[i]));
   }
   if (others.size() >= 3) {

@@ -270,6 +270,23 @@ TEST(ArticleExtract, ALandingPagesSectionsAreItsBody) {
   EXPECT_TRUE(joined.ends_with("a place to swim in summer.")) << joined;
 }
 
+// A product's description is the article, not the page around it (the seller's terms, the price),
+// though the boxes around the description score nearly as well by their names.
+TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
+  const std::string description = "<p>A hand-made oak chair, oiled, with a woven seat of paper cord, made in our "
+                                  "workshop by the river.</p><p>It seats one adult, weighs six kilos, and comes "
+                                  "assembled, wrapped in card, not plastic.</p>";
+  const std::string page = "<html><body><div id=page-main><div id=main-content><div class=content-wrap><div class=main-holder>"
+                           "<h1>Oak chair</h1><div class=price>Price: 240 euros</div><h2>Description</h2>"
+                           "<div class=\"description-text\">" + description + "</div><div class=terms><h3>Delivery"
+                           "</h3><ul><li>Collection from the workshop: yes</li><li>Courier within the country: yes</li>"
+                           "<li>Courier abroad: no</li></ul><h3>Payment</h3><ul><li>Cash on collection: yes</li>"
+                           "<li>Bank transfer: yes</li><li>Cards: no</li></ul></div></div></div></div></div></body></html>";
+  EXPECT_EQ(Joined(FromBytes(page)), "A hand-made oak chair, oiled, with a woven seat of paper cord, made in our "
+                                     "workshop by the river.|It seats one adult, weighs six kilos, and comes "
+                                     "assembled, wrapped in card, not plastic.");
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
