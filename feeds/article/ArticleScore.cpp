@@ -185,6 +185,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     if (children != 1 || p.name == "html") break;
     top = e.parent;
   }
+  top = AwayFromCards(top, candidates);
   t = &elements_[static_cast<std::size_t>(top)];
   if (!t->scored) Initialise(*t, pass);
   const double threshold = std::max(10.0, t->score * 0.2);

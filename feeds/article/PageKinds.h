@@ -1,5 +1,5 @@
 // What kind of box an element is on pages that are not plain stories: a reader's reply on a forum's
-// thread or under a story.
+// thread or under a story, a list of cards in a shop or an index.
 #pragma once
 
 #include <vector>

@@ -270,21 +270,45 @@ TEST(ArticleExtract, ALandingPagesSectionsAreItsBody) {
   EXPECT_TRUE(joined.ends_with("a place to swim in summer.")) << joined;
 }
 
-// A product's description is the article, not the page around it (the seller's terms, the price),
-// though the boxes around the description score nearly as well by their names.
+// A product's description is the article, not the page around it: not the seller's terms, though
+// the boxes around the description score nearly as well by their names, nor a grid of other
+// products' cards, though it has more text than the description.
 TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
   const std::string description = "<p>A hand-made oak chair, oiled, with a woven seat of paper cord, made in our "
                                   "workshop by the river.</p><p>It seats one adult, weighs six kilos, and comes "
                                   "assembled, wrapped in card, not plastic.</p>";
-  const std::string page = "<html><body><div id=page-main><div id=main-content><div class=content-wrap><div class=main-holder>"
-                           "<h1>Oak chair</h1><div class=price>Price: 240 euros</div><h2>Description</h2>"
-                           "<div class=\"description-text\">" + description + "</div><div class=terms><h3>Delivery"
-                           "</h3><ul><li>Collection from the workshop: yes</li><li>Courier within the country: yes</li>"
-                           "<li>Courier abroad: no</li></ul><h3>Payment</h3><ul><li>Cash on collection: yes</li>"
-                           "<li>Bank transfer: yes</li><li>Cards: no</li></ul></div></div></div></div></div></body></html>";
-  EXPECT_EQ(Joined(FromBytes(page)), "A hand-made oak chair, oiled, with a woven seat of paper cord, made in our "
-                                     "workshop by the river.|It seats one adult, weighs six kilos, and comes "
-                                     "assembled, wrapped in card, not plastic.");
+  const std::string terms = "<div class=terms><h3>Delivery</h3><ul><li>Collection from the workshop: yes</li><li>Courier "
+                            "within the country: yes</li><li>Courier abroad: no</li></ul><h3>Payment</h3><ul><li>Cash on "
+                            "collection: yes</li><li>Bank transfer: yes</li><li>Cards: no</li></ul></div>";
+  std::string cards;
+  for (int n = 1; n <= 8; ++n) {
+    cards += "<div class=card><a href=/chair" + std::to_string(n) + "><img src=/chair.jpg>Garden chair, model " +
+             std::to_string(n) + "</a><p>A light folding chair of beech for the garden or the balcony.</p>"
+             "<span class=price>" + std::to_string(40 + n) + " euros</span></div>";
+  }
+  auto product = [&](const std::string& kind) {
+    return "<h1>Oak chair</h1><div class=price>Price: 240 euros</div><h2>Description</h2><div class=" + kind + ">" +
+           description + "</div>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"terms in boxes around the description",
+       "<div id=page-main><div id=main-content><div class=content-wrap><div class=main-holder>" + product("description-text") + terms +
+           "</div></div></div></div>"},
+      {"a grid in the page's box", "<div class=page><div class=product>" + product("description") +
+                                       "</div><div class=others><h2>You may also like</h2><div class=grid>" + cards +
+                                       "</div></div></div>"},
+      {"a grid beside the product, named as the page's content", "<div class=product>" + product("description") + "</div><div class=listing-content>" + cards + "</div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Joined(FromBytes("<html><body><nav><a href=/>Shop</a></nav>" + c.body + "</body></html>")),
+              "A hand-made oak chair, oiled, with a woven seat of paper cord, made in our workshop by the river.|It "
+              "seats one adult, weighs six kilos, and comes assembled, wrapped in card, not plastic.");
+  }
 }
 
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
