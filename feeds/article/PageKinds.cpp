@@ -1,10 +1,6 @@
 #include "feeds/article/PageKinds.h"
 
-#include <algorithm>
-#include <map>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "shared/AsciiCase.h"
 
@@ -12,9 +8,15 @@ namespace nd::feeds::extraction {
 
 namespace {
 
+// Whether `text` holds one of `words` (lower case) in any case, without a copy.
 bool HoldsAny(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
-    if (text.find(w) != std::string_view::npos) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::string_view w : words) {
+      if (text.size() - i < w.size()) continue;
+      std::size_t j = 0;
+      while (j < w.size() && LowerAtoZ(text[i + j]) == w[j]) ++j;
+      if (j == w.size()) return true;
+    }
   }
   return false;
 }
@@ -23,17 +25,24 @@ enum class Reply { no, always, signed_ };
 
 Reply ReplyKind(const Info& e) {
   // The page's own frame is never a reply, whatever its names say of what it holds.
-  if (In(e.name, {"html", "body", "main"})) return Reply::no;
-  const std::string_view type = Attribute(e.node, "itemtype");
-  const std::string_view property = Attribute(e.node, "itemprop");
-  if (type.ends_with("/Comment") || property == "comment") return Reply::always;
-  if (type.ends_with("/Answer") || In(property, {"answer", "suggestedAnswer", "acceptedAnswer"})) return Reply::signed_;
-  const std::string_view cls = Attribute(e.node, "class"), id = Attribute(e.node, "id");
-  if (cls.empty() && id.empty()) return Reply::no;
-  const std::string names = LowerCased(std::string(cls) + " " + std::string(id));
-  if (HoldsAny(names, {"comment", "reply", "replies"})) return Reply::always;
-  if (names.find("answer") != std::string::npos) return Reply::signed_;
-  return Reply::no;
+  if (!e.node->properties || In(e.name, {"html", "body", "main"})) return Reply::no;
+  Reply kind = Reply::no;
+  for (const xmlAttr* a = e.node->properties; a; a = a->next) {
+    if (!a->name || !a->children || a->children->type != XML_TEXT_NODE || !a->children->content) continue;
+    const std::string_view name = NameOf(reinterpret_cast<const xmlNode*>(a));
+    const std::string_view value = reinterpret_cast<const char*>(a->children->content);
+    if (name == "class" || name == "id") {
+      if (HoldsAny(value, {"comment", "reply", "replies"})) return Reply::always;
+      if (HoldsAny(value, {"answer"})) kind = Reply::signed_;
+    } else if (name == "itemtype") {
+      if (value.ends_with("/Comment")) return Reply::always;
+      if (value.ends_with("/Answer")) kind = Reply::signed_;
+    } else if (name == "itemprop") {
+      if (value == "comment") return Reply::always;
+      if (In(value, {"answer", "suggestedAnswer", "acceptedAnswer"})) kind = Reply::signed_;
+    }
+  }
+  return kind;
 }
 
 }  // namespace
@@ -69,25 +78,30 @@ namespace nd::feeds::extraction {
 // partly a link. A shop's grid, a list of threads or of other stories: no article.
 bool Extractor::CardList(const Info& box) const {
   if (box.chars == 0) return false;
-  struct Group {
-    int cards = 0, others = 0;
-    std::size_t chars = 0;
-  };
-  std::map<std::pair<std::string_view, std::string_view>, Group> groups;
+  // Runs of children of one name and class, one after another (what holds no text between them
+  // breaks no run).
+  std::string_view name, kind;
+  int cards = 0, others = 0;
+  std::size_t chars = 0;
   for (const xmlNode* c = box.node->children; c; c = c->next) {
     const int k = IndexOf(c);
     if (k < 0) continue;
     const Info& e = elements_[static_cast<std::size_t>(k)];
-    if (e.dropped || e.chars == 0 || !In(e.name, {"div", "li", "article", "section"})) continue;
-    Group& g = groups[{e.name, Attribute(e.node, "class")}];
-    const bool card = e.chars <= 300 && e.linkChars * 10 >= e.chars && (e.images > 0 || e.blockChild);
-    (card ? g.cards : g.others) += 1;
-    g.chars += e.chars;
+    if (e.dropped || e.chars == 0) continue;
+    const std::string_view cls = Attribute(e.node, "class");
+    if (e.name != name || cls != kind) {
+      if (cards >= 3 && others * 4 <= cards && chars * 10 >= box.chars * 6) return true;
+      name = e.name;
+      kind = cls;
+      cards = others = 0;
+      chars = 0;
+    }
+    const bool card = In(e.name, {"div", "li", "article", "section"}) && e.chars <= 300 && e.linkChars * 10 >= e.chars &&
+                      (e.images > 0 || e.blockChild);
+    (card ? cards : others) += 1;
+    chars += e.chars;
   }
-  return std::any_of(groups.begin(), groups.end(), [&](const auto& entry) {
-    const Group& g = entry.second;
-    return g.cards >= 3 && g.others * 4 <= g.cards && g.chars * 10 >= box.chars * 6;
-  });
+  return cards >= 3 && others * 4 <= cards && chars * 10 >= box.chars * 6;
 }
 
 // The chosen box when it is a list of cards, is inside one or is mostly one: the best candidate
@@ -105,19 +119,21 @@ int Extractor::AwayFromCards(int top, const std::vector<int>& candidates) const 
   }
   int within = -1, withinEnd = -1;  // where the new box may be
   if (list < 0) {
-    // The largest list of cards inside the chosen box, when it holds half of its text or more.
-    const int topEnd = end(top);
-    std::size_t most = 0;
-    for (int k = top + 1; k < topEnd; ++k) {
-      const Info& e = elements_[static_cast<std::size_t>(k)];
-      if (!e.dropped && e.chars > most && CardList(e)) {
-        list = k;
-        most = e.chars;
+    // A list of cards inside the chosen box that holds half of its text or more: one of the boxes
+    // down from it that each hold that much.
+    const std::size_t half = (elements_[static_cast<std::size_t>(top)].chars + 1) / 2;
+    for (int at = top; at >= 0 && list < 0;) {
+      int next = -1;
+      for (const xmlNode* c = elements_[static_cast<std::size_t>(at)].node->children; c && next < 0; c = c->next) {
+        const int k = IndexOf(c);
+        if (k >= 0 && !elements_[static_cast<std::size_t>(k)].dropped && elements_[static_cast<std::size_t>(k)].chars >= half) next = k;
       }
+      if (next >= 0 && CardList(elements_[static_cast<std::size_t>(next)])) list = next;
+      at = next;
     }
-    if (list < 0 || most * 2 < elements_[static_cast<std::size_t>(top)].chars) return top;
+    if (list < 0) return top;
     within = top;
-    withinEnd = topEnd;
+    withinEnd = end(top);
   }
   const int listEnd = end(list);
   std::vector<char> around(elements_.size(), 0);
