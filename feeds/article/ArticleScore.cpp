@@ -120,8 +120,8 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     (e.reply ? bestReply : bestPost) = std::max(e.reply ? bestReply : bestPost, e.score);
   }
   // Readers' replies are not the article while the page holds a post or a story of its own, even
-  // one shorter than they are.
-  const bool post = bestPost > 0 && bestPost >= bestReply / 4;
+  // one shorter than they are (but not a mere box beside a story its names take for a reply).
+  const bool post = bestPost > 0 && bestPost >= bestReply / 3;
   for (int c : candidates) {
     if (post && elements_[static_cast<std::size_t>(c)].reply) continue;
     best.push_back(c);

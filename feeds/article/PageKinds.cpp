@@ -8,14 +8,20 @@ namespace nd::feeds::extraction {
 
 namespace {
 
-// Whether `text` holds one of `words` (lower case) in any case, without a copy.
+// Whether `text` holds one of `words` (lower case) in any case, without a copy; "comment" not in
+// "commentary", a kind of story.
 bool HoldsAny(std::string_view text, std::initializer_list<std::string_view> words) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     for (std::string_view w : words) {
       if (text.size() - i < w.size()) continue;
       std::size_t j = 0;
       while (j < w.size() && LowerAtoZ(text[i + j]) == w[j]) ++j;
-      if (j == w.size()) return true;
+      if (j < w.size()) continue;
+      const std::string_view rest = text.substr(i + j, 3);
+      if (w == "comment" && rest.size() == 3 && LowerAtoZ(rest[0]) == 'a' && LowerAtoZ(rest[1]) == 'r' && LowerAtoZ(rest[2]) == 'y') {
+        continue;
+      }
+      return true;
     }
   }
   return false;

@@ -154,7 +154,7 @@ TEST(ArticleExtract, TextRules) {
 
 // A thread's opening post and its replies, each in a box of one kind: the post is the article, and
 // the replies are not, even when they are longer, by their names or by their schema.org types. A
-// page of questions and answers that no one signs is all text.
+// page of questions and answers that no one signs is all text, and so is a commentary.
 TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
   const std::string post = "Which of the two ferries to the islands is quicker in winter, when the short route closes, and "
                            "does either of them take bicycles? We are four, with two children, and stay a week.";
@@ -176,6 +176,8 @@ TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
        "</p></div></div>", false},
       {"answers no one signs", "<div class=faq><div class=question><p>", "<div class=faq><div class=answer><p>",
        "</p></div></div>", true},
+      {"a commentary's parts", "<div class=\"commentary\"><span class=author>ann</span><div class=part><p>",
+       "<div class=\"commentary\"><div class=part><p>", "</p></div></div>", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
