@@ -79,6 +79,8 @@ void MarkReplies(std::vector<Info>& elements) {
 
 namespace nd::feeds::extraction {
 
+constexpr std::size_t kCardChars = 300;
+
 // A run of like cards: three or more children of one kind (a product's or a story's name as a
 // link, a picture or a price, a line of text) that hold most of the box's text, each short and
 // partly a link. A shop's grid, a list of threads or of other stories: no article.
@@ -102,7 +104,7 @@ bool Extractor::CardList(const Info& box) const {
       cards = others = 0;
       chars = 0;
     }
-    const bool card = In(e.name, {"div", "li", "article", "section"}) && e.chars <= 300 && e.linkChars * 10 >= e.chars &&
+    const bool card = In(e.name, {"div", "li", "article", "section"}) && e.chars <= kCardChars && e.linkChars * 10 >= e.chars &&
                       (e.images > 0 || e.blockChild);
     (card ? cards : others) += 1;
     chars += e.chars;
@@ -119,9 +121,14 @@ int Extractor::AwayFromCards(int top, const std::vector<int>& candidates) const 
     while (e < elements_.size() && elements_[e].depth > elements_[static_cast<std::size_t>(k)].depth) ++e;
     return static_cast<int>(e);
   };
-  int list = -1;
-  for (int a = top; a >= 0 && a != body_; a = elements_[static_cast<std::size_t>(a)].parent) {
-    if (CardList(elements_[static_cast<std::size_t>(a)])) list = a;
+  // The chosen box is a list, or one of its cards (no more text than a card holds: a story among
+  // cards is no card).
+  int list = CardList(elements_[static_cast<std::size_t>(top)]) ? top : -1;
+  if (list < 0 && elements_[static_cast<std::size_t>(top)].chars <= kCardChars) {
+    for (int a = elements_[static_cast<std::size_t>(top)].parent; a >= 0 && a != body_ && list < 0;
+         a = elements_[static_cast<std::size_t>(a)].parent) {
+      if (CardList(elements_[static_cast<std::size_t>(a)])) list = a;
+    }
   }
   int within = -1, withinEnd = -1;  // where the new box may be
   if (list < 0) {
