@@ -141,8 +141,8 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     return out;
   };
   // A story cut into several containers of like score (one per paragraph group, say): their common
-  // ancestor is the article when at least three of them share it.
-  // The top's own ancestors, which its paragraphs score too, are no other containers.
+  // ancestor is the article when at least three of them share it. The top's own ancestors, which
+  // its paragraphs score too, are no other containers.
   std::vector<std::vector<int>> others;
   const std::vector<int> above = ancestors(top);
   for (std::size_t i = 1; i < best.size(); ++i) {

@@ -110,10 +110,10 @@ class Extractor {
   bool OneParagraph(const Info& e) const;
   bool LikeBox(const Info& e, const Info& top, const Pass& pass) const;
   int LeadInside(int box, const Pass& pass) const;
+  void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
   // PageKinds.cpp: lists of cards (a shop's grid, a list of threads) are no article.
   bool CardList(const Info& box) const;
   int AwayFromCards(int top, const std::vector<int>& candidates) const;
-  void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {

@@ -75,10 +75,7 @@ void MarkReplies(std::vector<Info>& elements) {
   }
 }
 
-}  // namespace nd::feeds::extraction
-
-namespace nd::feeds::extraction {
-
+// The most text a card holds.
 constexpr std::size_t kCardChars = 300;
 
 // A run of like cards: three or more children of one kind (a product's or a story's name as a
