@@ -133,7 +133,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   if (best.empty() || elements_[static_cast<std::size_t>(best[0])].name == "body") {
     return body_ >= 0 ? std::vector<int>{body_} : std::vector<int>{};
   }
-  int top = best[0];
+  int top = AwayFromCards(best[0], candidates);
   const double topScore = elements_[static_cast<std::size_t>(top)].score;
   auto ancestors = [&](int n) {
     std::vector<int> out;

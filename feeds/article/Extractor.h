@@ -112,6 +112,7 @@ class Extractor {
   int LeadInside(int box, const Pass& pass) const;
   void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
   // PageKinds.cpp: lists of cards (a shop's grid, a list of threads) are no article.
+  bool TitledByLink(const Info& box) const;
   bool CardList(const Info& box) const;
   int AwayFromCards(int top, const std::vector<int>& candidates) const;
   // `linkChars` gets how much of the text is in links.

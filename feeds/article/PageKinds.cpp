@@ -1,6 +1,8 @@
 #include "feeds/article/PageKinds.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "shared/AsciiCase.h"
 
@@ -78,6 +80,47 @@ void MarkReplies(std::vector<Info>& elements) {
 // The most text a card holds.
 constexpr std::size_t kCardChars = 300;
 
+namespace {
+
+bool Blank(const xmlNode* text) {
+  for (const xmlChar* c = text->content; c && *c; ++c) {
+    if (!IsAsciiSpace(static_cast<char>(*c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Whether a box's text opens with a link that stands apart as its title: what comes next is a box
+// or a line of its own, not the sentence it began ("<a>Name</a><span>what it is</span>").
+bool Extractor::TitledByLink(const Info& box) const {
+  const xmlNode* at = box.node;
+  for (int level = 0; at && level < 8; ++level) {
+    const xmlNode* first = nullptr;
+    for (const xmlNode* c = at->children; c && !first; c = c->next) {
+      if (c->type == XML_TEXT_NODE) {
+        if (!Blank(c)) return false;
+        continue;
+      }
+      const int k = IndexOf(c);
+      if (k >= 0 && !elements_[static_cast<std::size_t>(k)].dropped && elements_[static_cast<std::size_t>(k)].chars > 0) first = c;
+    }
+    if (!first) return false;
+    if (NameOf(first) == "a") {
+      for (const xmlNode* c = first->next; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE) {
+          if (!Blank(c)) return false;
+          continue;
+        }
+        return c->type == XML_ELEMENT_NODE;
+      }
+      return false;
+    }
+    at = first;
+  }
+  return false;
+}
+
 // A run of like cards: three or more children of one kind (a product's or a story's name as a
 // link, a picture or a price, a line of text) that hold most of the box's text, each short and
 // partly a link. A shop's grid, a list of threads or of other stories: no article.
@@ -101,8 +144,8 @@ bool Extractor::CardList(const Info& box) const {
       cards = others = 0;
       chars = 0;
     }
-    const bool card = In(e.name, {"div", "li", "article", "section"}) && e.chars <= kCardChars && e.linkChars * 10 >= e.chars &&
-                      (e.images > 0 || e.blockChild);
+    const bool card = In(e.name, {"div", "li", "article", "section", "p"}) && e.chars <= kCardChars && e.linkChars > 0 &&
+                      ((e.linkChars * 10 >= e.chars && (e.images > 0 || e.blockChild)) || TitledByLink(e));
     (card ? cards : others) += 1;
     chars += e.chars;
   }
@@ -118,45 +161,52 @@ int Extractor::AwayFromCards(int top, const std::vector<int>& candidates) const 
     while (e < elements_.size() && elements_[e].depth > elements_[static_cast<std::size_t>(k)].depth) ++e;
     return static_cast<int>(e);
   };
-  // The chosen box is a list, or one of its cards (no more text than a card holds: a story among
-  // cards is no card).
-  int list = CardList(elements_[static_cast<std::size_t>(top)]) ? top : -1;
-  if (list < 0 && elements_[static_cast<std::size_t>(top)].chars <= kCardChars) {
-    for (int a = elements_[static_cast<std::size_t>(top)].parent; a >= 0 && a != body_ && list < 0;
-         a = elements_[static_cast<std::size_t>(a)].parent) {
-      if (CardList(elements_[static_cast<std::size_t>(a)])) list = a;
-    }
-  }
-  int within = -1, withinEnd = -1;  // where the new box may be
-  if (list < 0) {
-    // A list of cards inside the chosen box that holds half of its text or more: one of the boxes
-    // down from it that each hold that much.
-    const std::size_t half = (elements_[static_cast<std::size_t>(top)].chars + 1) / 2;
-    for (int at = top; at >= 0 && list < 0;) {
-      int next = -1;
-      for (const xmlNode* c = elements_[static_cast<std::size_t>(at)].node->children; c && next < 0; c = c->next) {
-        const int k = IndexOf(c);
-        if (k >= 0 && !elements_[static_cast<std::size_t>(k)].dropped && elements_[static_cast<std::size_t>(k)].chars >= half) next = k;
+  std::vector<char> around(elements_.size(), 0);  // boxes around a list of cards
+  std::vector<std::pair<int, int>> lists;           // each list, and where it ends
+  for (int round = 0; round < 4; ++round) {
+    // The chosen box is a list, or one of its cards (no more text than a card holds: a story among
+    // cards is no card).
+    int list = CardList(elements_[static_cast<std::size_t>(top)]) ? top : -1;
+    if (list < 0 && elements_[static_cast<std::size_t>(top)].chars <= kCardChars) {
+      for (int a = elements_[static_cast<std::size_t>(top)].parent; a >= 0 && a != body_ && list < 0;
+           a = elements_[static_cast<std::size_t>(a)].parent) {
+        if (CardList(elements_[static_cast<std::size_t>(a)])) list = a;
       }
-      if (next >= 0 && CardList(elements_[static_cast<std::size_t>(next)])) list = next;
-      at = next;
     }
-    if (list < 0) return top;
-    within = top;
-    withinEnd = end(top);
+    int within = -1, withinEnd = -1;  // where the new box may be
+    if (list < 0) {
+      // A list of cards inside the chosen box that holds half of its text or more: one of the boxes
+      // down from it that each hold that much.
+      const std::size_t half = (elements_[static_cast<std::size_t>(top)].chars + 1) / 2;
+      for (int at = top; at >= 0 && list < 0;) {
+        int next = -1;
+        for (const xmlNode* c = elements_[static_cast<std::size_t>(at)].node->children; c && next < 0; c = c->next) {
+          const int k = IndexOf(c);
+          if (k >= 0 && !elements_[static_cast<std::size_t>(k)].dropped && elements_[static_cast<std::size_t>(k)].chars >= half) next = k;
+        }
+        if (next >= 0 && CardList(elements_[static_cast<std::size_t>(next)])) list = next;
+        at = next;
+      }
+      if (list < 0) return top;
+      within = top;
+      withinEnd = end(top);
+    }
+    lists.emplace_back(list, end(list));
+    for (int a = list; a >= 0 && !around[static_cast<std::size_t>(a)]; a = elements_[static_cast<std::size_t>(a)].parent) {
+      around[static_cast<std::size_t>(a)] = 1;
+    }
+    int best = -1;
+    for (int c : candidates) {
+      if (around[static_cast<std::size_t>(c)] || (within >= 0 && (c <= within || c >= withinEnd))) continue;
+      if (std::any_of(lists.begin(), lists.end(), [&](const auto& l) { return c >= l.first && c < l.second; })) continue;
+      const Info& e = elements_[static_cast<std::size_t>(c)];
+      if (e.reply || e.score <= 0) continue;
+      if (best < 0 || e.score > elements_[static_cast<std::size_t>(best)].score) best = c;
+    }
+    if (best < 0) return top;
+    top = best;
   }
-  const int listEnd = end(list);
-  std::vector<char> around(elements_.size(), 0);
-  for (int a = list; a >= 0; a = elements_[static_cast<std::size_t>(a)].parent) around[static_cast<std::size_t>(a)] = 1;
-  int best = -1;
-  for (int c : candidates) {
-    if ((c >= list && c < listEnd) || around[static_cast<std::size_t>(c)]) continue;
-    if (within >= 0 && (c <= within || c >= withinEnd)) continue;
-    const Info& e = elements_[static_cast<std::size_t>(c)];
-    if (e.reply || e.score <= 0) continue;
-    if (best < 0 || e.score > elements_[static_cast<std::size_t>(best)].score) best = c;
-  }
-  return best < 0 ? top : best;
+  return top;
 }
 
 }  // namespace nd::feeds::extraction

@@ -274,7 +274,7 @@ TEST(ArticleExtract, ALandingPagesSectionsAreItsBody) {
 
 // A product's description is the article, not the page around it: not the seller's terms, though
 // the boxes around the description score nearly as well by their names, nor a grid of other
-// products' cards, though it has more text than the description.
+// products' cards or a column of teasers, though they have more text than the description.
 TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
   const std::string description = "<p>A hand-made oak chair, oiled, with a woven seat of paper cord, made in our "
                                   "workshop by the river.</p><p>It seats one adult, weighs six kilos, and comes "
@@ -287,6 +287,11 @@ TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
     cards += "<div class=card><a href=/chair" + std::to_string(n) + "><img src=/chair.jpg>Garden chair, model " +
              std::to_string(n) + "</a><p>A light folding chair of beech for the garden or the balcony.</p>"
              "<span class=price>" + std::to_string(40 + n) + " euros</span></div>";
+  }
+  std::string teasers;  // each a title that links and a line on what it is
+  for (int n = 1; n <= 5; ++n) {
+    teasers += "<p class=teaser><a href=/tool" + std::to_string(n) + ">Tool " + std::to_string(n) + "</a> <span>A free "
+               "program for the workshop, which plans cuts, joints and glue-ups, and prints a list of parts.</span></p>";
   }
   auto product = [&](const std::string& kind) {
     return "<h1>Oak chair</h1><div class=price>Price: 240 euros</div><h2>Description</h2><div class=" + kind + ">" +
@@ -303,6 +308,9 @@ TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
       {"a grid in the page's box", "<div class=page><div class=product>" + product("description") +
                                        "</div><div class=others><h2>You may also like</h2><div class=grid>" + cards +
                                        "</div></div></div>"},
+      {"titled teasers in the column beside", "<div class=product>" + product("description") +
+                                                  "</div><div class=column><div class=downloads>" + teasers +
+                                                  "</div></div>"},
       {"a grid beside the product, named as the page's content", "<div class=product>" + product("description") + "</div><div class=listing-content>" + cards + "</div>"},
   };
   for (const Case& c : cases) {
