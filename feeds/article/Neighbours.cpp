@@ -71,13 +71,13 @@ bool Extractor::LikeBox(const Info& e, const Info& top, const Pass& pass) const 
 }
 
 // The lead in a box before the story's (a header with the headline and the standfirst): the text at
-// that box's end, where it is prose. Each step goes one level down the box.
+// that box's end, where it is prose. Each step goes one level down the box, a few at most.
 int Extractor::LeadInside(int box, const Pass& pass) const {
   const Info& b = elements_[static_cast<std::size_t>(box)];
   if (b.chars > 1500 || b.reply || LinkDensity(b) >= 0.5 || (pass.weighClasses && (b.hints.negative || b.hints.unlikely))) {
     return -1;
   }
-  for (int at = box;;) {
+  for (int at = box, level = 0; level < 8; ++level) {
     int lastText = -1;
     for (const xmlNode* c = elements_[static_cast<std::size_t>(at)].node->children; c; c = c->next) {
       const int k = IndexOf(c);
@@ -89,6 +89,7 @@ int Extractor::LeadInside(int box, const Pass& pass) const {
     if (Heading(e.name) || e.reply || Inline(e.name)) return -1;
     at = lastText;
   }
+  return -1;
 }
 
 // `roots` are the story's boxes, children of one parent in the page's order, `top` one of them.
