@@ -1,6 +1,7 @@
 #include "feeds/article/PageKinds.h"
 
 #include <algorithm>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -29,40 +30,70 @@ bool HoldsAny(std::string_view text, std::initializer_list<std::string_view> wor
   return false;
 }
 
-enum class Reply { no, always, signed_ };
+enum class Reply { no, signed_, always };  // in order of strength
 
-Reply ReplyKind(const Info& e) {
-  // The page's own frame is never a reply, whatever its names say of what it holds.
-  if (!e.node->properties || In(e.name, {"html", "body", "main"})) return Reply::no;
+// What a box's names or its type say it is; `group`, where only its class says so, is the element's
+// class's first word, which a reply shares with the others of its thread.
+struct ReplyName {
   Reply kind = Reply::no;
+  std::string_view group;
+};
+
+Reply Named(std::string_view names) {
+  return HoldsAny(names, {"comment", "reply", "replies"}) ? Reply::always
+         : HoldsAny(names, {"answer"})                    ? Reply::signed_
+                                                          : Reply::no;
+}
+
+ReplyName ReplyKind(const Info& e) {
+  // The page's own frame is never a reply, whatever its names say of what it holds.
+  if (!e.node->properties || In(e.name, {"html", "body", "main"})) return {};
+  ReplyName byClass;
+  Reply other = Reply::no;
   for (const xmlAttr* a = e.node->properties; a; a = a->next) {
     if (!a->name || !a->children || a->children->type != XML_TEXT_NODE || !a->children->content) continue;
     const std::string_view name = NameOf(reinterpret_cast<const xmlNode*>(a));
     const std::string_view value = reinterpret_cast<const char*>(a->children->content);
-    if (name == "class" || name == "id") {
-      if (HoldsAny(value, {"comment", "reply", "replies"})) return Reply::always;
-      if (HoldsAny(value, {"answer"})) kind = Reply::signed_;
+    if (name == "class") {
+      byClass.kind = Named(value);
+      std::size_t from = 0;
+      while (from < value.size() && IsAsciiSpace(value[from])) ++from;
+      std::size_t to = from;
+      while (to < value.size() && !IsAsciiSpace(value[to])) ++to;
+      byClass.group = value.substr(from, to - from);
+    } else if (name == "id") {
+      other = std::max(other, Named(value));
     } else if (name == "itemtype") {
-      if (value.ends_with("/Comment")) return Reply::always;
-      if (value.ends_with("/Answer")) kind = Reply::signed_;
+      other = std::max(other, value.ends_with("/Comment") ? Reply::always
+                              : value.ends_with("/Answer") ? Reply::signed_
+                                                           : Reply::no);
     } else if (name == "itemprop") {
-      if (value == "comment") return Reply::always;
-      if (In(value, {"answer", "suggestedAnswer", "acceptedAnswer"})) kind = Reply::signed_;
+      other = std::max(other, value == "comment" ? Reply::always
+                              : In(value, {"answer", "suggestedAnswer", "acceptedAnswer"}) ? Reply::signed_
+                                                                                          : Reply::no);
     }
   }
-  return kind;
+  if (other != Reply::no) return {std::max(other, byClass.kind), {}};
+  return byClass.kind == Reply::no ? ReplyName{} : byClass;
 }
 
 }  // namespace
 
 void MarkReplies(std::vector<Info>& elements) {
-  std::vector<Reply> kind(elements.size(), Reply::no);
+  std::vector<ReplyName> kind(elements.size());
   bool any = false;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     kind[k] = ReplyKind(elements[k]);
-    any = any || kind[k] != Reply::no;
+    any = any || kind[k].kind != Reply::no;
   }
   if (!any) return;
+  // A box that only its class names a reply is one where another of its name and class's first
+  // word is too: replies come several to a thread, and a story's box whose class says that it has
+  // comments ("has-comments") is one of a kind.
+  std::map<std::pair<std::string_view, std::string_view>, int> groups;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (kind[k].kind != Reply::no && !kind[k].group.empty()) ++groups[{elements[k].name, kind[k].group}];
+  }
   // Whether a box tells who wrote it, bottom up (a parent comes before its children).
   std::vector<char> signed_(elements.size(), 0);
   for (std::size_t k = elements.size(); k-- > 0;) {
@@ -73,7 +104,9 @@ void MarkReplies(std::vector<Info>& elements) {
   for (std::size_t k = 0; k < elements.size(); ++k) {
     Info& e = elements[k];
     const bool inherited = e.parent >= 0 && elements[static_cast<std::size_t>(e.parent)].reply;
-    e.reply = inherited || kind[k] == Reply::always || (kind[k] == Reply::signed_ && signed_[k]);
+    const ReplyName& r = kind[k];
+    const bool several = r.group.empty() || groups[{e.name, r.group}] >= 2;
+    e.reply = inherited || (several && (r.kind == Reply::always || (r.kind == Reply::signed_ && signed_[k])));
   }
 }
 

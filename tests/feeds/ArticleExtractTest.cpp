@@ -190,6 +190,17 @@ TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
     page += "</div></body></html>";
     EXPECT_EQ(Joined(FromBytes(page)), want);
   }
+  // A story's box whose class says that it has comments is the story's, and its comments are not.
+  const std::string story = "<p>The ferry to the islands sails again from Monday, after the new pier passed its last "
+                            "inspection, the operator said.</p><p>Tickets cost the same as last year, and the first "
+                            "boat leaves at seven, with a second at noon in the summer.</p>";
+  const std::string page = "<html><body><article class=\"post has-comments\">" + story + "<ol class=comments>"
+                           "<li class=comment><span class=author>bob</span><p>" + reply(1) + "</p></li>"
+                           "<li class=comment><span class=author>eve</span><p>" + reply(2) + "</p></li></ol></article>"
+                           "<div class=rail><div class=side><p>" + post + "</p></div></div></body></html>";
+  EXPECT_EQ(Joined(FromBytes(page)), "The ferry to the islands sails again from Monday, after the new pier passed its "
+                                     "last inspection, the operator said.|Tickets cost the same as last year, and the "
+                                     "first boat leaves at seven, with a second at noon in the summer.");
 }
 
 // A story's first and last paragraphs where the page sets them apart: a lead before the story's box,
