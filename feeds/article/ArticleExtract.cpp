@@ -13,6 +13,7 @@
 #include "feeds/read/FeedParser.h"
 #include "feeds/article/Extractor.h"
 #include "feeds/article/PageAttributes.h"
+#include "feeds/article/PageKinds.h"
 #include "feeds/article/PageWalls.h"
 #include "feeds/text/Utf8.h"
 #include "shared/AsciiCase.h"
@@ -178,6 +179,7 @@ void Extractor::Index() {
       if (c->type == XML_ELEMENT_NODE) stack.emplace_back(c, self);
     }
   }
+  MarkReplies(elements_);
   // The title a heading of the page may repeat, with and without the site's name after a separator.
   for (const std::string* t : {&structuredTitle_, &metaTitle_, &pageTitle_}) {
     if (t->empty()) continue;
@@ -229,6 +231,8 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
 // Marks what inside the article is not the story.
 void Extractor::Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept) {
   std::vector<std::pair<int, bool>> stack;  // an element, and whether it is one of the roots
+  // Readers' replies inside a post or a story are not the article.
+  const bool replies = std::all_of(roots.begin(), roots.end(), [&](int r) { return elements_[static_cast<std::size_t>(r)].reply; });
   for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.emplace_back(*r, true);
   while (!stack.empty()) {
     const auto [k, isRoot] = stack.back();
@@ -237,7 +241,9 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass, std::size
     if (e.dropped) continue;
     bool cut = false;
     if (!isRoot) {
-      if (Heading(e.name)) {
+      if (e.reply && !replies) {
+        cut = true;
+      } else if (Heading(e.name)) {
         cut = e.name == "h1" || (pass.weighClasses && ClassWeight(e, pass) < 0) || IsTitle(e);
       } else if (e.hints.byline && e.chars < 200 && !e.hints.positive) {
         cut = true;

@@ -116,9 +116,17 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     }
   }
   std::vector<int> best;  // the five best, best first
+  double bestPost = 0, bestReply = 0;
   for (int c : candidates) {
     Info& e = elements_[static_cast<std::size_t>(c)];
     e.score *= 1.0 - LinkDensity(e);
+    (e.reply ? bestReply : bestPost) = std::max(e.reply ? bestReply : bestPost, e.score);
+  }
+  // Readers' replies are not the article while the page holds a post or a story of its own, even
+  // one shorter than they are (but not a mere box beside a story its names take for a reply).
+  const bool post = bestPost > 0 && bestPost >= bestReply / 3;
+  for (int c : candidates) {
+    if (post && elements_[static_cast<std::size_t>(c)].reply) continue;
     best.push_back(c);
     std::sort(best.begin(), best.end(), [&](int a, int b) {
       return elements_[static_cast<std::size_t>(a)].score > elements_[static_cast<std::size_t>(b)].score;
@@ -128,7 +136,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   if (best.empty() || elements_[static_cast<std::size_t>(best[0])].name == "body") {
     return body_ >= 0 ? std::vector<int>{body_} : std::vector<int>{};
   }
-  int top = best[0];
+  int top = AwayFromCards(best[0], candidates);
   const double topScore = elements_[static_cast<std::size_t>(top)].score;
   auto ancestors = [&](int n) {
     std::vector<int> out;
@@ -136,9 +144,12 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     return out;
   };
   // A story cut into several containers of like score (one per paragraph group, say): their common
-  // ancestor is the article when at least three of them share it.
+  // ancestor is the article when at least three of them share it. The top's own ancestors, which
+  // its paragraphs score too, are no other containers.
   std::vector<std::vector<int>> others;
+  const std::vector<int> above = ancestors(top);
   for (std::size_t i = 1; i < best.size(); ++i) {
+    if (std::find(above.begin(), above.end(), best[i]) != above.end()) continue;
     if (elements_[static_cast<std::size_t>(best[i])].score >= topScore * 0.75) others.push_back(ancestors(best[i]));
   }
   if (others.size() >= 3) {
@@ -177,6 +188,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     if (children != 1 || p.name == "html") break;
     top = e.parent;
   }
+  top = AwayFromCards(top, candidates);
   t = &elements_[static_cast<std::size_t>(top)];
   if (!t->scored) Initialise(*t, pass);
   const double threshold = std::max(10.0, t->score * 0.2);
@@ -191,9 +203,9 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
       out.push_back(s);
       continue;
     }
-    if (e.dropped) continue;
+    if (e.dropped || (e.reply && !t->reply)) continue;
     const double bonus = !topClass.empty() && Attribute(e.node, "class") == topClass ? t->score * 0.2 : 0;
-    if (e.scored && e.score + bonus >= threshold) {
+    if ((e.scored && e.score + bonus >= threshold) || LikeBox(e, *t, pass)) {
       out.push_back(s);
     } else if (e.name == "p") {
       const double density = LinkDensity(e);
@@ -204,6 +216,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
       }
     }
   }
+  AddNeighbours(top, out, pass);
   return out;
 }
 
@@ -218,7 +231,7 @@ int Extractor::JoinParts(int top) const {
   std::size_t partChars = 0;
   for (std::size_t k = 0; k < elements_.size(); ++k) {
     const Info& e = elements_[k];
-    if (e.dropped || e.name != t.name || e.paragraphChars < 100 || Attribute(e.node, "class") != kind) continue;
+    if (e.dropped || e.name != t.name || e.paragraphChars < 100 || e.reply != t.reply || Attribute(e.node, "class") != kind) continue;
     // Parts are not nested in one another.
     if (!parts.empty()) {
       int a = static_cast<int>(k);

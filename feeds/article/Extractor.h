@@ -46,6 +46,7 @@ struct Info {
   bool never = false;       // NeverText
   bool dropped = false;     // left out by this pass before scoring
   bool cut = false;         // left out of the article when cleaning
+  bool reply = false;       // inside a reader's reply: a comment, a forum's answer (PageKinds.h)
   std::size_t chars = 0, linkChars = 0, commas = 0;
   std::size_t ownChars = 0, ownCommas = 0;  // inline text not inside a block child
   bool blockChild = false;
@@ -90,6 +91,17 @@ class Extractor {
   int JoinParts(int top) const;
   int Holder() const;
   void CutLinkBlocks(int root);
+  // Neighbours.cpp: the lead before the chosen boxes and the last paragraph after them.
+  bool Prose(const Info& e, const Pass& pass) const;
+  bool Aside(const Info& e, const Pass& pass) const;
+  bool OneParagraph(const Info& e) const;
+  bool LikeBox(const Info& e, const Info& top, const Pass& pass) const;
+  int LeadInside(int box, const Pass& pass) const;
+  void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
+  // PageKinds.cpp: lists of cards (a shop's grid, a list of threads) are no article.
+  bool TitledByLink(const Info& box) const;
+  bool CardList(const Info& box) const;
+  int AwayFromCards(int top, const std::vector<int>& candidates) const;
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {

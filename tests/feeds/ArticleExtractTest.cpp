@@ -155,6 +155,186 @@ TEST(ArticleExtract, TextRules) {
   }
 }
 
+// A thread's opening post and its replies, each in a box of one kind: the post is the article, and
+// the replies are not, even when they are longer, by their names or by their schema.org types. A
+// page of questions and answers that no one signs is all text, and so is a commentary.
+TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
+  const std::string post = "Which of the two ferries to the islands is quicker in winter, when the short route closes, and "
+                           "does either of them take bicycles? We are four, with two children, and stay a week.";
+  auto reply = [](int n) {
+    return "Reply " + std::to_string(n) + ": the slow ferry takes bicycles, and it sails twice a day all winter, "
+           "but the fast one stops in November. Book early, as the slow one fills up, and bring warm clothes.";
+  };
+  struct Case {
+    const char* name;
+    std::string opening, replyOpening, close;
+    bool repliesKept;
+  };
+  const Case cases[] = {
+      {"replies by their names", "<div class=\"post\"><span class=author>ann</span><div class=message><p>",
+       "<div class=\"post reply\"><span class=author>bob</span><div class=message><p>", "</p></div></div>", false},
+      {"answers by their types", "<div itemscope itemtype=\"https://schema.org/Question\"><div class=body itemprop=text><p>",
+       "<div itemprop=suggestedAnswer itemscope itemtype=\"https://schema.org/Answer\"><span itemprop=author>bob</span>"
+       "<div class=body itemprop=text><p>",
+       "</p></div></div>", false},
+      {"answers no one signs", "<div class=faq><div class=question><p>", "<div class=faq><div class=answer><p>",
+       "</p></div></div>", true},
+      {"a commentary's parts", "<div class=\"commentary\"><span class=author>ann</span><div class=part><p>",
+       "<div class=\"commentary\"><div class=part><p>", "</p></div></div>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string page = "<html><body><nav><a href=/>Forum</a></nav><div id=thread>" + c.opening + post + c.close;
+    std::string want = post;
+    for (int n = 1; n <= 4; ++n) {
+      page += c.replyOpening + reply(n) + c.close;
+      if (c.repliesKept) want += "|" + reply(n);
+    }
+    page += "</div></body></html>";
+    EXPECT_EQ(Joined(FromBytes(page)), want);
+  }
+  // A story's box whose class says that it has comments is the story's, and its comments are not.
+  const std::string story = "<p>The ferry to the islands sails again from Monday, after the new pier passed its last "
+                            "inspection, the operator said.</p><p>Tickets cost the same as last year, and the first "
+                            "boat leaves at seven, with a second at noon in the summer.</p>";
+  const std::string page = "<html><body><article class=\"post has-comments\">" + story + "<ol class=comments>"
+                           "<li class=comment><span class=author>bob</span><p>" + reply(1) + "</p></li>"
+                           "<li class=comment><span class=author>eve</span><p>" + reply(2) + "</p></li></ol></article>"
+                           "<div class=rail><div class=side><p>" + post + "</p></div></div></body></html>";
+  EXPECT_EQ(Joined(FromBytes(page)), "The ferry to the islands sails again from Monday, after the new pier passed its "
+                                     "last inspection, the operator said.|Tickets cost the same as last year, and the "
+                                     "first boat leaves at seven, with a second at noon in the summer.");
+}
+
+// A story's first and last paragraphs where the page sets them apart: a lead before the story's box,
+// beside it or one level up, and a last paragraph after an advertisement or a box of links.
+TEST(ArticleExtract, TheLeadAndTheLastParagraphAreKept) {
+  const std::string lead = "The town's old swimming pool opens again this summer, after three years of repairs that cost "
+                           "twice what the council had planned.";
+  const std::string last = "The pool opens on the first of June, and entry stays free for children under twelve, the "
+                           "council said.";
+  const std::string body = "<p>The repairs began in the spring of 2023, when a crack in the main basin let water into the "
+                           "cellar, and the engineers found more.</p><p>Builders replaced the basin, the pumps and the "
+                           "roof of the changing rooms, and the work ran a year late.</p><p>The council paid for it from "
+                           "its reserves, with a grant from the region for the new pumps, which use less power.</p>";
+  const std::string ad = "<div class=\"ad-slot\">Advertisement</div>";
+  const std::string links = "<div class=\"more\"><a href=/a>Read more: the lido's history</a> <a href=/b>Summer "
+                            "timetable</a> <a href=/c>Parking near the pool</a></div>";
+  struct Case {
+    const char* name;
+    std::string page;
+    bool leadKept, lastKept;
+  };
+  const Case cases[] = {
+      {"a lead in a box before the story's",
+       "<div class=page><h1>Pool reopens</h1><div class=standfirst>" + lead + "</div><div class=story>" + body +
+           "<p>" + last + "</p></div></div>",
+       true, true},
+      {"a lead one level up",
+       "<main><div class=top><div class=intro><p>" + lead + "</p></div></div><div class=columns><div class=story>" +
+           body + "<p>" + last + "</p></div><div class=side></div></div></main>",
+       true, true},
+      {"the last paragraph after an advertisement",
+       "<div class=story><p>" + lead + "</p><div class=text>" + body + "</div>" + ad + "<div class=text-end>" + last +
+           "</div></div>",
+       true, true},
+      {"the last paragraph after a box of links",
+       "<div class=main><div class=story><div class=text><p>" + lead + "</p>" + body + "</div></div>" + links +
+           "<div class=closing>" + last + "</div></div>",
+       true, true},
+      {"the last paragraph after an advertisement, one level up",
+       "<div class=page><div class=columns><div class=story><p>" + lead + "</p>" + body + "</div><div class=side>"
+       "</div></div>" + ad + "<p class=closing>" + last + "</p></div>",
+       true, true},
+      // A line of links, a byline and a date are no lead.
+      {"no lead of links or bylines",
+       "<div class=page><div class=crumbs><a href=/>Home</a> &gt; <a href=/town>Town</a> &gt; <a href=/pools>Pools and "
+       "parks of the town</a></div><div class=story><p>" + lead + "</p>" + body + "<p>" + last + "</p></div></div>",
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string joined = Joined(FromBytes("<html><body><nav><a href=/>Home</a></nav>" + c.page + "</body></html>"));
+    EXPECT_EQ(joined.starts_with(lead), c.leadKept) << joined;
+    EXPECT_EQ(joined.ends_with(last), c.lastKept) << joined;
+    EXPECT_EQ(joined.find("Advertisement"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Read more"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Home"), std::string::npos) << joined;
+  }
+}
+
+// A landing page's body: the introduction at the end of its header, then sections of one kind, one
+// of them a list that no paragraph scores; the line of links after them is not the body.
+TEST(ArticleExtract, ALandingPagesSectionsAreItsBody) {
+  const std::string intro = "Our town needs homes that people can afford, buses that run on time and parks for "
+                            "everyone: this is how we will get there.";
+  const std::string section = "<p>Rents have risen by a third in five years, and young families move away, as the "
+                              "council's own figures show.</p><p>We will build four hundred homes on the old rail "
+                              "yards, half of them for rent below the market.</p><p>The buses will run every ten "
+                              "minutes on the main lines, from six in the morning until midnight.</p>";
+  const std::string items = "<li>Four hundred new homes on the old rail yards, half of them for rent below the market "
+                            "rate.</li><li>A bus every ten minutes on the main lines, and a night bus at the weekend.</li>"
+                            "<li>A new park by the river, with a playground and a place to swim in summer.</li>";
+  const std::string page = "<html><body><nav><a href=/>Home</a></nav><main><header><h1>Our plan</h1><p>" + intro +
+                           "</p><div class=share></div></header><div class=box><div class=text>" + section +
+                           "</div></div><div class=box><div class=text><h2>Three promises</h2><ol>" + items +
+                           "</ol></div></div><div class=box><a href=/join>Join us</a> <a href=/give>Give</a></div>"
+                           "</main></body></html>";
+  const std::string joined = Joined(FromBytes(page));
+  EXPECT_TRUE(joined.starts_with(intro)) << joined;
+  EXPECT_NE(joined.find("Three promises|1. Four hundred new homes"), std::string::npos) << joined;
+  EXPECT_TRUE(joined.ends_with("a place to swim in summer.")) << joined;
+}
+
+// A product's description is the article, not the page around it: not the seller's terms, though
+// the boxes around the description score nearly as well by their names, nor a grid of other
+// products' cards or a column of teasers, though they have more text than the description.
+TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
+  const std::string description = "<p>A hand-made oak chair, oiled, with a woven seat of paper cord, made in our "
+                                  "workshop by the river.</p><p>It seats one adult, weighs six kilos, and comes "
+                                  "assembled, wrapped in card, not plastic.</p>";
+  const std::string terms = "<div class=terms><h3>Delivery</h3><ul><li>Collection from the workshop: yes</li><li>Courier "
+                            "within the country: yes</li><li>Courier abroad: no</li></ul><h3>Payment</h3><ul><li>Cash on "
+                            "collection: yes</li><li>Bank transfer: yes</li><li>Cards: no</li></ul></div>";
+  std::string cards;
+  for (int n = 1; n <= 8; ++n) {
+    cards += "<div class=card><a href=/chair" + std::to_string(n) + "><img src=/chair.jpg>Garden chair, model " +
+             std::to_string(n) + "</a><p>A light folding chair of beech for the garden or the balcony.</p>"
+             "<span class=price>" + std::to_string(40 + n) + " euros</span></div>";
+  }
+  std::string teasers;  // each a title that links and a line on what it is
+  for (int n = 1; n <= 5; ++n) {
+    teasers += "<p class=teaser><a href=/tool" + std::to_string(n) + ">Tool " + std::to_string(n) + "</a> <span>A free "
+               "program for the workshop, which plans cuts, joints and glue-ups, and prints a list of parts.</span></p>";
+  }
+  auto product = [&](const std::string& kind) {
+    return "<h1>Oak chair</h1><div class=price>Price: 240 euros</div><h2>Description</h2><div class=" + kind + ">" +
+           description + "</div>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"terms in boxes around the description",
+       "<div id=page-main><div id=main-content><div class=content-wrap><div class=main-holder>" + product("description-text") + terms +
+           "</div></div></div></div>"},
+      {"a grid in the page's box", "<div class=page><div class=product>" + product("description") +
+                                       "</div><div class=others><h2>You may also like</h2><div class=grid>" + cards +
+                                       "</div></div></div>"},
+      {"titled teasers in the column beside", "<div class=product>" + product("description") +
+                                                  "</div><div class=column><div class=downloads>" + teasers +
+                                                  "</div></div>"},
+      {"a grid beside the product, named as the page's content", "<div class=product>" + product("description") + "</div><div class=listing-content>" + cards + "</div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Joined(FromBytes("<html><body><nav><a href=/>Shop</a></nav>" + c.body + "</body></html>")),
+              "A hand-made oak chair, oiled, with a woven seat of paper cord, made in our workshop by the river.|It "
+              "seats one adult, weighs six kilos, and comes assembled, wrapped in card, not plastic.");
+  }
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
