@@ -228,13 +228,14 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
 
 // Marks what inside the article is not the story.
 void Extractor::Clean(const std::vector<int>& roots, const Pass& pass) {
+  CutLabelledBoxes(roots);
   std::vector<std::pair<int, bool>> stack;  // an element, and whether it is one of the roots
   for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.emplace_back(*r, true);
   while (!stack.empty()) {
     const auto [k, isRoot] = stack.back();
     stack.pop_back();
     Info& e = elements_[static_cast<std::size_t>(k)];
-    if (e.dropped) continue;
+    if (e.dropped || e.cut) continue;
     bool cut = false;
     if (!isRoot) {
       if (Heading(e.name)) {

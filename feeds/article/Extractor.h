@@ -100,6 +100,7 @@ class Extractor {
   double LinkDensity(const Info& e) const { return e.chars == 0 ? 0 : static_cast<double>(e.linkChars) / static_cast<double>(e.chars); }
   std::vector<int> Choose(const Pass& pass);
   void Clean(const std::vector<int>& roots, const Pass& pass);
+  void CutLabelledBoxes(const std::vector<int>& roots);
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
