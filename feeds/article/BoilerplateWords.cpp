@@ -2,9 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <unordered_map>
+#include <vector>
 
 #include "feeds/text/Utf8.h"
 
@@ -313,27 +315,48 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"Zapisz się do newslettera", Subscribe, Label},
 });
 
-bool IsWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+// Words looked for anywhere are compared by their first two bytes first.
+static_assert(std::all_of(kWords.begin(), kWords.end(), [](const BoilerplateWord& w) { return w.seen != InName || w.word.size() >= 2; }));
+
+bool IsWordByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+}
 
 }  // namespace
 
 std::span<const BoilerplateWord> BoilerplateWords() { return kWords; }
 
 unsigned BoilerplateInNames(std::string_view names) {
+  // The name words apart from the labels, once, those looked for anywhere by their first byte:
+  // every element with a class or an id is looked at.
+  struct NameWords {
+    std::array<std::vector<BoilerplateWord>, 256> within;
+    std::vector<BoilerplateWord> whole;
+  };
+  static const NameWords table = [] {
+    NameWords out;
+    for (const BoilerplateWord& w : kWords) {
+      if (w.seen == InName) out.within[static_cast<unsigned char>(w.word[0])].push_back(w);
+      if (w.seen == NameWord) out.whole.push_back(w);
+    }
+    return out;
+  }();
   unsigned kinds = 0;
-  for (const BoilerplateWord& w : kWords) {
-    if (w.seen == InName && names.find(w.word) != std::string_view::npos) kinds |= Bit(w.kind);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const BoilerplateWord& w : table.within[static_cast<unsigned char>(names[i])]) {
+      if (i + w.word.size() <= names.size() && names[i + 1] == w.word[1] && names.substr(i, w.word.size()) == w.word) {
+        kinds |= Bit(w.kind);
+      }
+    }
   }
   for (std::size_t i = 0; i < names.size();) {
     while (i < names.size() && !IsWordByte(names[i])) ++i;
     std::size_t j = i;
     while (j < names.size() && IsWordByte(names[j])) ++j;
     const std::string_view word = names.substr(i, j - i);
-    // The short words are all shorter than a dozen letters.
-    if (!word.empty() && word.size() < 12) {
-      for (const BoilerplateWord& w : kWords) {
-        if (w.seen == NameWord && w.word == word) kinds |= Bit(w.kind);
-      }
+    for (const BoilerplateWord& w : table.whole) {
+      if (w.word == word) kinds |= Bit(w.kind);
     }
     i = j;
   }
