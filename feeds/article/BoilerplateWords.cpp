@@ -19,7 +19,7 @@ using enum Seen;
 
 // English first, then German, French, Spanish, Polish, Italian, Portuguese, Dutch and Russian. A
 // label is left out where a story uses the same words for its own parts: "Discussion" heads a
-// paper's section, "Kommentar" and "Comment" an opinion piece, "Tags" or "Themen" a story's list.
+// paper's section, "Kommentar" and "Comment" an opinion piece, "Themen" a story's list.
 constexpr auto kWords = std::to_array<BoilerplateWord>({
     // Comments.
     {"comment", Comments, InName},  // also French "commentaire", Italian "commenti"
@@ -45,6 +45,9 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"Kommentar schreiben", Comments, Label},
     {"Kommentar verfassen", Comments, Label},
     {"Kommentieren", Comments, Label},
+    {"Jetzt kommentieren", Comments, Label},
+    {"Artikel kommentieren", Comments, Label},
+    {"Beitrag kommentieren", Comments, Label},
     {"Diskutieren Sie mit", Comments, Label},
     {"Commentaires", Comments, Label},
     {"Laisser un commentaire", Comments, Label},
@@ -228,6 +231,19 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"Gerelateerde artikelen", Related, Label},
     {"Meest gelezen", Related, Label},
     {"Читайте также", Related, Label},
+    // A story's topics, as links to the pages of other stories on them.
+    {"tags", Related, Label},
+    {"Schlagwörter", Related, Label},
+    {"Schlagworte", Related, Label},
+    {"Stichwörter", Related, Label},
+    {"Mots-clés", Related, Label},
+    {"Étiquettes", Related, Label},
+    {"Etiquetas", Related, Label},
+    {"Tagi", Related, Label},
+    {"Etichette", Related, Label},
+    {"Palavras-chave", Related, Label},
+    {"Trefwoorden", Related, Label},
+    {"Теги", Related, Label},
     {"Похожие статьи", Related, Label},
     {"Смотрите также", Related, Label},
 
