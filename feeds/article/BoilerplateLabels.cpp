@@ -18,6 +18,8 @@ constexpr std::size_t kLabelChars = 60;
 constexpr std::size_t kLabelNodes = 300;
 // Text after a box that still leaves the box at the article's end (a source, a copyright line).
 constexpr std::size_t kTrailing = 100;
+// The most text (characters that are not blanks) of a line of names or a credit.
+constexpr std::size_t kCreditChars = 80;
 // The most elements a box has after its label.
 constexpr std::size_t kFollowers = 50;
 // A paragraph of this much text of its own after a label is the story going on.
@@ -57,6 +59,7 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
   }
   for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.emplace_back(*r, false);
   int last = -1;
+  int firstStory = -1;  // the story's first paragraph
   while (!stack.empty()) {
     const auto [k, closing] = stack.back();
     stack.pop_back();
@@ -66,6 +69,10 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
       continue;
     }
     last = k;
+    if (firstStory < 0 && (In(e.name, {"p", "pre", "blockquote"}) || (!e.blockChild && !Inline(e.name))) &&
+        OutsideLinks(e) >= kStoryLike) {
+      firstStory = k;
+    }
     // A link is a label only where it stands alone ("Read more", "12 comments").
     const bool aloneLink = e.name == "a" && e.chars > 0 && e.chars <= kLabelChars && e.parent >= 0 &&
                            OutsideLinks(elements_[static_cast<std::size_t>(e.parent)]) == 0;
@@ -191,6 +198,15 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
       label.cut = true;
       record(k, end[static_cast<std::size_t>(k)], OutsideLinks(label));
     }
+  }
+  // Who wrote the story and took its pictures: a short line of names above the story's first
+  // paragraph, or a credit ("Foto: ...") anywhere but in a list or a table of facts.
+  for (int k : labels) {
+    Info& e = elements_[static_cast<std::size_t>(k)];
+    if (e.cut || e.chars > kCreditChars || Inline(e.name) || Heading(e.name) || In(e.name, {"li", "dt", "dd", "td", "th"})) {
+      continue;
+    }
+    if (CreditLine(NodeText(e.node, 400), firstStory >= 0 && k < firstStory)) e.cut = true;
   }
 }
 

@@ -271,6 +271,32 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"autor", Byline, InName},  // German, Spanish, Polish, Portuguese, Italian "autore"
     {"auteur", Byline, InName},
     {"verfasser", Byline, InName},
+    {"by", Byline, Lead},
+    {"von", Byline, Lead},
+    {"par", Byline, Lead},
+    {"por", Byline, Lead},
+    {"door", Byline, Lead},
+    {"author", Byline, Credit},
+    {"text", Byline, Credit},
+    {"photo", Byline, Credit},
+    {"photos", Byline, Credit},
+    {"credit", Byline, Credit},
+    {"credits", Byline, Credit},
+    {"Autor", Byline, Credit},
+    {"Autorin", Byline, Credit},
+    {"Autoren", Byline, Credit},
+    {"Foto", Byline, Credit},
+    {"Fotos", Byline, Credit},
+    {"Bild", Byline, Credit},
+    {"Bilder", Byline, Credit},
+    {"Bildmaterial", Byline, Credit},
+    {"Auteur", Byline, Credit},
+    {"Crédit", Byline, Credit},
+    {"Crédits", Byline, Credit},
+    {"Texto", Byline, Credit},
+    {"Fot", Byline, Credit},
+    {"Zdjęcie", Byline, Credit},
+    {"Zdjęcia", Byline, Credit},
 
     // Footers.
     {"impressum", Footer, InName},
@@ -410,6 +436,50 @@ std::optional<Boilerplate> LabelOf(std::string_view text) {
   const auto at = labels.find(LabelKey(text));
   if (at == labels.end()) return std::nullopt;
   return at->second;
+}
+
+}  // namespace nd::feeds::extraction
+
+namespace nd::feeds::extraction {
+
+bool CreditLine(std::string_view text, bool top) {
+  static const std::unordered_map<std::string, Seen> leads = [] {
+    std::unordered_map<std::string, Seen> out;
+    for (const BoilerplateWord& w : kWords) {
+      if (w.seen == Credit || w.seen == Lead) out.emplace(LabelKey(w.word), w.seen);
+    }
+    return out;
+  }();
+  if (text.size() > 400) return false;
+  // The line's words, apart at blanks; a word of no letters (a date, a dash) is passed over.
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !(text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+    if (j > i && !LabelKey(text.substr(i, j - i)).empty()) words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  if (words.size() < 2 || words.size() > 9) return false;
+  const std::string_view first = words[0];
+  const std::string_view rest = text.substr(static_cast<std::size_t>(first.data() - text.data()) + first.size());
+  const std::size_t next = rest.find_first_not_of(" \t\n\r");
+  const bool colon = first.ends_with(':') || (next != std::string_view::npos && rest[next] == ':');
+  const auto lead = leads.find(LabelKey(first));
+  if (lead == leads.end()) return false;
+  if (colon) return true;
+  if (lead->second != Lead || !top || words.size() > 7) return false;
+  // Names: every word capitalised but those that join them.
+  for (std::size_t k = 1; k < words.size(); ++k) {
+    const std::string key = LabelKey(words[k]);
+    if (key == "und" || key == "and" || key == "et" || key == "y" || key == "e" || key == "i" || key == "en") continue;
+    std::size_t at = 0;
+    while (at < words[k].size() && !IsWordByte(words[k][at]) && static_cast<unsigned char>(words[k][at]) < 0x80) ++at;
+    if (at == words[k].size()) continue;
+    if (!u_isupper(static_cast<UChar32>(NextCodePoint(words[k], at)))) return false;
+  }
+  const char end = text.find_last_not_of(" \t\n\r") == std::string_view::npos ? ' ' : text[text.find_last_not_of(" \t\n\r")];
+  return end != '.' && end != '!' && end != '?';
 }
 
 }  // namespace nd::feeds::extraction

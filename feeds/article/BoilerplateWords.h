@@ -19,6 +19,8 @@ enum class Seen : std::uint8_t {
   InName,    // anywhere in the class and id names (a long word, hardly ever part of another)
   NameWord,  // as a whole word of the names only (a short one: "ad", "pub", "delen")
   Label,     // as the whole of a heading's or a short block's text, in any letter case
+  Credit,    // first on a short line, before a colon: "Foto: ...", "Autor: ..."
+  Lead,      // that, or first on a short line of names at the story's top: "Von Anna Weber"
 };
 
 struct BoilerplateWord {
@@ -40,5 +42,9 @@ std::string LabelKey(std::string_view text);
 
 // The kind of label `text` is, when its key is one of the table's labels.
 std::optional<Boilerplate> LabelOf(std::string_view text);
+
+// Whether `text`, a short line, names who wrote the story or took its pictures (the Credit and
+// Lead words of the table); a line of names without a colon only where `top` (the story's top).
+bool CreditLine(std::string_view text, bool top);
 
 }  // namespace nd::feeds::extraction

@@ -128,6 +128,30 @@ TEST(BoilerplateWords, ClassAndIdNamesInEachLanguage) {
   for (const Case& c : cases) EXPECT_EQ(extraction::BoilerplateInNames(c.names), c.kinds) << c.names;
 }
 
+TEST(BoilerplateWords, CreditLines) {
+  struct Case {
+    const char* text;
+    bool top, credit;
+  };
+  const std::vector<Case> cases = {
+      {"Von Anna Weber und Jan Nowak", true, true},
+      {"Par Claire Dubois | 12.03.2026, 14:00", true, true},
+      {"Por Juan Pérez", true, true},
+      {"By J. Smith, Reuters", true, true},
+      {"Foto: dpa", false, true},
+      {"Autor : Max Muster", false, true},
+      {"Zdjęcie: PAP", false, true},
+      // Names without a colon below the story's top; the first words of a sentence; a label alone.
+      {"Von Anna Weber", false, false},
+      {"Von Anfang an", true, false},
+      {"By the end of the year.", true, false},
+      {"Por fin llegó la lluvia", true, false},
+      {"Foto", false, false},
+      {"Fotografen zeigen ihre Bilder: eine Ausstellung", false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extraction::CreditLine(c.text, c.top), c.credit) << c.text;
+}
+
 TEST(BoilerplateWords, BoxesNamedInTheirLanguageAreLeftOut) {
   const std::string comment =
       "<p>Das war l\u00e4ngst \u00fcberf\u00e4llig, die Br\u00fccke ist seit Jahren ein \u00c4rgernis, und jeder "
@@ -186,6 +210,9 @@ TEST(BoilerplateWords, LabelledBoxesAtTheEndAndShareRowsAreLeftOut) {
                              "naprawd\u0119.",
                              "Dwadzie\u015bcia procent wi\u0119cej, a na ko\u0144cu wyjdzie dwa razy dro\u017cej."})},
       {&kPolish, "<p>Udost\u0119pnij: <a href=/f>Facebook</a> <a href=/t>Twitter</a></p>", ""},
+      // Who wrote it, at the top and at the end.
+      {&kGerman, "<div><p>Von <a href=/a>Anna Weber</a></p></div>", "<p>Autor: Jan Nowak</p>"},
+      {&kSpanish, "<p>Por Juan P\u00e9rez | Madrid</p>", ""},
   };
   for (const Case& c : cases) {
     const std::string joined = Joined(ExtractArticle(Page(*c.story, c.before, "", c.after)));
