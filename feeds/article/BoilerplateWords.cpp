@@ -53,7 +53,6 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"Laisser un commentaire", Comments, Label},
     {"Ajouter un commentaire", Comments, Label},
     {"Réagir", Comments, Label},
-    {"Réactions", Comments, Label},
     {"Comentarios", Comments, Label},
     {"Deja un comentario", Comments, Label},
     {"Deja tu comentario", Comments, Label},
