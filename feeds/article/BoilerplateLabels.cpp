@@ -20,6 +20,8 @@ constexpr std::size_t kLabelNodes = 300;
 constexpr std::size_t kTrailing = 100;
 // The most text (characters that are not blanks) of a line of names or a credit.
 constexpr std::size_t kCreditChars = 80;
+// The most wrappers around a label alone that are taken for the label.
+constexpr int kWrappers = 8;
 // The most elements a box has after its label.
 constexpr std::size_t kFollowers = 50;
 // A paragraph of this much text of its own after a label is the story going on.
@@ -92,8 +94,9 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
       stack.emplace_back(i, false);
     }
   }
-  // The text of an element outside links, or nothing when it takes too many nodes to read.
-  auto textOutsideLinks = [&](const xmlNode* n) -> std::optional<std::string> {
+  // The text of an element (outside links unless `withLinks`), or nothing when it takes too many
+  // nodes to read.
+  auto textOf = [&](const xmlNode* n, bool withLinks) -> std::optional<std::string> {
     std::string out;
     std::vector<const xmlNode*> nodes{n};
     for (std::size_t read = 0; !nodes.empty(); ++read) {
@@ -105,7 +108,7 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
         continue;
       }
       const int i = IndexOf(at);
-      if (i < 0 || elements_[static_cast<std::size_t>(i)].dropped || (at != n && NameOf(at) == "a")) continue;
+      if (i < 0 || elements_[static_cast<std::size_t>(i)].dropped || (!withLinks && at != n && NameOf(at) == "a")) continue;
       const xmlNode* lastChild = nullptr;
       for (const xmlNode* c = at->children; c; c = c->next) lastChild = c;
       for (const xmlNode* c = lastChild; c; c = c->prev) nodes.push_back(c);
@@ -151,21 +154,22 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
     const int k = *l;
     if (!starts.empty() && starts.back() <= k) continue;  // inside a box cut already
     Info& label = elements_[static_cast<std::size_t>(k)];
-    const std::optional<std::string> text = textOutsideLinks(label.node);
+    const std::optional<std::string> text = textOf(label.node, false);
     const std::optional<Boilerplate> kind = text ? LabelOf(*text) : std::nullopt;
     if (!kind) continue;
     // A wrapper of the label alone is the label.
     int head = k;
-    for (;;) {
+    for (int level = 0; level < kWrappers; ++level) {
       const Info& h = elements_[static_cast<std::size_t>(head)];
       if (h.parent < 0 || isRoot[static_cast<std::size_t>(head)] || isRoot[static_cast<std::size_t>(h.parent)]) break;
       const Info& p = elements_[static_cast<std::size_t>(h.parent)];
       if (OutsideLinks(p) != OutsideLinks(h) || p.chars != h.chars) break;
       int children = 0;
-      for (const xmlNode* c = p.node->children; c; c = c->next) {
+      std::size_t read = 0;
+      for (const xmlNode* c = p.node->children; c && children < 2; c = c->next) {
         const int i = IndexOf(c);
         children += i >= 0 && !elements_[static_cast<std::size_t>(i)].dropped ? 1 : 0;
-        if (children > 1) break;
+        if (++read > kFollowers) children = 2;
       }
       if (children != 1) break;
       head = h.parent;
@@ -174,7 +178,12 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
     std::size_t boxText = OutsideLinks(elements_[static_cast<std::size_t>(head)]);
     bool storyFollows = false;
     bool tooLong = false;
+    std::size_t read = 0;
     for (const xmlNode* c = elements_[static_cast<std::size_t>(head)].node->next; c && !storyFollows; c = c->next) {
+      if (++read > 4 * kFollowers) {
+        tooLong = true;
+        break;
+      }
       const int i = IndexOf(c);
       if (i < 0 || elements_[static_cast<std::size_t>(i)].dropped) continue;
       if (box.size() > kFollowers) {
@@ -206,7 +215,8 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
     if (e.cut || e.chars > kCreditChars || Inline(e.name) || Heading(e.name) || In(e.name, {"li", "dt", "dd", "td", "th"})) {
       continue;
     }
-    if (CreditLine(NodeText(e.node, 400), firstStory >= 0 && k < firstStory)) e.cut = true;
+    const std::optional<std::string> text = textOf(e.node, true);
+    if (text && CreditLine(*text, firstStory >= 0 && k < firstStory)) e.cut = true;
   }
 }
 
