@@ -396,6 +396,12 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
 // Words looked for anywhere are compared by their first two bytes first.
 static_assert(std::all_of(kWords.begin(), kWords.end(), [](const BoilerplateWord& w) { return w.seen != InName || w.word.size() >= 2; }));
 
+// The prefixes of classes that file a story under a topic.
+constexpr std::array<std::string_view, 7> kTopics = {"category-", "tag-", "topic-", "kategorie-", "ressort-", "rubrik-",
+                                                      "thema-"};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 bool IsWordByte(char c) {
   const auto b = static_cast<unsigned char>(c);
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
@@ -421,21 +427,33 @@ unsigned BoilerplateInNames(std::string_view names) {
     return out;
   }();
   unsigned kinds = 0;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    for (const BoilerplateWord& w : table.within[static_cast<unsigned char>(names[i])]) {
-      if (i + w.word.size() <= names.size() && names[i + 1] == w.word[1] && names.substr(i, w.word.size()) == w.word) {
-        kinds |= Bit(w.kind);
+  auto match = [&](std::string_view token) {
+    for (std::size_t i = 0; i < token.size(); ++i) {
+      for (const BoilerplateWord& w : table.within[static_cast<unsigned char>(token[i])]) {
+        if (i + w.word.size() <= token.size() && token[i + 1] == w.word[1] && token.substr(i, w.word.size()) == w.word) {
+          kinds |= Bit(w.kind);
+        }
       }
     }
-  }
-  for (std::size_t i = 0; i < names.size();) {
-    while (i < names.size() && !IsWordByte(names[i])) ++i;
-    std::size_t j = i;
-    while (j < names.size() && IsWordByte(names[j])) ++j;
-    const std::string_view word = names.substr(i, j - i);
-    for (const BoilerplateWord& w : table.whole) {
-      if (w.word == word) kinds |= Bit(w.kind);
+    for (std::size_t i = 0; i < token.size();) {
+      while (i < token.size() && !IsWordByte(token[i])) ++i;
+      std::size_t j = i;
+      while (j < token.size() && IsWordByte(token[j])) ++j;
+      const std::string_view word = token.substr(i, j - i);
+      for (const BoilerplateWord& w : table.whole) {
+        if (w.word == word) kinds |= Bit(w.kind);
+      }
+      i = j;
     }
+  };
+  // Class by class. A class that files the story under a topic ("category-kommentare",
+  // "tag-cookies", as blog engines give a post's element) names no box.
+  for (std::size_t i = 0; i < names.size();) {
+    while (i < names.size() && IsBlank(names[i])) ++i;
+    std::size_t j = i;
+    while (j < names.size() && !IsBlank(names[j])) ++j;
+    const std::string_view token = names.substr(i, j - i);
+    if (!std::any_of(kTopics.begin(), kTopics.end(), [&](std::string_view t) { return token.starts_with(t); })) match(token);
     i = j;
   }
   return kinds;

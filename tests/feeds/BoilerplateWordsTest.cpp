@@ -124,6 +124,9 @@ TEST(BoilerplateWords, ClassAndIdNamesInEachLanguage) {
       {"bewerbung", 0},
       {"modelen padding", 0},
       {"story-body", 0},
+      // A blog engine's classes for a post's topics.
+      {"post type-post category-kommentare tag-cookies", 0},
+      {"post category-news share-box", Bit(Boilerplate::Share)},
   };
   for (const Case& c : cases) EXPECT_EQ(extraction::BoilerplateInNames(c.names), c.kinds) << c.names;
 }
