@@ -36,8 +36,7 @@ std::size_t OutsideLinks(const Info& e) { return e.chars - std::min(e.chars, e.l
 // (comments, a list of other stories, teasers with text) marks itself and what follows it in its
 // container, but only at the article's end and only when no paragraph of the story follows it: a
 // heading that says "Comments" in the middle of a story is the story's. Links to other stories go
-// only at the end and only as a list: one story pointed to ("Read also: ...") stays where the story
-// puts it. Neither box is ever more than half the article. The labels are looked at from the last,
+// only as a list: one story pointed to ("Read also: ...") stays where the story puts it. Neither box is ever more than half the article. The labels are looked at from the last,
 // so that a box is at the end when what follows it is cut already.
 void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
   std::size_t total = 0, totalChars = 0;
@@ -203,7 +202,7 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
       for (int i : box) elements_[static_cast<std::size_t>(i)].cut = true;
       record(head, end[static_cast<std::size_t>(tail)], boxText);
     } else if ((label.linkChars > 0 || !Heading(label.name)) && label.chars * 2 <= totalChars &&
-               (*kind != Boilerplate::Related || (atEnd && links({k}) > 1))) {
+               (*kind != Boilerplate::Related || links({k}) > 1)) {
       label.cut = true;
       record(k, end[static_cast<std::size_t>(k)], OutsideLinks(label));
     }

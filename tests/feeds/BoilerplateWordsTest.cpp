@@ -175,7 +175,7 @@ TEST(BoilerplateWords, BoxesNamedInTheirLanguageAreLeftOut) {
   }
 }
 
-TEST(BoilerplateWords, LabelledBoxesAtTheEndAndShareRowsAreLeftOut) {
+TEST(BoilerplateWords, LabelledBoxesAtTheEndShareRowsAndListsOfStoriesAreLeftOut) {
   struct Case {
     const Story* story;
     std::string before, after;
@@ -190,6 +190,7 @@ TEST(BoilerplateWords, LabelledBoxesAtTheEndAndShareRowsAreLeftOut) {
                "fahren.",
                "Zwanzig Prozent mehr, und am Ende wird es doppelt so teuer, das ist doch immer so bei der Stadt."})},
       {&kGerman, "<p>Teilen: <a href=/f>Facebook</a> <a href=/t>Twitter</a> <a href=/w>WhatsApp</a></p>", ""},
+      {&kGerman, "<p><b>Mehr zum Thema:</b> <a href=/a>Neue Radwege</a>, <a href=/b>Der Bahnhof</a></p>", ""},
       {&kFrench, "",
        "<div><h4>\u00c0 lire aussi</h4></div>" +
            Links({"La ligne de tramway prolong\u00e9e jusqu\u2019au stade", "Un nouveau parking au centre-ville"})},
