@@ -155,7 +155,14 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
     Info& label = elements_[static_cast<std::size_t>(k)];
     const std::optional<std::string> text = textOf(label.node, false);
     const std::optional<Boilerplate> kind = text ? LabelOf(*text) : std::nullopt;
-    if (!kind) continue;
+    if (!kind) {
+      // A list of other stories under a label that names their topic too.
+      if (text && RelatedLead(*text) && label.chars * 2 <= totalChars && links({k}) > 1) {
+        label.cut = true;
+        record(k, end[static_cast<std::size_t>(k)], OutsideLinks(label));
+      }
+      continue;
+    }
     // A wrapper of the label alone is the label.
     int head = k;
     for (int level = 0; level < kWrappers; ++level) {

@@ -477,7 +477,9 @@ std::string LabelKey(std::string_view text) {
   return key;
 }
 
-std::optional<Boilerplate> LabelOf(std::string_view text) {
+namespace {
+
+const std::unordered_map<std::string, Boilerplate>& Labels() {
   static const std::unordered_map<std::string, Boilerplate> labels = [] {
     std::unordered_map<std::string, Boilerplate> out;
     for (const BoilerplateWord& w : kWords) {
@@ -485,11 +487,29 @@ std::optional<Boilerplate> LabelOf(std::string_view text) {
     }
     return out;
   }();
-  // No label is longer than a few words: a longer text is not looked up.
-  if (text.size() > 200) return std::nullopt;
-  const auto at = labels.find(LabelKey(text));
-  if (at == labels.end()) return std::nullopt;
+  return labels;
+}
+
+// No label is longer than a few words: a longer text is not looked up.
+constexpr std::size_t kLongestLabel = 200;
+
+}  // namespace
+
+std::optional<Boilerplate> LabelOf(std::string_view text) {
+  if (text.size() > kLongestLabel) return std::nullopt;
+  const auto at = Labels().find(LabelKey(text));
+  if (at == Labels().end()) return std::nullopt;
   return at->second;
+}
+
+bool RelatedLead(std::string_view text) {
+  if (text.size() > kLongestLabel) return false;
+  const std::string key = LabelKey(text);
+  for (std::size_t space = key.find(' '); space != std::string::npos; space = key.find(' ', space + 1)) {
+    const auto at = Labels().find(key.substr(0, space));
+    if (at != Labels().end() && at->second == Boilerplate::Related) return true;
+  }
+  return false;
 }
 
 }  // namespace nd::feeds::extraction

@@ -94,11 +94,17 @@ TEST(BoilerplateWords, LabelsAreKnownInAnyCaseWithoutTheirPunctuation) {
       {"Datenschutz", Boilerplate::Cookies},
       // Not labels: the words of a story's own heading, and a word alone that heads opinion pieces.
       {"Kommentare zur Lage", std::nullopt},
+      {"Mehr zum Thema Verkehr", std::nullopt},
       {"Kommentar", std::nullopt},
       {"Teilen und herrschen", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(extraction::LabelOf(c.text), c.kind) << c.text;
+  // A label of links to other stories that names their topic too.
+  EXPECT_TRUE(extraction::RelatedLead("Mehr zum Thema Verkehr"));
+  EXPECT_TRUE(extraction::RelatedLead("Lire aussi sur le m\u00eame sujet"));
+  EXPECT_FALSE(extraction::RelatedLead("Mehr zum Thema"));
+  EXPECT_FALSE(extraction::RelatedLead("Kommentare zur Lage"));
 }
 
 TEST(BoilerplateWords, ClassAndIdNamesInEachLanguage) {
@@ -191,6 +197,7 @@ TEST(BoilerplateWords, LabelledBoxesAtTheEndShareRowsAndListsOfStoriesAreLeftOut
                "Zwanzig Prozent mehr, und am Ende wird es doppelt so teuer, das ist doch immer so bei der Stadt."})},
       {&kGerman, "<p>Teilen: <a href=/f>Facebook</a> <a href=/t>Twitter</a> <a href=/w>WhatsApp</a></p>", ""},
       {&kGerman, "<p><b>Mehr zum Thema:</b> <a href=/a>Neue Radwege</a>, <a href=/b>Der Bahnhof</a></p>", ""},
+      {&kGerman, "", "<p>Mehr zum Thema Verkehr: <a href=/a>Neue Radwege</a> <a href=/b>Der Bahnhof</a></p>"},
       {&kFrench, "",
        "<div><h4>\u00c0 lire aussi</h4></div>" +
            Links({"La ligne de tramway prolong\u00e9e jusqu\u2019au stade", "Un nouveau parking au centre-ville"})},
