@@ -156,8 +156,12 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
     const std::optional<std::string> text = textOf(label.node, false);
     const std::optional<Boilerplate> kind = text ? LabelOf(*text) : std::nullopt;
     if (!kind) {
-      // A list of other stories under a label that names their topic too.
-      if (text && RelatedLead(*text) && label.chars * 2 <= totalChars && links({k}) > 1) {
+      // A list of other stories under a label that names their topic too; not a sentence of the
+      // story that links two names ("Zum Thema äußerten sich A und B.").
+      const std::size_t ends = text ? text->find_last_not_of(" \t\n\r") : std::string::npos;
+      if (ends != std::string::npos && !In(std::string_view(*text).substr(ends, 1), {".", "!", "?"}) &&
+          RelatedLead(*text) && label.linkChars >= OutsideLinks(label) && label.chars * 2 <= totalChars &&
+          links({k}) > 1) {
         label.cut = true;
         record(k, end[static_cast<std::size_t>(k)], OutsideLinks(label));
       }

@@ -243,6 +243,9 @@ TEST(BoilerplateWords, AStorysOwnHeadingsAndPointersStay) {
       // A heading of the story's own, and a label's words heading a part of the story.
       {"<h2>Kommentare zur Lage</h2>" + more, kept + "Kommentare zur Lage|" + more.substr(3, more.size() - 7)},
       {"<h2>Kommentare</h2>" + more, kept + "Kommentare|" + more.substr(3, more.size() - 7)},
+      // A sentence of the story that begins as a label does.
+      {"<p>Zum Thema \u00e4u\u00dferten sich <a href=/a>Anna Weber</a> und <a href=/b>Jan Nowak</a>.</p>",
+       kept + "Zum Thema \u00e4u\u00dferten sich Anna Weber und Jan Nowak."},
       // One other story pointed to in the middle of the text.
       {"<p>Lesen Sie auch: <a href=/b>Die zweite Br\u00fccke</a></p>", kept + "Lesen Sie auch: Die zweite Br\u00fccke"},
   };
