@@ -36,8 +36,9 @@ std::size_t OutsideLinks(const Info& e) { return e.chars - std::min(e.chars, e.l
 // (comments, a list of other stories, teasers with text) marks itself and what follows it in its
 // container, but only at the article's end and only when no paragraph of the story follows it: a
 // heading that says "Comments" in the middle of a story is the story's. Links to other stories go
-// only as a list: one story pointed to ("Read also: ...") stays where the story puts it. Neither box is ever more than half the article. The labels are looked at from the last,
-// so that a box is at the end when what follows it is cut already.
+// only as a list: one story pointed to ("Read also: ...") stays where the story puts it. Neither
+// box is ever more than half the article. The labels are looked at from the last, so that a box is
+// at the end when what follows it is cut already.
 void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
   std::size_t total = 0, totalChars = 0;
   for (int r : roots) {
