@@ -75,11 +75,13 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
         OutsideLinks(e) >= kStoryLike) {
       firstStory = k;
     }
-    // A link is a label only where it stands alone ("Read more", "12 comments").
-    const bool aloneLink = e.name == "a" && e.chars > 0 && e.chars <= kLabelChars && e.parent >= 0 &&
-                           OutsideLinks(elements_[static_cast<std::size_t>(e.parent)]) == 0;
+    // A link is a label only where it stands alone ("Read more", "12 comments"), and other inline
+    // text only where it heads blocks (a <span> above a box's items), not inside a paragraph.
+    const Info* parent = e.parent >= 0 ? &elements_[static_cast<std::size_t>(e.parent)] : nullptr;
+    const bool aloneLink = e.name == "a" && e.chars > 0 && e.chars <= kLabelChars && parent && OutsideLinks(*parent) == 0;
+    const bool inParagraph = Inline(e.name) && (!parent || !parent->blockChild);
     if (!isRoot[static_cast<std::size_t>(k)] &&
-        (aloneLink || (e.name != "a" && OutsideLinks(e) > 0 && OutsideLinks(e) <= kLabelChars))) {
+        (aloneLink || (e.name != "a" && !inParagraph && OutsideLinks(e) > 0 && OutsideLinks(e) <= kLabelChars))) {
       labels.push_back(k);
     }
     stack.emplace_back(k, true);
