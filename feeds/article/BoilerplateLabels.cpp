@@ -12,8 +12,11 @@ namespace nd::feeds::extraction {
 
 namespace {
 
-// The most text outside links (characters that are not blanks) a label has: a few words.
+// The most text outside links (characters that are not blanks) a label that names a topic too
+// has: a few words.
 constexpr std::size_t kLabelChars = 60;
+// What a label may have besides the table's words: a count, a colon.
+constexpr std::size_t kLabelExtra = 8;
 // The most nodes read for a label's text: a box of links may be long, its label is not.
 constexpr std::size_t kLabelNodes = 300;
 // Text after a box that still leaves the box at the article's end (a source, a copyright line).
@@ -47,10 +50,12 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
   }
   if (total == 0) return;
   // For each element under the roots: the text outside links after it in the article, and one
-  // past the last element under it; and the elements short enough to be labels, in page order.
+  // past the last element under it; and the elements short enough to be labels or credits, in
+  // page order.
   std::vector<std::size_t> after(elements_.size(), 0);
   std::vector<int> end(elements_.size(), 0);
   std::vector<int> labels;
+  std::vector<int> credits;  // short lines that may say who wrote the story
   std::vector<bool> isRoot(elements_.size(), false);
   for (int r : roots) isRoot[static_cast<std::size_t>(r)] = true;
   std::vector<std::pair<int, bool>> stack;  // an element, and whether all under it was visited
@@ -75,14 +80,20 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
         OutsideLinks(e) >= kStoryLike) {
       firstStory = k;
     }
-    // A link is a label only where it stands alone ("Read more", "12 comments"), and other inline
+    // A label of the table, with a count or a colon; or one with its topic above more links. A
+    // link is a label only where it stands alone ("Read more", "12 comments"), and other inline
     // text only where it heads blocks (a <span> above a box's items), not inside a paragraph.
-    const Info* parent = e.parent >= 0 ? &elements_[static_cast<std::size_t>(e.parent)] : nullptr;
-    const bool aloneLink = e.name == "a" && e.chars > 0 && e.chars <= kLabelChars && parent && OutsideLinks(*parent) == 0;
-    const bool inParagraph = Inline(e.name) && (!parent || !parent->blockChild);
-    if (!isRoot[static_cast<std::size_t>(k)] &&
-        (aloneLink || (e.name != "a" && !inParagraph && OutsideLinks(e) > 0 && OutsideLinks(e) <= kLabelChars))) {
-      labels.push_back(k);
+    const std::size_t own = OutsideLinks(e);
+    const bool labelSized = own > 0 && (own <= LongestLabel() + kLabelExtra || (own <= kLabelChars && e.linkChars >= own));
+    const bool creditSized = e.chars > 0 && e.chars <= kCreditChars;
+    if (!isRoot[static_cast<std::size_t>(k)] && (labelSized || creditSized)) {
+      const Info* parent = e.parent >= 0 ? &elements_[static_cast<std::size_t>(e.parent)] : nullptr;
+      const bool inl = Inline(e.name);
+      if (e.name == "a" ? e.chars <= kLabelChars && parent && OutsideLinks(*parent) == 0
+                        : labelSized && !(inl && (!parent || !parent->blockChild))) {
+        labels.push_back(k);
+      }
+      if (creditSized && !inl && !Heading(e.name) && !In(e.name, {"li", "dt", "dd", "td", "th"})) credits.push_back(k);
     }
     stack.emplace_back(k, true);
     std::size_t following = after[static_cast<std::size_t>(k)];
@@ -162,9 +173,8 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
       // A list of other stories under a label that names their topic too; not a sentence of the
       // story that links two names ("Zum Thema äußerten sich A und B.").
       const std::size_t ends = text ? text->find_last_not_of(" \t\n\r") : std::string::npos;
-      if (ends != std::string::npos && !In(std::string_view(*text).substr(ends, 1), {".", "!", "?"}) &&
-          RelatedLead(*text) && label.linkChars >= OutsideLinks(label) && label.chars * 2 <= totalChars &&
-          links({k}) > 1) {
+      if (ends != std::string::npos && label.linkChars >= OutsideLinks(label) && label.chars * 2 <= totalChars &&
+          !In(std::string_view(*text).substr(ends, 1), {".", "!", "?"}) && RelatedLead(*text) && links({k}) > 1) {
         label.cut = true;
         record(k, end[static_cast<std::size_t>(k)], OutsideLinks(label));
       }
@@ -223,11 +233,20 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
   }
   // Who wrote the story and took its pictures: a short line of names above the story's first
   // paragraph, or a credit ("Foto: ...") anywhere but in a list or a table of facts.
-  for (int k : labels) {
+  for (int k : credits) {
     Info& e = elements_[static_cast<std::size_t>(k)];
-    if (e.cut || e.chars > kCreditChars || Inline(e.name) || Heading(e.name) || In(e.name, {"li", "dt", "dd", "td", "th"})) {
-      continue;
+    if (e.cut) continue;
+    // The first word first, from the first text under the element: most short lines are no credit.
+    const xmlNode* at = e.node;
+    for (int level = 0; at && at->type == XML_ELEMENT_NODE && level < kWrappers; ++level) {
+      const xmlNode* c = at->children;
+      while (c && c->type == XML_TEXT_NODE && (!c->content || std::string_view(reinterpret_cast<const char*>(c->content))
+                                                                      .find_first_not_of(" \t\n\r") == std::string_view::npos)) {
+        c = c->next;
+      }
+      at = c;
     }
+    if (!at || at->type != XML_TEXT_NODE || !at->content || !CreditWord(reinterpret_cast<const char*>(at->content))) continue;
     const std::optional<std::string> text = textOf(e.node, true);
     if (text && CreditLine(*text, firstStory >= 0 && k < firstStory)) e.cut = true;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -465,11 +466,15 @@ std::string LabelKey(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const char32_t cp = NextCodePoint(text, i);
     const auto c = static_cast<UChar32>(cp);
-    if (cp < 0x80 ? std::isalpha(static_cast<int>(cp)) != 0 : (u_isalpha(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0)) {
+    const bool ascii = cp < 0x80;
+    if (ascii ? ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') : (u_isalpha(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0)) {
       if (apart && !key.empty()) key.push_back(' ');
       apart = false;
-      AppendUtf8(key, cp < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(cp)))
-                                : static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)));
+      if (ascii) {
+        key.push_back(static_cast<char>(cp | 0x20));
+      } else {
+        AppendUtf8(key, static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)));
+      }
     } else {
       apart = true;
     }
@@ -495,11 +500,61 @@ constexpr std::size_t kLongestLabel = 200;
 
 }  // namespace
 
+namespace {
+
+// The words of a text that hold a letter (or a byte of another script), as far as `most` + 1.
+std::size_t Words(std::string_view text, std::size_t most) {
+  std::size_t words = 0;
+  bool in = false, letter = false;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool blank = b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f';
+    if (blank) {
+      if (in && letter && ++words > most) return words;
+      in = letter = false;
+    } else {
+      in = true;
+      letter = letter || b >= 0x80 || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+    }
+  }
+  return words + (in && letter ? 1 : 0);
+}
+
+// The most words a label of the table has.
+std::size_t MostLabelWords() {
+  static const std::size_t most = [] {
+    std::size_t m = 0;
+    for (const BoilerplateWord& w : kWords) {
+      if (w.seen == Label) m = std::max(m, Words(LabelKey(w.word), SIZE_MAX));
+    }
+    return m;
+  }();
+  return most;
+}
+
+}  // namespace
+
 std::optional<Boilerplate> LabelOf(std::string_view text) {
-  if (text.size() > kLongestLabel) return std::nullopt;
+  // Every word of a text between blanks holds a word of its key, but for a symbol of some other
+  // script ("…", "»"): a text of more words than any label and a couple of symbols is none.
+  const std::size_t most = MostLabelWords() + 2;
+  if (text.size() > kLongestLabel || Words(text, most) > most) return std::nullopt;
   const auto at = Labels().find(LabelKey(text));
   if (at == Labels().end()) return std::nullopt;
   return at->second;
+}
+
+std::size_t LongestLabel() {
+  static const std::size_t longest = [] {
+    std::size_t most = 0;
+    for (const BoilerplateWord& w : kWords) {
+      std::size_t chars = 0;
+      for (char c : w.word) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
+      if (w.seen == Label) most = std::max(most, chars);
+    }
+    return most;
+  }();
+  return longest;
 }
 
 bool RelatedLead(std::string_view text) {
@@ -516,7 +571,9 @@ bool RelatedLead(std::string_view text) {
 
 namespace nd::feeds::extraction {
 
-bool CreditLine(std::string_view text, bool top) {
+namespace {
+
+const std::unordered_map<std::string, Seen>& Leads() {
   static const std::unordered_map<std::string, Seen> leads = [] {
     std::unordered_map<std::string, Seen> out;
     for (const BoilerplateWord& w : kWords) {
@@ -524,7 +581,22 @@ bool CreditLine(std::string_view text, bool top) {
     }
     return out;
   }();
-  if (text.size() > 400) return false;
+  return leads;
+}
+
+}  // namespace
+
+bool CreditWord(std::string_view text) {
+  const std::size_t from = text.find_first_not_of(" \t\n\r");
+  if (from == std::string_view::npos) return false;
+  const std::size_t to = text.find_first_of(" \t\n\r:", from);
+  const std::string_view word = text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+  return word.size() <= 24 && Leads().contains(LabelKey(word));
+}
+
+bool CreditLine(std::string_view text, bool top) {
+  const auto& leads = Leads();
+  if (text.size() > 400 || !CreditWord(text)) return false;
   // The line's words, apart at blanks; a word of no letters (a date, a dash) is passed over.
   std::vector<std::string_view> words;
   for (std::size_t i = 0; i < text.size();) {

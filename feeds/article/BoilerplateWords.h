@@ -43,11 +43,17 @@ std::string LabelKey(std::string_view text);
 // The kind of label `text` is, when its key is one of the table's labels.
 std::optional<Boilerplate> LabelOf(std::string_view text);
 
+// The most characters (not blanks) a label of the table has.
+std::size_t LongestLabel();
+
 // Whether `text` is a label of links to other stories and more words: "Mehr zum Thema Verkehr".
 bool RelatedLead(std::string_view text);
 
 // Whether `text`, a short line, names who wrote the story or took its pictures (the Credit and
 // Lead words of the table); a line of names without a colon only where `top` (the story's top).
 bool CreditLine(std::string_view text, bool top);
+
+// Whether the first word of `text` may begin such a line.
+bool CreditWord(std::string_view text);
 
 }  // namespace nd::feeds::extraction
