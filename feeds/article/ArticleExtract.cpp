@@ -230,6 +230,7 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
 
 // Marks what inside the article is not the story.
 void Extractor::Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept) {
+  CutLabelledBoxes(roots);
   std::vector<std::pair<int, bool>> stack;  // an element, and whether it is one of the roots
   // Readers' replies inside a post or a story are not the article.
   const bool replies = std::all_of(roots.begin(), roots.end(), [&](int r) { return elements_[static_cast<std::size_t>(r)].reply; });
@@ -238,7 +239,7 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass, std::size
     const auto [k, isRoot] = stack.back();
     stack.pop_back();
     Info& e = elements_[static_cast<std::size_t>(k)];
-    if (e.dropped) continue;
+    if (e.dropped || e.cut) continue;
     bool cut = false;
     if (!isRoot) {
       if (e.reply && !replies) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "feeds/article/BoilerplateWords.h"
+
 namespace nd::feeds::extraction {
 
 bool NeverText(std::string_view n) {
@@ -55,20 +57,24 @@ Hints HintsOf(std::string_view names) {
   if (names.empty()) return h;
   h.positive = AnyWithin(names, {"article", "body", "content", "entry", "hentry", "h-entry", "main", "page", "post",
                                  "text", "blog", "story", "prose"});
-  h.negative = AnyWithin(names, {"hidden", "banner", "combx", "comment", "com-", "contact", "foot", "gdpr", "masthead",
-                                 "media", "meta", "outbrain", "taboola", "promo", "related", "scroll", "share",
-                                 "shoutbox", "sidebar", "skyscraper", "sponsor", "shopping", "tags", "tool", "widget",
-                                 "social", "newsletter", "subscri", "signup", "recommend", "popular", "trending",
-                                 "advert", "byline", "author", "caption"}) ||
-               AnyWord(names, {"ad", "ads", "nav", "menu", "hid", "credit", "date", "dateline", "timestamp", "teaser"});
-  h.unlikely = AnyWithin(names, {"banner", "breadcrumb", "combx", "comment", "community", "cover-wrap", "disqus",
-                                 "extra", "footer", "gdpr", "header", "legends", "menu", "related", "remark",
-                                 "replies", "rss", "shoutbox", "sidebar", "skyscraper", "social", "sponsor",
-                                 "supplemental", "ad-break", "agegate", "pagination", "pager", "popup",
-                                 "yom-remote", "newsletter", "subscri", "outbrain", "taboola", "share"}) ||
-               AnyWord(names, {"ad", "ads", "nav"});
+  // Comments, share and sign-up boxes, links to other stories, notices, bylines, footers and
+  // advertising, in every language the table has: below the story, and dropped before scoring but
+  // for a byline.
+  const unsigned boilerplate = BoilerplateInNames(names);
+  h.negative = boilerplate != 0 ||
+               AnyWithin(names, {"hidden", "banner", "combx", "com-", "contact", "foot", "masthead", "media", "meta",
+                                 "promo", "scroll", "sidebar", "skyscraper", "shopping", "tags", "tool", "widget",
+                                 "signup", "recommend", "popular", "trending", "advert", "caption"}) ||
+               AnyWord(names, {"nav", "menu", "hid", "credit", "date", "dateline", "timestamp", "teaser"});
+  h.unlikely = (boilerplate & ~Bit(Boilerplate::Byline)) != 0 ||
+               AnyWithin(names, {"banner", "breadcrumb", "combx", "community", "cover-wrap", "disqus", "extra",
+                                 "footer", "header", "legends", "menu", "remark", "replies", "rss", "sidebar",
+                                 "skyscraper", "supplemental", "ad-break", "agegate", "pagination", "pager", "popup",
+                                 "yom-remote"}) ||
+               AnyWord(names, {"nav"});
   h.maybe = AnyWithin(names, {"and", "article", "body", "column", "content", "main", "shadow", "mathjax", "story"});
-  h.byline = AnyWithin(names, {"byline", "author", "dateline", "writtenby", "p-author", "timestamp", "published",
+  h.byline = (boilerplate & Bit(Boilerplate::Byline)) != 0 ||
+             AnyWithin(names, {"dateline", "writtenby", "p-author", "timestamp", "published",
                                "pubdate", "posted-on", "post-date", "entry-date", "article-date", "meta-date"}) ||
              AnyWord(names, {"date", "time", "credit", "credits"});
   h.caption = AnyWithin(names, {"caption", "figcaption", "photo-credit", "image-credit"});

@@ -86,6 +86,7 @@ class Extractor {
   // A box that holds `kept` characters of paragraph text or more is not cut for how it looks, only
   // for its names.
   void Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept = SIZE_MAX);
+  void CutLabelledBoxes(const std::vector<int>& roots);
   bool CutConditionally(const Info& e, const Pass& pass) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
