@@ -107,6 +107,18 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
       stack.emplace_back(i, false);
     }
   }
+  // Whether an element is, or holds, a paragraph of the story: a box after a label that holds one
+  // (an advertisement's label above the rest of the story, each in a box of its own) is the story
+  // going on.
+  std::vector<bool> holdsStory(elements_.size(), false);
+  for (std::size_t k = elements_.size(); k-- > 0;) {
+    const Info& e = elements_[k];
+    if (e.dropped) continue;
+    if ((In(e.name, {"p", "pre", "blockquote"}) || (!e.blockChild && !Inline(e.name))) && OutsideLinks(e) >= kStoryLike) {
+      holdsStory[k] = true;
+    }
+    if (holdsStory[k] && e.parent >= 0) holdsStory[static_cast<std::size_t>(e.parent)] = true;
+  }
   // The text of an element (outside links unless `withLinks`), or nothing when it takes too many
   // nodes to read.
   auto textOf = [&](const xmlNode* n, bool withLinks) -> std::optional<std::string> {
@@ -214,8 +226,7 @@ void Extractor::CutLabelledBoxes(const std::vector<int>& roots) {
         break;
       }
       const Info& f = elements_[static_cast<std::size_t>(i)];
-      storyFollows = (In(f.name, {"p", "pre", "blockquote"}) || (!f.blockChild && !Inline(f.name))) &&
-                     OutsideLinks(f) >= kStoryLike;
+      storyFollows = holdsStory[static_cast<std::size_t>(i)];
       box.push_back(i);
       boxText += OutsideLinks(f);
     }

@@ -54,6 +54,12 @@ std::string Page(const Story& s, const std::string& before, const std::string& i
          s.middle + "</p>" + inside + "<p>" + s.last + "</p>" + after + "</article></body></html>";
 }
 
+// The story's first two paragraphs, and `end` where its last would be.
+std::string PageWithout(const Story& s, const std::string& end) {
+  return "<html><body><nav><a href=/>Start</a></nav><article><h1>Headline</h1><p>" + s.lead + "</p><p>" + s.middle + "</p>" +
+         end + "</article></body></html>";
+}
+
 std::string Joined(const Article& article) {
   std::string out;
   for (const auto& p : article.paragraphs) out += (out.empty() ? "" : "|") + p.text;
@@ -252,6 +258,11 @@ TEST(BoilerplateWords, AStorysOwnHeadingsAndPointersStay) {
   for (const Case& c : cases) {
     EXPECT_EQ(Joined(ExtractArticle(Page(kGerman, "", c.inside, ""))), c.joined + "|" + kGerman.last) << c.inside;
   }
+  // An advertisement's label, and the rest of the story after it in a box of its own: the label goes,
+  // the story stays.
+  const std::string rest = "<div><div>Anzeige</div></div><div><h2>Die zweite Br\u00fccke</h2>" + more + "<p>" + kGerman.last + "</p></div>";
+  EXPECT_EQ(Joined(ExtractArticle(PageWithout(kGerman, rest))),
+            kept + "Die zweite Br\u00fccke|" + more.substr(3, more.size() - 7) + "|" + kGerman.last);
 }
 
 }  // namespace
