@@ -9,6 +9,13 @@
 
 namespace nd::feeds::extraction {
 
+namespace {
+
+// The most text (weighed as TextCount does) of a box with a date that is only a byline or a dateline.
+constexpr std::size_t kDatelineChars = 100;
+
+}  // namespace
+
 bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
   const int weight = ClassWeight(e, pass);
   const bool list = e.name == "ul" || e.name == "ol";
@@ -53,6 +60,9 @@ void Extractor::Clean(const std::vector<int>& roots, const Pass& pass, std::size
         cut = e.name == "h1" || (pass.weighClasses && ClassWeight(e, pass) < 0) || IsTitle(e);
       } else if (e.hints.byline && e.chars < 200 && !e.hints.positive) {
         cut = true;
+      } else if (e.dated && e.chars < kDatelineChars && e.paragraphs == 0 && !Inline(e.name) && e.name != "p" &&
+                 !e.hints.positive) {
+        cut = true;  // a short line with a date and little else: who wrote it and when
       } else if (e.hints.caption && e.chars < 400) {
         cut = true;
       } else if (e.name == "header" && (e.chars < 400 || LinkDensity(e) > 0.3)) {

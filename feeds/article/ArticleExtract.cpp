@@ -172,6 +172,12 @@ void Extractor::Index() {
     if (e.name == "body" && body_ < 0) body_ = static_cast<int>(elements_.size());
     n->_private = reinterpret_cast<void*>(static_cast<std::intptr_t>(elements_.size() + 1));
     const int self = static_cast<int>(elements_.size());
+    // A <time> dates the box it stands in (and the box around the inline element it stands in).
+    for (int up = parent, level = 0; e.name == "time" && up >= 0 && level < 3; up = elements_[static_cast<std::size_t>(up)].parent, ++level) {
+      Info& box = elements_[static_cast<std::size_t>(up)];
+      box.dated = true;
+      if (!Inline(box.name)) break;
+    }
     elements_.push_back(e);
     xmlNode* last = nullptr;
     for (xmlNode* c = n->children; c; c = c->next) last = c;

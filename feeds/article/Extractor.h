@@ -47,6 +47,7 @@ struct Info {
   bool dropped = false;     // left out by this pass before scoring
   bool cut = false;         // left out of the article when cleaning
   bool reply = false;       // inside a reader's reply: a comment, a forum's answer (PageKinds.h)
+  bool dated = false;       // holds a <time>, itself or in an inline element of its own
   std::size_t chars = 0, linkChars = 0, commas = 0;
   std::size_t ownChars = 0, ownCommas = 0;  // inline text not inside a block child
   bool blockChild = false;

@@ -145,6 +145,11 @@ TEST(ArticleExtract, TextRules) {
       {"<script>var x = '<p>no</p>';</script><style>p{}</style><form><input value=no><button>No</button></form>"
        "<figure><img src=x><figcaption>A caption</figcaption></figure>",
        ""},
+      // A short line of a name and a date is who wrote the story and when; a date in a sentence is
+      // the story's.
+      {"<div><span>Anna Weber</span> <span><time datetime=2025-01-13>13 January 2025, 21:37</time></span></div>", ""},
+      {"<div>\u6e21\u8fba\u6d0b\u4ecb<time>2025\u5e741\u670813\u65e5 21\u664237\u5206</time></div>", ""},
+      {"<p>The vote is on <time>Monday</time>.</p>", "The vote is on Monday."},
   };
   const std::string first = "The first paragraph of the story, with a comma, and long enough to count as one of its own.";
   const std::string last = "The last paragraph of the story, with a comma, and long enough to count as one of its own.";
