@@ -136,7 +136,8 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   if (best.empty() || elements_[static_cast<std::size_t>(best[0])].name == "body") {
     return body_ >= 0 ? std::vector<int>{body_} : std::vector<int>{};
   }
-  int top = AwayFromCards(best[0], candidates);
+  std::vector<std::pair<int, int>> cards;  // the lists of cards found, and where each ends
+  int top = AwayFromCards(best[0], candidates, cards);
   const double topScore = elements_[static_cast<std::size_t>(top)].score;
   auto ancestors = [&](int n) {
     std::vector<int> out;
@@ -145,11 +146,13 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   };
   // A story cut into several containers of like score (one per paragraph group, say): their common
   // ancestor is the article when at least three of them share it. The top's own ancestors, which
-  // its paragraphs score too, are no other containers.
+  // its paragraphs score too, are no other containers, nor are the cards of a list (reviews,
+  // other products) the top was taken away from.
   std::vector<std::vector<int>> others;
   const std::vector<int> above = ancestors(top);
   for (std::size_t i = 1; i < best.size(); ++i) {
     if (std::find(above.begin(), above.end(), best[i]) != above.end()) continue;
+    if (std::any_of(cards.begin(), cards.end(), [&](const auto& l) { return best[i] >= l.first && best[i] < l.second; })) continue;
     if (elements_[static_cast<std::size_t>(best[i])].score >= topScore * 0.75) others.push_back(ancestors(best[i]));
   }
   if (others.size() >= 3) {
@@ -188,7 +191,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     if (children != 1 || p.name == "html") break;
     top = e.parent;
   }
-  top = AwayFromCards(top, candidates);
+  top = AwayFromCards(top, candidates, cards);
   t = &elements_[static_cast<std::size_t>(top)];
   if (!t->scored) Initialise(*t, pass);
   const double threshold = std::max(10.0, t->score * 0.2);

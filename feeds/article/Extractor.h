@@ -100,8 +100,9 @@ class Extractor {
   void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
   // PageKinds.cpp: lists of cards (a shop's grid, a list of threads) are no article.
   bool TitledByLink(const Info& box) const;
+  bool OpensWithLink(const Info& box) const;
   bool CardList(const Info& box) const;
-  int AwayFromCards(int top, const std::vector<int>& candidates) const;
+  int AwayFromCards(int top, const std::vector<int>& candidates, std::vector<std::pair<int, int>>& lists) const;
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {

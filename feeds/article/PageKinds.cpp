@@ -154,6 +154,27 @@ bool Extractor::TitledByLink(const Info& box) const {
   return false;
 }
 
+// Whether the first text of a box is a link's: a card's title that leads to the page it stands for.
+// A section whose title is a heading of its own and only its last line links on ("Learn more") is a
+// part of the page's body, not a card. A few hundred nodes are looked at, at most.
+bool Extractor::OpensWithLink(const Info& box) const {
+  std::vector<std::pair<const xmlNode*, bool>> stack{{box.node, false}};  // a node, and whether in a link
+  for (int steps = 0; !stack.empty() && steps < 256; ++steps) {
+    const auto [n, linked] = stack.back();
+    stack.pop_back();
+    if (n->type == XML_TEXT_NODE) {
+      if (!Blank(n)) return linked;
+      continue;
+    }
+    const int k = IndexOf(n);
+    if (k < 0 || elements_[static_cast<std::size_t>(k)].dropped || elements_[static_cast<std::size_t>(k)].chars == 0) continue;
+    const xmlNode* last = nullptr;
+    for (const xmlNode* c = n->children; c; c = c->next) last = c;
+    for (const xmlNode* c = last; c; c = c->prev) stack.emplace_back(c, linked || NameOf(n) == "a");
+  }
+  return false;
+}
+
 // A run of like cards: three or more children of one kind (a product's or a story's name as a
 // link, a picture or a price, a line of text) that hold most of the box's text, each short and
 // partly a link. A shop's grid, a list of threads or of other stories: no article.
@@ -178,7 +199,9 @@ bool Extractor::CardList(const Info& box) const {
       chars = 0;
     }
     const bool card = In(e.name, {"div", "li", "article", "section", "p"}) && e.chars <= kCardChars && e.linkChars > 0 &&
-                      ((e.linkChars * 10 >= e.chars && (e.images > 0 || e.blockChild)) || TitledByLink(e));
+                      ((e.linkChars * 10 >= e.chars && (e.images > 0 || e.blockChild) &&
+                        (e.linkChars * 2 >= e.chars || OpensWithLink(e))) ||
+                       TitledByLink(e));
     (card ? cards : others) += 1;
     chars += e.chars;
   }
@@ -187,15 +210,14 @@ bool Extractor::CardList(const Info& box) const {
 
 // The chosen box when it is a list of cards, is inside one or is mostly one: the best candidate
 // that is neither in the list nor around it (inside the chosen box, where that is around the
-// list), or the chosen box where there is none.
-int Extractor::AwayFromCards(int top, const std::vector<int>& candidates) const {
+// list), or the chosen box where there is none. `lists` gets each list found, and where it ends.
+int Extractor::AwayFromCards(int top, const std::vector<int>& candidates, std::vector<std::pair<int, int>>& lists) const {
   auto end = [&](int k) {
     std::size_t e = static_cast<std::size_t>(k) + 1;
     while (e < elements_.size() && elements_[e].depth > elements_[static_cast<std::size_t>(k)].depth) ++e;
     return static_cast<int>(e);
   };
   std::vector<char> around(elements_.size(), 0);  // boxes around a list of cards
-  std::vector<std::pair<int, int>> lists;           // each list, and where it ends
   for (int round = 0; round < 4; ++round) {
     // The chosen box is a list, or one of its cards (no more text than a card holds: a story among
     // cards is no card).
