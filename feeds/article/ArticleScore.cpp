@@ -169,9 +169,10 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   top = JoinParts(top);
   Info* t = &elements_[static_cast<std::size_t>(top)];
   if (!t->scored) Initialise(*t, pass);
-  // A parent that scores better than the chosen block holds more of the story.
+  // A parent that scores better than the chosen block holds more of the story, unless the page
+  // marks the block as the story's body.
   double last = t->score;
-  for (int a = t->parent; a >= 0 && a != body_; a = elements_[static_cast<std::size_t>(a)].parent) {
+  for (int a = MarkedBody(*t) ? -1 : t->parent; a >= 0 && a != body_; a = elements_[static_cast<std::size_t>(a)].parent) {
     const Info& p = elements_[static_cast<std::size_t>(a)];
     if (!p.scored) continue;
     if (p.score < topScore / 3) break;

@@ -86,6 +86,9 @@ void MarkReplies(std::vector<Info>& elements) {
     kind[k] = ReplyKind(elements[k]);
     any = any || kind[k].kind != Reply::no;
   }
+  if (!any) {
+    for (const Info& e : elements) any = any || Attribute(e.node, "itemtype").ends_with("/DiscussionForumPosting");
+  }
   if (!any) return;
   // A box that only its class names a reply is one where another of its name and class's first
   // word is too: replies come several to a thread, and a story's box whose class says that it has
@@ -101,13 +104,37 @@ void MarkReplies(std::vector<Info>& elements) {
     if (e.hints.byline || e.name == "time") signed_[k] = 1;
     if (e.parent >= 0 && signed_[k]) signed_[static_cast<std::size_t>(e.parent)] = 1;
   }
+  // A thread given as forum posts one after another, each an item of its own: the first opens it,
+  // the others answer.
+  int opening = -1;
+  std::vector<char> inOpening(elements.size(), 0);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     Info& e = elements[k];
     const bool inherited = e.parent >= 0 && elements[static_cast<std::size_t>(e.parent)].reply;
+    inOpening[k] = e.parent >= 0 && inOpening[static_cast<std::size_t>(e.parent)];
+    bool answer = false;
+    if (!inOpening[k] && Attribute(e.node, "itemtype").ends_with("/DiscussionForumPosting")) {
+      if (opening < 0) {
+        opening = static_cast<int>(k);
+        inOpening[k] = 1;
+      } else {
+        answer = true;
+      }
+    }
     const ReplyName& r = kind[k];
     const bool several = r.group.empty() || groups[{e.name, r.group}] >= 2;
-    e.reply = inherited || (several && (r.kind == Reply::always || (r.kind == Reply::signed_ && signed_[k])));
+    e.reply = inherited || answer || (several && (r.kind == Reply::always || (r.kind == Reply::signed_ && signed_[k])));
   }
+}
+
+bool Extractor::KeepNoscript() {
+  bool any = false;
+  for (Info& e : elements_) {
+    if (e.name != "noscript" || !e.never) continue;
+    e.never = false;
+    any = true;
+  }
+  return any;
 }
 
 // The most text a card holds.

@@ -177,6 +177,10 @@ TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
        "<div itemprop=suggestedAnswer itemscope itemtype=\"https://schema.org/Answer\"><span itemprop=author>bob</span>"
        "<div class=body itemprop=text><p>",
        "</p></div></div>", false},
+      {"posts as schema.org's forum postings, one after another",
+       "<div itemscope itemtype=\"http://schema.org/DiscussionForumPosting\"><div class=post itemprop=articleBody><p>",
+       "<div itemscope itemtype=\"http://schema.org/DiscussionForumPosting\"><div class=post itemprop=articleBody><p>",
+       "</p></div></div>", false},
       {"answers no one signs", "<div class=faq><div class=question><p>", "<div class=faq><div class=answer><p>",
        "</p></div></div>", true},
       {"a commentary's parts", "<div class=\"commentary\"><span class=author>ann</span><div class=part><p>",
@@ -204,6 +208,26 @@ TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
   EXPECT_EQ(Joined(FromBytes(page)), "The ferry to the islands sails again from Monday, after the new pier passed its "
                                      "last inspection, the operator said.|Tickets cost the same as last year, and the "
                                      "first boat leaves at seven, with a second at noon in the summer.");
+}
+
+// A thread's opening post as short as a line is its article where the page marks it as the body, as
+// a forum's page for browsers without scripts does, though only there: the replies are not.
+TEST(ArticleExtract, AShortOpeningPostMarkedAsTheBodyIsTheArticle) {
+  auto posting = [](const std::string& who, const std::string& text) {
+    return "<div itemscope itemtype=\"http://schema.org/DiscussionForumPosting\" class=topic-body><span "
+           "itemprop=author>" + who + "</span><div class=post itemprop=articleBody><p>" + text + "</p></div></div>";
+  };
+  const std::string post = "Congratulations on the new release, and well done to everyone!";
+  const std::string reply = "Thank you, and thanks to all of you who tested it, who wrote to us with what went wrong, "
+                            "and who sent the fixes: it was a long year, and the next release is closer.";
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "without scripts only" : "shown");
+    const std::string thread = "<div id=main><h1><a href=/t/1>Well done</a></h1>" + posting("ann", post) +
+                               posting("bob", reply) + "</div>";
+    const std::string page = "<html><body>" + std::string(hidden ? "<noscript>" : "") + thread +
+                             (hidden ? "</noscript><div id=app></div>" : "") + "</body></html>";
+    EXPECT_EQ(Joined(FromBytes(page)), post);
+  }
 }
 
 // A story's first and last paragraphs where the page sets them apart: a lead before the story's box,
