@@ -227,6 +227,9 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
 // A story the page cuts into parts between pictures and quotes, each part in a box of the same
 // kind ("div.post-content" again and again), scattered where a score does not reach them all: the
 // article is the one box that holds them all, when that box is mostly those parts.
+// The most levels a story's parts lie below the box that holds them all.
+constexpr int kPartsApart = 6;
+
 int Extractor::JoinParts(int top) const {
   const Info& t = elements_[static_cast<std::size_t>(top)];
   const std::string_view kind = Attribute(t.node, "class");
@@ -258,8 +261,10 @@ int Extractor::JoinParts(int top) const {
     common = a;
   }
   const Info& c = elements_[static_cast<std::size_t>(common)];
-  if (common == top || c.name == "html" || static_cast<double>(c.paragraphChars) > 1.5 * static_cast<double>(partChars) ||
-      LinkDensity(c) > 0.35) {
+  // The parts of one story lie near one another: boxes of one kind that only a box far up holds
+  // together are the page's frame for boxes of every sort (a shop's widgets), not a story's parts.
+  if (common == top || c.name == "html" || c.depth + kPartsApart < t.depth ||
+      static_cast<double>(c.paragraphChars) > 1.5 * static_cast<double>(partChars) || LinkDensity(c) > 0.35) {
     return top;
   }
   return common;
