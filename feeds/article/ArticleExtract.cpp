@@ -59,54 +59,6 @@ std::string Key(std::string_view text) {
   return out;
 }
 
-// Paragraphs as they may be printed: no control character but line breaks, none without a letter,
-// digit or other visible character of some script.
-std::vector<Paragraph> Tidy(std::vector<Paragraph> paragraphs) {
-  std::vector<Paragraph> out;
-  for (Paragraph& p : paragraphs) {
-    std::string text;
-    text.reserve(p.text.size());
-    bool visible = false;
-    for (std::size_t i = 0; i < p.text.size();) {
-      const std::size_t from = i;
-      // Printable ASCII goes as it is.
-      while (i < p.text.size() && p.text[i] >= 0x20 && p.text[i] < 0x7F) ++i;
-      if (i > from) {
-        text.append(p.text, from, i - from);
-        visible = visible || std::any_of(p.text.begin() + static_cast<std::ptrdiff_t>(from),
-                                         p.text.begin() + static_cast<std::ptrdiff_t>(i),
-                                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-        continue;
-      }
-      const char32_t cp = NextCodePoint(p.text, i);
-      if (cp == '\n' || cp == ' ' || (cp == '\t' && p.row)) {  // a row's cells are apart by tabs
-        text.push_back(static_cast<char>(cp));
-      } else if (cp == '\t' || cp == 0xA0) {
-        text.push_back(' ');
-      } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp == 0x200B || cp == 0xFEFF || cp == 0xAD) {
-        // left out
-      } else {
-        if (cp == 0xFFFD && i == from + 1) {
-          AppendUtf8(text, cp);
-        } else {
-          text.append(p.text, from, i - from);
-        }
-        visible = visible || cp >= 0x80 || std::isalnum(static_cast<int>(cp));
-      }
-    }
-    if (!visible) continue;
-    p.text = std::move(text);
-    out.push_back(std::move(p));
-  }
-  return out;
-}
-
-std::size_t Chars(const std::vector<Paragraph>& text) {
-  std::size_t n = 0;
-  for (const auto& p : text) n += CountText(p.text).chars;
-  return n;
-}
-
 }  // namespace
 
 std::string NodeText(const xmlNode* n, std::size_t limit) {
@@ -261,6 +213,7 @@ Article Extractor::Run() {
   article.title = !structuredTitle_.empty() ? structuredTitle_ : !metaTitle_.empty() ? metaTitle_ : HtmlToLine(pageTitle_);
   std::vector<Paragraph> best;
   std::size_t bestChars = 0;
+  bool marked = false;  // the best is what the page marks as its story's body
   // Each pass trusts the page's look less: the first drops boxes by their names before scoring,
   // the second keeps them, the third ignores class names, the fourth keeps every box of the chosen
   // container. A story shorter than a few sentences is tried again, and a later pass is taken only
@@ -282,6 +235,7 @@ Article Extractor::Run() {
     if (chars > bestChars * 2) {
       best = std::move(text);
       bestChars = chars;
+      marked = std::any_of(roots.begin(), roots.end(), [&](int r) { return MarkedBody(elements_[static_cast<std::size_t>(r)]); });
     }
     if (bestChars >= kEnough) break;
   }
@@ -294,15 +248,17 @@ Article Extractor::Run() {
     if (chars > bestChars * 2 && chars >= 100) {
       best = std::move(structured);
       bestChars = chars;
+      marked = true;
     }
   }
-  // Less than a couple of sentences is a page without an article (an index, a login, an error).
+  // Less than a couple of sentences is a page without an article (an index, a login, an error),
+  // unless the page marks it as its story's body (a short opening post).
   constexpr std::size_t kLeast = 140;
   // Where no pass found a story, the box that holds most of the page's paragraphs is one, less its
   // blocks of links; the boxes in it that hold a good part of its paragraphs are the story's, what
   // else they hold. Each pass in turn, the first that finds one.
   for (const Pass& pass : passes) {
-    if (bestChars >= kLeast || elements_.empty()) break;
+    if (bestChars >= kLeast || (marked && bestChars > 0) || elements_.empty()) break;
     Measure(pass);
     Choose(pass);
     const int holder = Holder();
@@ -317,7 +273,7 @@ Article Extractor::Run() {
       bestChars = chars;
     }
   }
-  if (bestChars >= kLeast) article.paragraphs = std::move(best);
+  if (bestChars >= kLeast || (marked && bestChars > 0)) article.paragraphs = std::move(best);
   return article;
 }
 
@@ -335,6 +291,8 @@ Article ExtractArticle(std::string_view html, const std::string& baseUrl) {
   if (!doc) return {};
   extraction::Extractor extractor(doc.get());
   Article article = extractor.Run();
+  // A page that gives its text to browsers without scripts only gives it so.
+  if (article.paragraphs.empty() && extractor.KeepNoscript()) article = extractor.Run();
   // A consent, subscription or JavaScript wall's message is no article.
   if (const std::string_view wall = WallOf(article.paragraphs); !wall.empty()) {
     article.paragraphs.clear();

@@ -136,7 +136,8 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   if (best.empty() || elements_[static_cast<std::size_t>(best[0])].name == "body") {
     return body_ >= 0 ? std::vector<int>{body_} : std::vector<int>{};
   }
-  int top = AwayFromCards(best[0], candidates);
+  std::vector<std::pair<int, int>> cards;  // the lists of cards found, and where each ends
+  int top = AwayFromCards(best[0], candidates, cards);
   const double topScore = elements_[static_cast<std::size_t>(top)].score;
   auto ancestors = [&](int n) {
     std::vector<int> out;
@@ -145,11 +146,13 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   };
   // A story cut into several containers of like score (one per paragraph group, say): their common
   // ancestor is the article when at least three of them share it. The top's own ancestors, which
-  // its paragraphs score too, are no other containers.
+  // its paragraphs score too, are no other containers, nor are the cards of a list (reviews,
+  // other products) the top was taken away from.
   std::vector<std::vector<int>> others;
   const std::vector<int> above = ancestors(top);
   for (std::size_t i = 1; i < best.size(); ++i) {
     if (std::find(above.begin(), above.end(), best[i]) != above.end()) continue;
+    if (std::any_of(cards.begin(), cards.end(), [&](const auto& l) { return best[i] >= l.first && best[i] < l.second; })) continue;
     if (elements_[static_cast<std::size_t>(best[i])].score >= topScore * 0.75) others.push_back(ancestors(best[i]));
   }
   if (others.size() >= 3) {
@@ -166,9 +169,10 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
   top = JoinParts(top);
   Info* t = &elements_[static_cast<std::size_t>(top)];
   if (!t->scored) Initialise(*t, pass);
-  // A parent that scores better than the chosen block holds more of the story.
+  // A parent that scores better than the chosen block holds more of the story, unless the page
+  // marks the block as the story's body.
   double last = t->score;
-  for (int a = t->parent; a >= 0 && a != body_; a = elements_[static_cast<std::size_t>(a)].parent) {
+  for (int a = MarkedBody(*t) ? -1 : t->parent; a >= 0 && a != body_; a = elements_[static_cast<std::size_t>(a)].parent) {
     const Info& p = elements_[static_cast<std::size_t>(a)];
     if (!p.scored) continue;
     if (p.score < topScore / 3) break;
@@ -188,7 +192,7 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
     if (children != 1 || p.name == "html") break;
     top = e.parent;
   }
-  top = AwayFromCards(top, candidates);
+  top = AwayFromCards(top, candidates, cards);
   t = &elements_[static_cast<std::size_t>(top)];
   if (!t->scored) Initialise(*t, pass);
   const double threshold = std::max(10.0, t->score * 0.2);
@@ -223,6 +227,9 @@ std::vector<int> Extractor::Choose(const Pass& pass) {
 // A story the page cuts into parts between pictures and quotes, each part in a box of the same
 // kind ("div.post-content" again and again), scattered where a score does not reach them all: the
 // article is the one box that holds them all, when that box is mostly those parts.
+// The most levels a story's parts lie below the box that holds them all.
+constexpr int kPartsApart = 6;
+
 int Extractor::JoinParts(int top) const {
   const Info& t = elements_[static_cast<std::size_t>(top)];
   const std::string_view kind = Attribute(t.node, "class");
@@ -254,8 +261,10 @@ int Extractor::JoinParts(int top) const {
     common = a;
   }
   const Info& c = elements_[static_cast<std::size_t>(common)];
-  if (common == top || c.name == "html" || static_cast<double>(c.paragraphChars) > 1.5 * static_cast<double>(partChars) ||
-      LinkDensity(c) > 0.35) {
+  // The parts of one story lie near one another: boxes of one kind that only a box far up holds
+  // together are the page's frame for boxes of every sort (a shop's widgets), not a story's parts.
+  if (common == top || c.name == "html" || c.depth + kPartsApart < t.depth ||
+      static_cast<double>(c.paragraphChars) > 1.5 * static_cast<double>(partChars) || LinkDensity(c) > 0.35) {
     return top;
   }
   return common;

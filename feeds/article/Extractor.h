@@ -71,6 +71,9 @@ class Extractor {
   explicit Extractor(xmlDoc* doc) : doc_(doc) { Index(); }
 
   Article Run();
+  // PageKinds.cpp: counts what the page shows only where scripts do not run (a forum's or an
+  // application's page for browsers without them) from now on; false where there is none.
+  bool KeepNoscript();
 
  private:
   void Index();
@@ -80,6 +83,10 @@ class Extractor {
     if (!pass.weighClasses) return 0;
     return (e.hints.positive ? 25 : 0) - (e.hints.negative ? 25 : 0) +
            (Attribute(e.node, "itemprop").find("articleBody") != std::string_view::npos ? 50 : 0);
+  }
+  // A box schema.org's markup names the body of the page's story or opening post (not a reply's).
+  static bool MarkedBody(const Info& e) {
+    return !e.reply && Attribute(e.node, "itemprop").find("articleBody") != std::string_view::npos;
   }
   void Initialise(Info& e, const Pass& pass);
   double LinkDensity(const Info& e) const { return e.chars == 0 ? 0 : static_cast<double>(e.linkChars) / static_cast<double>(e.chars); }
@@ -102,8 +109,9 @@ class Extractor {
   void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
   // PageKinds.cpp: lists of cards (a shop's grid, a list of threads) are no article.
   bool TitledByLink(const Info& box) const;
+  bool OpensWithLink(const Info& box) const;
   bool CardList(const Info& box) const;
-  int AwayFromCards(int top, const std::vector<int>& candidates) const;
+  int AwayFromCards(int top, const std::vector<int>& candidates, std::vector<std::pair<int, int>>& lists) const;
   // `linkChars` gets how much of the text is in links.
   std::string Html(const std::vector<int>& roots, std::size_t& chars, std::size_t& linkChars) const;
   int IndexOf(const xmlNode* n) const {
@@ -119,6 +127,10 @@ class Extractor {
   std::string pageTitle_;
   std::vector<std::string> titleKeys_;
 };
+
+// TidyText.cpp: paragraphs as they may be printed, and how many characters they hold.
+std::vector<Paragraph> Tidy(std::vector<Paragraph> paragraphs);
+std::size_t Chars(const std::vector<Paragraph>& text);
 
 // The text under an element, up to about `limit` bytes.
 std::string NodeText(const xmlNode* n, std::size_t limit);

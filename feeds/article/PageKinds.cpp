@@ -86,6 +86,9 @@ void MarkReplies(std::vector<Info>& elements) {
     kind[k] = ReplyKind(elements[k]);
     any = any || kind[k].kind != Reply::no;
   }
+  if (!any) {
+    for (const Info& e : elements) any = any || Attribute(e.node, "itemtype").ends_with("/DiscussionForumPosting");
+  }
   if (!any) return;
   // A box that only its class names a reply is one where another of its name and class's first
   // word is too: replies come several to a thread, and a story's box whose class says that it has
@@ -101,13 +104,37 @@ void MarkReplies(std::vector<Info>& elements) {
     if (e.hints.byline || e.name == "time") signed_[k] = 1;
     if (e.parent >= 0 && signed_[k]) signed_[static_cast<std::size_t>(e.parent)] = 1;
   }
+  // A thread given as forum posts one after another, each an item of its own: the first opens it,
+  // the others answer.
+  int opening = -1;
+  std::vector<char> inOpening(elements.size(), 0);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     Info& e = elements[k];
     const bool inherited = e.parent >= 0 && elements[static_cast<std::size_t>(e.parent)].reply;
+    inOpening[k] = e.parent >= 0 && inOpening[static_cast<std::size_t>(e.parent)];
+    bool answer = false;
+    if (!inOpening[k] && Attribute(e.node, "itemtype").ends_with("/DiscussionForumPosting")) {
+      if (opening < 0) {
+        opening = static_cast<int>(k);
+        inOpening[k] = 1;
+      } else {
+        answer = true;
+      }
+    }
     const ReplyName& r = kind[k];
     const bool several = r.group.empty() || groups[{e.name, r.group}] >= 2;
-    e.reply = inherited || (several && (r.kind == Reply::always || (r.kind == Reply::signed_ && signed_[k])));
+    e.reply = inherited || answer || (several && (r.kind == Reply::always || (r.kind == Reply::signed_ && signed_[k])));
   }
+}
+
+bool Extractor::KeepNoscript() {
+  bool any = false;
+  for (Info& e : elements_) {
+    if (e.name != "noscript" || !e.never) continue;
+    e.never = false;
+    any = true;
+  }
+  return any;
 }
 
 // The most text a card holds.
@@ -154,6 +181,27 @@ bool Extractor::TitledByLink(const Info& box) const {
   return false;
 }
 
+// Whether the first text of a box is a link's: a card's title that leads to the page it stands for.
+// A section whose title is a heading of its own and only its last line links on ("Learn more") is a
+// part of the page's body, not a card. A few hundred nodes are looked at, at most.
+bool Extractor::OpensWithLink(const Info& box) const {
+  std::vector<std::pair<const xmlNode*, bool>> stack{{box.node, false}};  // a node, and whether in a link
+  for (int steps = 0; !stack.empty() && steps < 256; ++steps) {
+    const auto [n, linked] = stack.back();
+    stack.pop_back();
+    if (n->type == XML_TEXT_NODE) {
+      if (!Blank(n)) return linked;
+      continue;
+    }
+    const int k = IndexOf(n);
+    if (k < 0 || elements_[static_cast<std::size_t>(k)].dropped || elements_[static_cast<std::size_t>(k)].chars == 0) continue;
+    const xmlNode* last = nullptr;
+    for (const xmlNode* c = n->children; c; c = c->next) last = c;
+    for (const xmlNode* c = last; c; c = c->prev) stack.emplace_back(c, linked || NameOf(n) == "a");
+  }
+  return false;
+}
+
 // A run of like cards: three or more children of one kind (a product's or a story's name as a
 // link, a picture or a price, a line of text) that hold most of the box's text, each short and
 // partly a link. A shop's grid, a list of threads or of other stories: no article.
@@ -178,7 +226,9 @@ bool Extractor::CardList(const Info& box) const {
       chars = 0;
     }
     const bool card = In(e.name, {"div", "li", "article", "section", "p"}) && e.chars <= kCardChars && e.linkChars > 0 &&
-                      ((e.linkChars * 10 >= e.chars && (e.images > 0 || e.blockChild)) || TitledByLink(e));
+                      ((e.linkChars * 10 >= e.chars && (e.images > 0 || e.blockChild) &&
+                        (e.linkChars * 2 >= e.chars || OpensWithLink(e))) ||
+                       TitledByLink(e));
     (card ? cards : others) += 1;
     chars += e.chars;
   }
@@ -187,15 +237,14 @@ bool Extractor::CardList(const Info& box) const {
 
 // The chosen box when it is a list of cards, is inside one or is mostly one: the best candidate
 // that is neither in the list nor around it (inside the chosen box, where that is around the
-// list), or the chosen box where there is none.
-int Extractor::AwayFromCards(int top, const std::vector<int>& candidates) const {
+// list), or the chosen box where there is none. `lists` gets each list found, and where it ends.
+int Extractor::AwayFromCards(int top, const std::vector<int>& candidates, std::vector<std::pair<int, int>>& lists) const {
   auto end = [&](int k) {
     std::size_t e = static_cast<std::size_t>(k) + 1;
     while (e < elements_.size() && elements_[e].depth > elements_[static_cast<std::size_t>(k)].depth) ++e;
     return static_cast<int>(e);
   };
   std::vector<char> around(elements_.size(), 0);  // boxes around a list of cards
-  std::vector<std::pair<int, int>> lists;           // each list, and where it ends
   for (int round = 0; round < 4; ++round) {
     // The chosen box is a list, or one of its cards (no more text than a card holds: a story among
     // cards is no card).

@@ -182,6 +182,10 @@ TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
        "<div itemprop=suggestedAnswer itemscope itemtype=\"https://schema.org/Answer\"><span itemprop=author>bob</span>"
        "<div class=body itemprop=text><p>",
        "</p></div></div>", false},
+      {"posts as schema.org's forum postings, one after another",
+       "<div itemscope itemtype=\"http://schema.org/DiscussionForumPosting\"><div class=post itemprop=articleBody><p>",
+       "<div itemscope itemtype=\"http://schema.org/DiscussionForumPosting\"><div class=post itemprop=articleBody><p>",
+       "</p></div></div>", false},
       {"answers no one signs", "<div class=faq><div class=question><p>", "<div class=faq><div class=answer><p>",
        "</p></div></div>", true},
       {"a commentary's parts", "<div class=\"commentary\"><span class=author>ann</span><div class=part><p>",
@@ -209,6 +213,26 @@ TEST(ArticleExtract, AThreadsOpeningPostIsTheArticle) {
   EXPECT_EQ(Joined(FromBytes(page)), "The ferry to the islands sails again from Monday, after the new pier passed its "
                                      "last inspection, the operator said.|Tickets cost the same as last year, and the "
                                      "first boat leaves at seven, with a second at noon in the summer.");
+}
+
+// A thread's opening post as short as a line is its article where the page marks it as the body, as
+// a forum's page for browsers without scripts does, though only there: the replies are not.
+TEST(ArticleExtract, AShortOpeningPostMarkedAsTheBodyIsTheArticle) {
+  auto posting = [](const std::string& who, const std::string& text) {
+    return "<div itemscope itemtype=\"http://schema.org/DiscussionForumPosting\" class=topic-body><span "
+           "itemprop=author>" + who + "</span><div class=post itemprop=articleBody><p>" + text + "</p></div></div>";
+  };
+  const std::string post = "Congratulations on the new release, and well done to everyone!";
+  const std::string reply = "Thank you, and thanks to all of you who tested it, who wrote to us with what went wrong, "
+                            "and who sent the fixes: it was a long year, and the next release is closer.";
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "without scripts only" : "shown");
+    const std::string thread = "<div id=main><h1><a href=/t/1>Well done</a></h1>" + posting("ann", post) +
+                               posting("bob", reply) + "</div>";
+    const std::string page = "<html><body>" + std::string(hidden ? "<noscript>" : "") + thread +
+                             (hidden ? "</noscript><div id=app></div>" : "") + "</body></html>";
+    EXPECT_EQ(Joined(FromBytes(page)), post);
+  }
 }
 
 // A story's first and last paragraphs where the page sets them apart: a lead before the story's box,
@@ -289,15 +313,39 @@ TEST(ArticleExtract, ALandingPagesSectionsAreItsBody) {
   EXPECT_TRUE(joined.starts_with(intro)) << joined;
   EXPECT_NE(joined.find("Three promises|1. Four hundred new homes"), std::string::npos) << joined;
   EXPECT_TRUE(joined.ends_with("a place to swim in summer.")) << joined;
+  // A list of features, each a picture, a heading of its own, a sentence and a link to learn more,
+  // is the page's body, not a list of cards that lead elsewhere.
+  const char* features[][2] = {{"Maps", "Plan a walk on maps that show every path, bench and fountain of the town's parks."},
+                               {"Timetables", "See when the next bus leaves from any stop, and where it is right now."},
+                               {"Alerts", "Hear of road works and closed stops on your way before you leave home."},
+                               {"Tickets", "Buy a ticket for the bus or the ferry and show it on your phone."},
+                               {"Bikes", "Find a free bike to hire near you, and see how many are left at each stand."},
+                               {"Taxis", "Call a taxi to where you stand, and see what the ride will cost before it comes."}};
+  std::string list;
+  for (const auto& f : features) {
+    list += std::string("<li class=feature><a href=/video><img src=/shot.jpg></a><h2>") + f[0] + "</h2><p>" + f[1] +
+            "</p><a href=/learn>Learn more about " + f[0] + "</a></li>";
+  }
+  const std::string app = Joined(FromBytes("<html><body><nav><a href=/>Home</a></nav><main><section class=intro><header><h1>"
+                                           "Welcome</h1><p>Get to know the app that takes you round the town, by bus, by "
+                                           "bike or on foot.</p></header><ul class=features>" + list + "</ul><div "
+                                           "class=notice><h4>Important</h4><p>The app needs an account with the "
+                                           "transport company, which is free, to buy tickets. Sign in with the account "
+                                           "you have, or make one in a minute with your mail address.</p></div>"
+                                           "</section></main></body></html>"));
+  for (const auto& f : features) EXPECT_NE(app.find(f[1]), std::string::npos) << app;
 }
 
 // A product's description is the article, not the page around it: not the seller's terms, though
 // the boxes around the description score nearly as well by their names, nor a grid of other
-// products' cards or a column of teasers, though they have more text than the description.
+// products' cards, a column of teasers or buyers' short reviews, though they have more text or score
+// better than the description.
 TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
   const std::string description = "<p>A hand-made oak chair, oiled, with a woven seat of paper cord, made in our "
                                   "workshop by the river.</p><p>It seats one adult, weighs six kilos, and comes "
-                                  "assembled, wrapped in card, not plastic.</p>";
+                                  "assembled, wrapped in card, not plastic.</p><p>Every chair is made to order in the "
+                                  "workshop and takes about three weeks to make and dry before it is sent.</p><p>The "
+                                  "oil is a mix of linseed and beeswax that we make ourselves from local wax.</p>";
   const std::string terms = "<div class=terms><h3>Delivery</h3><ul><li>Collection from the workshop: yes</li><li>Courier "
                             "within the country: yes</li><li>Courier abroad: no</li></ul><h3>Payment</h3><ul><li>Cash on "
                             "collection: yes</li><li>Bank transfer: yes</li><li>Cards: no</li></ul></div>";
@@ -320,6 +368,12 @@ TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
     const char* name;
     std::string body;
   };
+  std::string reviews;  // each signed by a link to its writer, beside the writer's picture
+  for (int n = 1; n <= 4; ++n) {
+    reviews += "<li class=opinion><a href=/people/" + std::to_string(n) + "><img src=/face.png></a><div class=text><a "
+               "href=/people/" + std::to_string(n) + ">Ann Whitfield " + std::to_string(n) + "</a> 6 Aug, 2019<div "
+               "class=words>Sturdy, well made, nicely wrapped, and, yes, comfortable.</div></div></li>";
+  }
   const Case cases[] = {
       {"terms in boxes around the description",
        "<div id=page-main><div id=main-content><div class=content-wrap><div class=main-holder>" + product("description-text") + terms +
@@ -331,12 +385,17 @@ TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
                                                   "</div><div class=column><div class=downloads>" + teasers +
                                                   "</div></div>"},
       {"a grid beside the product, named as the page's content", "<div class=product>" + product("description") + "</div><div class=listing-content>" + cards + "</div>"},
+      {"buyers' short reviews that score better than the description",
+       "<div class=shop><div class=product>" + product("description") + "</div><div class=opinions><ul class=list>" +
+           reviews + "</ul></div></div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Joined(FromBytes("<html><body><nav><a href=/>Shop</a></nav>" + c.body + "</body></html>")),
               "A hand-made oak chair, oiled, with a woven seat of paper cord, made in our workshop by the river.|It "
-              "seats one adult, weighs six kilos, and comes assembled, wrapped in card, not plastic.");
+              "seats one adult, weighs six kilos, and comes assembled, wrapped in card, not plastic.|Every chair is "
+              "made to order in the workshop and takes about three weeks to make and dry before it is sent.|The oil "
+              "is a mix of linseed and beeswax that we make ourselves from local wax.");
   }
 }
 
