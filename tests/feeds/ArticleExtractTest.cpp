@@ -1,4 +1,5 @@
 #include "feeds/article/ArticleExtract.h"
+#include "JoinedText.h"
 #include "feeds/text/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@ std::string Page(const std::string& name) {
 std::vector<std::string> Texts(const Article& article) {
   std::vector<std::string> out;
   for (const auto& p : article.paragraphs) out.push_back(p.text);
-  return out;
-}
-
-std::string Joined(const Article& article) {
-  std::string out;
-  for (const auto& p : article.paragraphs) out += (out.empty() ? "" : "|") + p.text;
   return out;
 }
 

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "feeds/article/ArticleExtract.h"
+#include "JoinedText.h"
 
 namespace nd::feeds {
 namespace {
-
-std::string Joined(const Article& article) {
-  std::string out;
-  for (const auto& p : article.paragraphs) out += (out.empty() ? "" : "|") + p.text;
-  return out;
-}
 
 std::string Links(int count, const std::string& words) {
   std::string out;

@@ -5,16 +5,11 @@
 #include <string>
 
 #include "feeds/article/ArticleExtract.h"
+#include "JoinedText.h"
 #include "feeds/article/TextCount.h"
 
 namespace nd::feeds {
 namespace {
-
-std::string Joined(const Article& article) {
-  std::string out;
-  for (const auto& p : article.paragraphs) out += (out.empty() ? "" : "|") + p.text;
-  return out;
-}
 
 TEST(ArticleScripts, WordsLengthCommasAndStops) {
   struct Case {

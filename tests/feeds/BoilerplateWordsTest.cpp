@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "feeds/article/ArticleExtract.h"
+#include "JoinedText.h"
 
 namespace nd::feeds {
 namespace {
@@ -58,12 +59,6 @@ std::string Page(const Story& s, const std::string& before, const std::string& i
 std::string PageWithout(const Story& s, const std::string& end) {
   return "<html><body><nav><a href=/>Start</a></nav><article><h1>Headline</h1><p>" + s.lead + "</p><p>" + s.middle + "</p>" +
          end + "</article></body></html>";
-}
-
-std::string Joined(const Article& article) {
-  std::string out;
-  for (const auto& p : article.paragraphs) out += (out.empty() ? "" : "|") + p.text;
-  return out;
 }
 
 std::string Links(const std::vector<std::string>& titles) {
