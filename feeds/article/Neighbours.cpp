@@ -92,6 +92,75 @@ int Extractor::LeadInside(int box, const Pass& pass) const {
   return -1;
 }
 
+// The page's description of itself (its meta description): where the page repeats it beside the
+// story, that text is the story's lead. A site's trailing ellipsis is left off.
+void Extractor::AddDescription(std::string_view text) {
+  for (std::string_view end : {"\xE2\x80\xA6", "..."}) {
+    while (text.ends_with(end)) text.remove_suffix(end.size());
+  }
+  std::string key = Key(text);
+  if (key.size() < 40 || key.size() > 4000 || descriptionKeys_.size() >= 3) return;
+  if (std::find(descriptionKeys_.begin(), descriptionKeys_.end(), key) != descriptionKeys_.end()) return;
+  descriptionChars_ = std::max(descriptionChars_, CountText(text).chars);
+  descriptionKeys_.push_back(std::move(key));
+}
+
+// Whether an element's text is the page's description: it holds the description and not much
+// more, or the description holds it and it is most of the description.
+bool Extractor::Describes(const Info& e) const {
+  if (descriptionKeys_.empty() || e.chars < 30 || e.chars > 4 * descriptionChars_ + 100 || LinkDensity(e) >= 0.5) return false;
+  const std::string key = Key(NodeText(e.node, 16 * descriptionChars_ + 400));
+  return std::any_of(descriptionKeys_.begin(), descriptionKeys_.end(), [&](const std::string& d) {
+    if (key.size() >= d.size()) return key.size() <= 4 * d.size() && Contains(key, d);
+    return key.size() * 5 >= d.size() * 3 && Contains(d, key);
+  });
+}
+
+// The lead between the story's headline and its first box `first`: the text that repeats the
+// page's description, or else the prose nearest the story with no other heading between. Nothing
+// before the headline is looked at (the site's banner and menus are there), nor anything in a
+// list, a link, a form, a figure or a box its names call a byline, a caption or boilerplate.
+int Extractor::LeadAfterHeadline(int first, const Pass& pass) const {
+  int ancestor = elements_[static_cast<std::size_t>(first)].parent;
+  int described = -1, prose = -1;
+  bool open = true;  // no heading yet between the story and what is read
+  // Whether the box that holds both the story and what is read is, or is inside, what the page
+  // marks as its article or its main content.
+  auto framed = [&](int at) {
+    for (; at >= 0; at = elements_[static_cast<std::size_t>(at)].parent) {
+      if (In(elements_[static_cast<std::size_t>(at)].name, {"article", "main"})) return true;
+    }
+    return false;
+  };
+  for (int k = first - 1; k > body_ && k >= 0; --k) {
+    if (k == ancestor) {
+      ancestor = elements_[static_cast<std::size_t>(k)].parent;
+      continue;
+    }
+    const Info& e = elements_[static_cast<std::size_t>(k)];
+    if (e.dropped || e.chars == 0) continue;
+    if (Heading(e.name) && (e.name == "h1" || IsTitle(e))) return described >= 0 ? described : prose;
+    // Inside something that is no lead: its box's names, a list, a link, a form, a figure.
+    auto apart = [&](int at) {
+      for (int a = at; a >= 0 && a != ancestor; a = elements_[static_cast<std::size_t>(a)].parent) {
+        const Info& x = elements_[static_cast<std::size_t>(a)];
+        if (x.reply || In(x.name, {"li", "a", "form", "figure", "figcaption", "aside", "nav", "footer", "button"})) return true;
+        if (pass.weighClasses && (x.hints.negative || x.hints.unlikely || x.hints.byline || x.hints.caption)) return true;
+      }
+      return false;
+    };
+    if (Heading(e.name)) {
+      open = false;
+    } else if (open && framed(ancestor) && Describes(e) && !apart(k)) {
+      // The outermost box that is still the description and little else.
+      if (described < 0 || elements_[static_cast<std::size_t>(described)].chars * 5 >= e.chars * 4) described = k;
+    } else if (open && prose < 0 && described < 0 && framed(ancestor) && Prose(e, pass) && !apart(k)) {
+      prose = k;
+    }
+  }
+  return -1;
+}
+
 // `roots` are the story's boxes, children of one parent in the page's order, `top` one of them.
 void Extractor::AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const {
   if (roots.empty()) return;
@@ -113,6 +182,7 @@ void Extractor::AddNeighbours(int top, std::vector<int>& roots, const Pass& pass
   };
   int before = lead(elements_[static_cast<std::size_t>(top)].node);
   if (before == -1 && framed) before = lead(elements_[static_cast<std::size_t>(parent)].node);
+  if (before < 0) before = LeadAfterHeadline(roots.front(), pass);
   // The last paragraph: prose after what stands between, up to the next heading or other text.
   std::vector<int> after;
   auto last = [&](const xmlNode* from) -> bool {

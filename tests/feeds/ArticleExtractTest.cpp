@@ -335,6 +335,61 @@ TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
   }
 }
 
+// A lead in the story's header beside its headline, or after the headline and before the body's
+// box with bylines, dates and tools between, is kept; the one that repeats the page's description
+// whatever its look. A site's banner that repeats the description before the headline, and a list of
+// teasers between the headline and the story, are no lead.
+TEST(ArticleExtract, TheLeadAfterTheHeadlineIsKept) {
+  const std::string lead = "Three years after the floods, the valley's farmers sow again, and most of them say the "
+                           "harvest will be their best in a decade.";
+  const std::string body = "<p>The river broke its banks in the autumn of 2021, and the water stood on the fields for "
+                           "weeks, leaving a crust of silt and stones behind.</p><p>Most farms were cleared by the "
+                           "following spring, with help from the army and from neighbours, who lent machines.</p><p>The "
+                           "region paid half of the seed, and the banks waited a year for their loans.</p>";
+  const std::string meta = "<meta name=description content=\"" + lead + "\">";
+  const std::string tools = "<div class=tools><span>Listen</span> <span>4 min</span></div><p class=byline>By Ann Field, "
+                            "in the valley</p><time>2 May 2024</time>";
+  struct Case {
+    const char* name;
+    std::string head, page;
+    bool leadKept;
+  };
+  const Case cases[] = {
+      {"in the header beside the headline", "",
+       "<article><header><h1>Farmers sow again</h1><p class=lead>" + lead + "</p>" + tools +
+           "<figure><img src=a.jpg><figcaption>The valley in May.</figcaption></figure></header><div class=body>" + body +
+           "</div></article>",
+       true},
+      {"after the headline, a few levels above the body's box", "",
+       "<main><div class=top><h1>Farmers sow again</h1><div><div>" + lead + "</div>" + tools +
+           "</div></div><div class=wrap><section><div class=columns><div class=text>" + body +
+           "</div></div></section></div></main>",
+       true},
+      {"repeating the description, no sentence's end", meta,
+       "<article><div class=head><h1>Farmers sow again</h1><div class=deck>" +
+           lead.substr(0, lead.size() - 1) + "</div><div class=share><a href=/s>Share</a></div></div><div class=x><div "
+           "class=body>" + body + "</div></div></article>",
+       true},
+      {"a banner with the description before the headline", meta,
+       "<div class=site><p>" + lead + "</p></div><article><h1>Farmers sow again</h1><div class=body>" + body +
+           "</div></article>",
+       false},
+      {"a list of teasers between the headline and the story", "",
+       "<article><h1>Farmers sow again</h1><ul class=teasers><li><a href=/t1>" + lead + "</a></li><li><p>" + lead +
+           "</p></li></ul><div class=body>" + body + "</div></article>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string joined = Joined(FromBytes("<html><head><title>Farmers sow again</title>" + c.head +
+                                                "</head><body><nav><a href=/>Home</a></nav>" + c.page + "</body></html>"));
+    EXPECT_EQ(joined.find(lead.substr(0, 40)) != std::string::npos, c.leadKept) << joined;
+    EXPECT_NE(joined.find("The river broke its banks"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("By Ann Field"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Home"), std::string::npos) << joined;
+  }
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
