@@ -116,45 +116,57 @@ bool Extractor::Describes(const Info& e) const {
   });
 }
 
-// The lead between the story's headline and its first box `first`: the text that repeats the
-// page's description, or else the prose nearest the story with no other heading between. Nothing
-// before the headline is looked at (the site's banner and menus are there), nor anything in a
-// list, a link, a form, a figure or a box its names call a byline, a caption or boilerplate.
+// The lead between the heading nearest before the story (its headline, as a rule) and its first
+// box `first`: the text that repeats the page's description, or else the prose nearest the story.
+// Only what the page marks as its article or main content holds a lead (the site's banners and
+// menus are outside), and nothing in a heading, a list, a link, a form, a figure or a box its names
+// call a byline or a caption is one.
 int Extractor::LeadAfterHeadline(int first, const Pass& pass) const {
   int ancestor = elements_[static_cast<std::size_t>(first)].parent;
-  int described = -1, prose = -1;
-  bool open = true;  // no heading yet between the story and what is read
-  // Whether the box that holds both the story and what is read is, or is inside, what the page
-  // marks as its article or its main content.
-  auto framed = [&](int at) {
-    for (; at >= 0; at = elements_[static_cast<std::size_t>(at)].parent) {
-      if (In(elements_[static_cast<std::size_t>(at)].name, {"article", "main"})) return true;
+  // The outermost article or main content around the story: what is read shares a box with the
+  // story that is inside it.
+  int frameDepth = -1;
+  for (int a = ancestor; a >= 0; a = elements_[static_cast<std::size_t>(a)].parent) {
+    if (In(elements_[static_cast<std::size_t>(a)].name, {"article", "main"})) frameDepth = elements_[static_cast<std::size_t>(a)].depth;
+  }
+  if (frameDepth < 0) return -1;
+  // Inside something that is no lead. The page's own description may sit in a box whose names say
+  // header or teaser.
+  auto apart = [&](int at, bool describing) {
+    for (int a = at; a >= 0 && a != ancestor; a = elements_[static_cast<std::size_t>(a)].parent) {
+      const Info& x = elements_[static_cast<std::size_t>(a)];
+      if (x.reply || Heading(x.name) || In(x.name, {"li", "a", "form", "figure", "figcaption", "aside", "nav", "footer", "button"})) {
+        return true;
+      }
+      if (pass.weighClasses && (x.hints.byline || x.hints.caption)) return true;
+      if (pass.weighClasses && !describing && (x.hints.negative || x.hints.unlikely)) return true;
     }
-    return false;
+    // A paragraph the page put in a heading: the HTML parser ends the heading where it begins.
+    const xmlNode* before = elements_[static_cast<std::size_t>(at)].node->prev;
+    while (before && before->type != XML_ELEMENT_NODE) before = before->prev;
+    const int b = IndexOf(before);
+    return b >= 0 && Heading(elements_[static_cast<std::size_t>(b)].name) && elements_[static_cast<std::size_t>(b)].chars == 0;
   };
+  int described = -1, prose = -1;
   for (int k = first - 1; k > body_ && k >= 0; --k) {
     if (k == ancestor) {
       ancestor = elements_[static_cast<std::size_t>(k)].parent;
+      if (ancestor < 0 || elements_[static_cast<std::size_t>(ancestor)].depth < frameDepth) return -1;
       continue;
     }
     const Info& e = elements_[static_cast<std::size_t>(k)];
     if (e.dropped || e.chars == 0) continue;
-    if (Heading(e.name) && (e.name == "h1" || IsTitle(e))) return described >= 0 ? described : prose;
-    // Inside something that is no lead: its box's names, a list, a link, a form, a figure.
-    auto apart = [&](int at) {
-      for (int a = at; a >= 0 && a != ancestor; a = elements_[static_cast<std::size_t>(a)].parent) {
-        const Info& x = elements_[static_cast<std::size_t>(a)];
-        if (x.reply || In(x.name, {"li", "a", "form", "figure", "figcaption", "aside", "nav", "footer", "button"})) return true;
-        if (pass.weighClasses && (x.hints.negative || x.hints.unlikely || x.hints.byline || x.hints.caption)) return true;
-      }
-      return false;
-    };
-    if (Heading(e.name)) {
-      open = false;
-    } else if (open && framed(ancestor) && Describes(e) && !apart(k)) {
+    if (Heading(e.name)) return described >= 0 ? described : prose;
+    if (Describes(e) && !apart(k, true)) {
       // The outermost box that is still the description and little else.
-      if (described < 0 || elements_[static_cast<std::size_t>(described)].chars * 5 >= e.chars * 4) described = k;
-    } else if (open && prose < 0 && described < 0 && framed(ancestor) && Prose(e, pass) && !apart(k)) {
+      if (described < 0) {
+        described = k;
+      } else if (elements_[static_cast<std::size_t>(described)].chars * 5 >= e.chars * 4) {
+        int a = described;
+        while (a > k) a = elements_[static_cast<std::size_t>(a)].parent;
+        if (a == k) described = k;
+      }
+    } else if (prose < 0 && described < 0 && Prose(e, pass) && !apart(k, false)) {
       prose = k;
     }
   }

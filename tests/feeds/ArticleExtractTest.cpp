@@ -366,13 +366,17 @@ TEST(ArticleExtract, TheLeadAfterTheHeadlineIsKept) {
            "</div></div></section></div></main>",
        true},
       {"repeating the description, no sentence's end", meta,
-       "<article><div class=head><h1>Farmers sow again</h1><div class=deck>" +
+       "<article><div class=story-header><h1>Farmers sow again</h1><div class=deck>" +
            lead.substr(0, lead.size() - 1) + "</div><div class=share><a href=/s>Share</a></div></div><div class=x><div "
            "class=body>" + body + "</div></div></article>",
        true},
       {"a banner with the description before the headline", meta,
        "<div class=site><p>" + lead + "</p></div><article><h1>Farmers sow again</h1><div class=body>" + body +
            "</div></article>",
+       false},
+      {"a subtitle the page put in a heading", meta,
+       "<article><h1>Farmers sow again</h1><h2><p>" + lead + "</p></h2>" + tools + "<div class=x><div class=body>" + body +
+           "</div><div class=side><img src=s.png></div></div></article>",
        false},
       {"a list of teasers between the headline and the story", "",
        "<article><h1>Farmers sow again</h1><ul class=teasers><li><a href=/t1>" + lead + "</a></li><li><p>" + lead +
