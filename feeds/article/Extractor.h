@@ -88,6 +88,7 @@ class Extractor {
   void Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept = SIZE_MAX);
   void CutLabelledBoxes(const std::vector<int>& roots);
   bool CutConditionally(const Info& e, const Pass& pass) const;
+  bool SentenceWithLinks(const Info& box) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
   int Holder() const;

@@ -394,6 +394,27 @@ TEST(ArticleExtract, TheLeadAfterTheHeadlineIsKept) {
   }
 }
 
+// A story that puts each paragraph in a box of its own keeps a sentence with a link in it; a box
+// of the same kind that is a line of links goes.
+TEST(ArticleExtract, ASentenceWithALinkInItsOwnBoxIsKept) {
+  auto block = [](const std::string& inner) {
+    return "<div class=text-block><div class=inner><div class=wrap><p>" + inner + "</p></div></div></div>";
+  };
+  const std::string page =
+      "<html><body><article><h1>The alliance</h1>" +
+      block("The alliance was founded in 1949 by twelve countries, and it has grown to thirty-two members since then.") +
+      block("Its members promise to defend one another, and they meet every year to agree on the plans for that.") +
+      block("It also <a href=/plans>co-ordinates military plans</a> and carries out joint exercises, some of them at sea.") +
+      block("Most members spend at least two per cent of their output on defence, and several spend much more.") +
+      block("Read more: <a href=/other>The summit in the capital and what the members agreed on there</a>") +
+      block("The next summit is to be held in the summer, and the members will talk about spending again.") +
+      "</article></body></html>";
+  const std::string joined = Joined(FromBytes(page));
+  EXPECT_NE(joined.find("It also co-ordinates military plans"), std::string::npos) << joined;
+  EXPECT_EQ(joined.find("Read more"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("The next summit"), std::string::npos) << joined;
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
