@@ -148,7 +148,10 @@ int Extractor::LeadAfterHeadline(int first, const Pass& pass) const {
     return b >= 0 && Heading(elements_[static_cast<std::size_t>(b)].name) && elements_[static_cast<std::size_t>(b)].chars == 0;
   };
   int described = -1, prose = -1;
-  for (int k = first - 1; k > body_ && k >= 0; --k) {
+  // Each candidate's text is read: a few hundred at most, however the page nests its boxes.
+  int reads = 0;
+  constexpr int kMostReads = 256;
+  for (int k = first - 1; k > body_ && k >= 0 && reads < kMostReads; --k) {
     if (k == ancestor) {
       ancestor = elements_[static_cast<std::size_t>(k)].parent;
       if (ancestor < 0 || elements_[static_cast<std::size_t>(ancestor)].depth < frameDepth) return -1;
@@ -157,6 +160,7 @@ int Extractor::LeadAfterHeadline(int first, const Pass& pass) const {
     const Info& e = elements_[static_cast<std::size_t>(k)];
     if (e.dropped || e.chars == 0) continue;
     if (Heading(e.name)) return described >= 0 ? described : prose;
+    ++reads;
     if (Describes(e) && !apart(k, true)) {
       // The outermost box that is still the description and little else.
       if (described < 0) {
