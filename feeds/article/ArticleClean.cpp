@@ -16,6 +16,41 @@ constexpr std::size_t kDatelineChars = 100;
 
 }  // namespace
 
+// A box of one paragraph that is a sentence with links in it ("It also <a>plans the alliance's
+// exercises</a>, some of them at sea."), not a line of links: most of its text outside them, a
+// sentence's end, and a box of its kind next to it (a story that puts each paragraph in a box of
+// its own).
+bool Extractor::SentenceWithLinks(const Info& box) const {
+  // The outermost box around this one alone, and its neighbours.
+  const Info* outer = &box;
+  auto sibling = [](const xmlNode* n, bool forward) {
+    do n = forward ? n->next : n->prev;
+    while (n && n->type != XML_ELEMENT_NODE);
+    return n;
+  };
+  for (int level = 0; level < 4 && outer->parent >= 0; ++level) {
+    if (sibling(outer->node, false) || sibling(outer->node, true)) break;
+    outer = &elements_[static_cast<std::size_t>(outer->parent)];
+  }
+  const std::string_view kind = Attribute(outer->node, "class");
+  auto like = [&](const xmlNode* n) { return n && NameOf(n) == outer->name && Attribute(n, "class") == kind; };
+  if (kind.empty() || (!like(sibling(outer->node, false)) && !like(sibling(outer->node, true)))) return false;
+  const Info* e = &box;
+  for (int level = 0; e->name != "p" && level < 4; ++level) {
+    const xmlNode* only = nullptr;
+    for (const xmlNode* c = e->node->children; c; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE) continue;
+      if (only) return false;
+      only = c;
+    }
+    const int k = IndexOf(only);
+    if (k < 0) return false;
+    e = &elements_[static_cast<std::size_t>(k)];
+  }
+  if (e->name != "p" || e->chars < 60 || e->blockChild || (e->chars - e->linkChars) * 2 < e->chars) return false;
+  return HoldsASentenceEnd(NodeText(e->node, 1200));
+}
+
 bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
   const int weight = ClassWeight(e, pass);
   const bool list = e.name == "ul" || e.name == "ol";
@@ -34,7 +69,7 @@ bool Extractor::CutConditionally(const Info& e, const Pass& pass) const {
   if (items > paragraphs) return true;
   if (e.inputs > paragraphs / 3) return true;
   if (e.chars < 25 && (e.images == 0 || e.images > 2) && e.headings == 0) return true;
-  if (weight < 25 && density > 0.2 && e.chars < 2000) return true;
+  if (weight < 25 && density > 0.2 && e.chars < 2000 && !SentenceWithLinks(e)) return true;
   if (weight >= 25 && density > 0.5) return true;
   if ((e.embeds == 1 && e.chars < 75) || e.embeds > 1) return true;
   return false;

@@ -29,6 +29,8 @@ namespace {
 constexpr std::size_t kMaxHeadingText = 2000;
 constexpr std::size_t kMaxTitleKey = 2 * kMaxHeadingText;
 
+}  // namespace
+
 // Whether `text` holds `part`, in time linear in their sizes (Knuth, Morris and Pratt).
 bool Contains(std::string_view text, std::string_view part) {
   if (part.empty()) return true;
@@ -58,8 +60,6 @@ std::string Key(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string NodeText(const xmlNode* n, std::size_t limit) {
   std::string out;
@@ -118,6 +118,9 @@ void Extractor::Index() {
       const std::string_view property = Attribute(n, "property");
       if ((property == "og:title" || Attribute(n, "name") == "twitter:title") && metaTitle_.empty()) {
         metaTitle_ = DecodeCharacterReferences(Attribute(n, "content"));
+      }
+      if (property == "og:description" || Attribute(n, "name") == "description" || Attribute(n, "name") == "twitter:description") {
+        AddDescription(DecodeCharacterReferences(Attribute(n, "content")));
       }
     }
     if (e.name == "title" && pageTitle_.empty()) pageTitle_ = NodeText(n, 1000);

@@ -96,6 +96,7 @@ class Extractor {
   void Clean(const std::vector<int>& roots, const Pass& pass, std::size_t kept = SIZE_MAX);
   void CutLabelledBoxes(const std::vector<int>& roots);
   bool CutConditionally(const Info& e, const Pass& pass) const;
+  bool SentenceWithLinks(const Info& box) const;
   bool IsTitle(const Info& heading) const;
   int JoinParts(int top) const;
   int Holder() const;
@@ -107,6 +108,9 @@ class Extractor {
   bool LikeBox(const Info& e, const Info& top, const Pass& pass) const;
   int LeadInside(int box, const Pass& pass) const;
   void AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const;
+  void AddDescription(std::string_view text);
+  bool Describes(const Info& e) const;
+  int LeadAfterHeadline(int first, const Pass& pass) const;
   // PageKinds.cpp: lists of cards (a shop's grid, a list of threads) are no article.
   bool TitledByLink(const Info& box) const;
   bool OpensWithLink(const Info& box) const;
@@ -126,11 +130,17 @@ class Extractor {
   std::string metaTitle_;
   std::string pageTitle_;
   std::vector<std::string> titleKeys_;
+  std::vector<std::string> descriptionKeys_;  // the page's descriptions of itself (Key), often its lead
+  std::size_t descriptionChars_ = 0;
 };
 
 // TidyText.cpp: paragraphs as they may be printed, and how many characters they hold.
 std::vector<Paragraph> Tidy(std::vector<Paragraph> paragraphs);
 std::size_t Chars(const std::vector<Paragraph>& text);
+// Whether `text` holds `part`, in time linear in their sizes.
+bool Contains(std::string_view text, std::string_view part);
+// Lower-case letters and digits of a text only, for comparing texts whatever their spacing and marks.
+std::string Key(std::string_view text);
 
 // The text under an element, up to about `limit` bytes.
 std::string NodeText(const xmlNode* n, std::size_t limit);

@@ -92,6 +92,91 @@ int Extractor::LeadInside(int box, const Pass& pass) const {
   return -1;
 }
 
+// The page's description of itself (its meta description): where the page repeats it beside the
+// story, that text is the story's lead. A site's trailing ellipsis is left off.
+void Extractor::AddDescription(std::string_view text) {
+  for (std::string_view end : {"\xE2\x80\xA6", "..."}) {
+    while (text.ends_with(end)) text.remove_suffix(end.size());
+  }
+  std::string key = Key(text);
+  if (key.size() < 40 || key.size() > 4000 || descriptionKeys_.size() >= 3) return;
+  if (std::find(descriptionKeys_.begin(), descriptionKeys_.end(), key) != descriptionKeys_.end()) return;
+  descriptionChars_ = std::max(descriptionChars_, CountText(text).chars);
+  descriptionKeys_.push_back(std::move(key));
+}
+
+// Whether an element's text is the page's description: it holds the description and not much
+// more, or the description holds it and it is most of the description.
+bool Extractor::Describes(const Info& e) const {
+  if (descriptionKeys_.empty() || e.chars < 30 || e.chars > 4 * descriptionChars_ + 100 || LinkDensity(e) >= 0.5) return false;
+  const std::string key = Key(NodeText(e.node, 16 * descriptionChars_ + 400));
+  return std::any_of(descriptionKeys_.begin(), descriptionKeys_.end(), [&](const std::string& d) {
+    if (key.size() >= d.size()) return key.size() <= 4 * d.size() && Contains(key, d);
+    return key.size() * 5 >= d.size() * 3 && Contains(d, key);
+  });
+}
+
+// The lead between the heading nearest before the story (its headline, as a rule) and its first
+// box `first`: the text that repeats the page's description, or else the prose nearest the story.
+// Only what the page marks as its article or main content holds a lead (the site's banners and
+// menus are outside), and nothing in a heading, a list, a link, a form, a figure or a box its names
+// call a byline or a caption is one.
+int Extractor::LeadAfterHeadline(int first, const Pass& pass) const {
+  int ancestor = elements_[static_cast<std::size_t>(first)].parent;
+  // The outermost article or main content around the story: what is read shares a box with the
+  // story that is inside it.
+  int frameDepth = -1;
+  for (int a = ancestor; a >= 0; a = elements_[static_cast<std::size_t>(a)].parent) {
+    if (In(elements_[static_cast<std::size_t>(a)].name, {"article", "main"})) frameDepth = elements_[static_cast<std::size_t>(a)].depth;
+  }
+  if (frameDepth < 0) return -1;
+  // Inside something that is no lead. The page's own description may sit in a box whose names say
+  // header or teaser.
+  auto apart = [&](int at, bool describing) {
+    for (int a = at; a >= 0 && a != ancestor; a = elements_[static_cast<std::size_t>(a)].parent) {
+      const Info& x = elements_[static_cast<std::size_t>(a)];
+      if (x.reply || Heading(x.name) || In(x.name, {"li", "a", "form", "figure", "figcaption", "aside", "nav", "footer", "button"})) {
+        return true;
+      }
+      if (pass.weighClasses && (x.hints.byline || x.hints.caption)) return true;
+      if (pass.weighClasses && !describing && (x.hints.negative || x.hints.unlikely)) return true;
+    }
+    // A paragraph the page put in a heading: the HTML parser ends the heading where it begins.
+    const xmlNode* before = elements_[static_cast<std::size_t>(at)].node->prev;
+    while (before && before->type != XML_ELEMENT_NODE) before = before->prev;
+    const int b = IndexOf(before);
+    return b >= 0 && Heading(elements_[static_cast<std::size_t>(b)].name) && elements_[static_cast<std::size_t>(b)].chars == 0;
+  };
+  int described = -1, prose = -1;
+  // Each candidate's text is read: a few hundred at most, however the page nests its boxes.
+  int reads = 0;
+  constexpr int kMostReads = 256;
+  for (int k = first - 1; k > body_ && k >= 0 && reads < kMostReads; --k) {
+    if (k == ancestor) {
+      ancestor = elements_[static_cast<std::size_t>(k)].parent;
+      if (ancestor < 0 || elements_[static_cast<std::size_t>(ancestor)].depth < frameDepth) return -1;
+      continue;
+    }
+    const Info& e = elements_[static_cast<std::size_t>(k)];
+    if (e.dropped || e.chars == 0) continue;
+    if (Heading(e.name)) return described >= 0 ? described : prose;
+    ++reads;
+    if (Describes(e) && !apart(k, true)) {
+      // The outermost box that is still the description and little else.
+      if (described < 0) {
+        described = k;
+      } else if (elements_[static_cast<std::size_t>(described)].chars * 5 >= e.chars * 4) {
+        int a = described;
+        while (a > k) a = elements_[static_cast<std::size_t>(a)].parent;
+        if (a == k) described = k;
+      }
+    } else if (prose < 0 && described < 0 && Prose(e, pass) && !apart(k, false)) {
+      prose = k;
+    }
+  }
+  return -1;
+}
+
 // `roots` are the story's boxes, children of one parent in the page's order, `top` one of them.
 void Extractor::AddNeighbours(int top, std::vector<int>& roots, const Pass& pass) const {
   if (roots.empty()) return;
@@ -113,6 +198,7 @@ void Extractor::AddNeighbours(int top, std::vector<int>& roots, const Pass& pass
   };
   int before = lead(elements_[static_cast<std::size_t>(top)].node);
   if (before == -1 && framed) before = lead(elements_[static_cast<std::size_t>(parent)].node);
+  if (before < 0) before = LeadAfterHeadline(roots.front(), pass);
   // The last paragraph: prose after what stands between, up to the next heading or other text.
   std::vector<int> after;
   auto last = [&](const xmlNode* from) -> bool {

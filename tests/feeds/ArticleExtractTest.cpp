@@ -394,6 +394,86 @@ TEST(ArticleExtract, AProductsDescriptionIsTheArticle) {
   }
 }
 
+// A lead in the story's header beside its headline, or after the headline and before the body's
+// box with bylines, dates and tools between, is kept; the one that repeats the page's description
+// whatever its look. A site's banner that repeats the description before the headline, and a list of
+// teasers between the headline and the story, are no lead.
+TEST(ArticleExtract, TheLeadAfterTheHeadlineIsKept) {
+  const std::string lead = "Three years after the floods, the valley's farmers sow again, and most of them say the "
+                           "harvest will be their best in a decade.";
+  const std::string body = "<p>The river broke its banks in the autumn of 2021, and the water stood on the fields for "
+                           "weeks, leaving a crust of silt and stones behind.</p><p>Most farms were cleared by the "
+                           "following spring, with help from the army and from neighbours, who lent machines.</p><p>The "
+                           "region paid half of the seed, and the banks waited a year for their loans.</p>";
+  const std::string meta = "<meta name=description content=\"" + lead + "\">";
+  const std::string tools = "<div class=tools><span>Listen</span> <span>4 min</span></div><p class=byline>By Ann Field, "
+                            "in the valley</p><time>2 May 2024</time>";
+  struct Case {
+    const char* name;
+    std::string head, page;
+    bool leadKept;
+  };
+  const Case cases[] = {
+      {"in the header beside the headline", "",
+       "<article><header><h1>Farmers sow again</h1><p class=lead>" + lead + "</p>" + tools +
+           "<figure><img src=a.jpg><figcaption>The valley in May.</figcaption></figure></header><div class=body>" + body +
+           "</div></article>",
+       true},
+      {"after the headline, a few levels above the body's box", "",
+       "<main><div class=top><h1>Farmers sow again</h1><div><div>" + lead + "</div>" + tools +
+           "</div></div><div class=wrap><section><div class=columns><div class=text>" + body +
+           "</div></div></section></div></main>",
+       true},
+      {"repeating the description, no sentence's end", meta,
+       "<article><div class=story-header><h1>Farmers sow again</h1><div class=deck>" +
+           lead.substr(0, lead.size() - 1) + "</div><div class=share><a href=/s>Share</a></div></div><div class=x><div "
+           "class=body>" + body + "</div></div></article>",
+       true},
+      {"a banner with the description before the headline", meta,
+       "<div class=site><p>" + lead + "</p></div><article><h1>Farmers sow again</h1><div class=body>" + body +
+           "</div></article>",
+       false},
+      {"a subtitle the page put in a heading", meta,
+       "<article><h1>Farmers sow again</h1><h2><p>" + lead + "</p></h2>" + tools + "<div class=x><div class=body>" + body +
+           "</div><div class=side><img src=s.png></div></div></article>",
+       false},
+      {"a list of teasers between the headline and the story", "",
+       "<article><h1>Farmers sow again</h1><ul class=teasers><li><a href=/t1>" + lead + "</a></li><li><p>" + lead +
+           "</p></li></ul><div class=body>" + body + "</div></article>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string joined = Joined(FromBytes("<html><head><title>Farmers sow again</title>" + c.head +
+                                                "</head><body><nav><a href=/>Home</a></nav>" + c.page + "</body></html>"));
+    EXPECT_EQ(joined.find(lead.substr(0, 40)) != std::string::npos, c.leadKept) << joined;
+    EXPECT_NE(joined.find("The river broke its banks"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("By Ann Field"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Home"), std::string::npos) << joined;
+  }
+}
+
+// A story that puts each paragraph in a box of its own keeps a sentence with a link in it; a box
+// of the same kind that is a line of links goes.
+TEST(ArticleExtract, ASentenceWithALinkInItsOwnBoxIsKept) {
+  auto block = [](const std::string& inner) {
+    return "<div class=text-block><div class=inner><div class=wrap><p>" + inner + "</p></div></div></div>";
+  };
+  const std::string page =
+      "<html><body><article><h1>The alliance</h1>" +
+      block("The alliance was founded in 1949 by twelve countries, and it has grown to thirty-two members since then.") +
+      block("Its members promise to defend one another, and they meet every year to agree on the plans for that.") +
+      block("It also <a href=/plans>co-ordinates military plans</a> and carries out joint exercises, some of them at sea.") +
+      block("Most members spend at least two per cent of their output on defence, and several spend much more.") +
+      block("Read more: <a href=/other>The summit in the capital and what the members agreed on there</a>") +
+      block("The next summit is to be held in the summer, and the members will talk about spending again.") +
+      "</article></body></html>";
+  const std::string joined = Joined(FromBytes(page));
+  EXPECT_NE(joined.find("It also co-ordinates military plans"), std::string::npos) << joined;
+  EXPECT_EQ(joined.find("Read more"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("The next summit"), std::string::npos) << joined;
+}
+
 // A start tag's attributes past the first 64 are not read, as the HTML parser splits them: the 65th
 // here hides the paragraph, the 64th does. What a comment, a script or a quoted value holds is no
 // start tag.
