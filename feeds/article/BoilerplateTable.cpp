@@ -13,7 +13,8 @@ namespace {
 using enum Boilerplate;
 using enum Seen;
 
-// English first, then German, French, Spanish, Polish, Italian, Portuguese, Dutch and Russian. A
+// English first, then German, French, Spanish, Polish, Italian, Portuguese, Dutch and Russian, and
+// the labels of a few boxes in Japanese, Chinese, Korean and Thai. A
 // label is left out where a story uses the same words for its own parts: "Discussion" heads a
 // paper's section, "Kommentar" and "Comment" an opinion piece, "Themen" a story's list.
 constexpr auto kWords = std::to_array<BoilerplateWord>({
@@ -66,6 +67,10 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"Plaats een reactie", Comments, Label},
     {"Laat een reactie achter", Comments, Label},
     {"Комментарии", Comments, Label},
+    {"コメント", Comments, Label},
+    {"网友评论", Comments, Label},
+    {"網友評論", Comments, Label},
+    {"댓글", Comments, Label},
     {"Оставить комментарий", Comments, Label},
 
     // Share buttons.
@@ -121,6 +126,10 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"Delen", Share, Label},
     {"Deel dit artikel", Share, Label},
     {"Поделиться", Share, Label},
+    {"この記事をシェアする", Share, Label},
+    {"シェアする", Share, Label},
+    {"分享到", Share, Label},
+    {"分享", Share, Label},
 
     // Links to other stories.
     {"related", Related, InName},
@@ -269,6 +278,19 @@ constexpr auto kWords = std::to_array<BoilerplateWord>({
     {"Теги", Related, Label},
     {"Похожие статьи", Related, Label},
     {"Смотрите также", Related, Label},
+    {"関連記事", Related, Label},
+    {"関連エントリ", Related, Label},
+    {"関連エントリー", Related, Label},
+    {"関連ニュース", Related, Label},
+    {"おすすめ記事", Related, Label},
+    {"相关阅读", Related, Label},
+    {"相关新闻", Related, Label},
+    {"相关文章", Related, Label},
+    {"延伸阅读", Related, Label},
+    {"推荐阅读", Related, Label},
+    {"相關新聞", Related, Label},
+    {"관련기사", Related, Label},
+    {"เรื่องที่เกี่ยวข้อง", Related, Label},
 
     // Cookie and privacy notices.
     {"gdpr", Cookies, InName},

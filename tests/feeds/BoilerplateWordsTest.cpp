@@ -93,6 +93,9 @@ TEST(BoilerplateWords, LabelsAreKnownInAnyCaseWithoutTheirPunctuation) {
       {"COMENTARIOS", Boilerplate::Comments},
       {"\u041a\u043e\u043c\u043c\u0435\u043d\u0442\u0430\u0440\u0438\u0438", Boilerplate::Comments},
       {"Datenschutz", Boilerplate::Cookies},
+      {"【関連記事】", Boilerplate::Related},
+      {"相关阅读：", Boilerplate::Related},
+      {"เรื่องที่เกี่ยวข้อง", Boilerplate::Related},
       // Not labels: the words of a story's own heading, and a word alone that heads opinion pieces.
       {"Kommentare zur Lage", std::nullopt},
       {"Mehr zum Thema Verkehr", std::nullopt},
