@@ -118,8 +118,10 @@ class Pass {
     std::string_view ready = mender_.Mend(utf8_, last);
     if (parsing_) {
       // libxml2's push parser judges where a document type's internal subset ends by its brackets
-      // alone, whatever comment or instruction holds them: the declaration goes to it whole.
-      const bool inDoctype = mender_.InDoctype() && !last;
+      // alone, whatever comment or instruction holds them, and reads what stands wrongly before the
+      // root element otherwise as it comes in other pieces: the whole prolog goes to it in one piece,
+      // with the start of the root element.
+      const bool inDoctype = (mender_.InDoctype() || !mender_.RootStarted()) && !last;
       if (inDoctype || !doctype_.empty()) {
         doctype_.append(ready);
         ready = doctype_;
@@ -139,7 +141,7 @@ class Pass {
   FeedDecoder decoder_;
   XmlMender mender_;
   std::string utf8_;
-  std::string doctype_;  // a document type declaration mended so far, for the parser in one piece
+  std::string doctype_;  // the prolog mended so far, for the parser in one piece
   std::unique_ptr<xmlParserCtxt, XmlContextDeleter> ctxt_;
   bool recover_;
   bool parsing_ = true;  // the parser reads on

@@ -90,6 +90,7 @@ std::string_view XmlMender::Mend(std::string_view text, bool last) {
           } else {
             pending_.assign(name);
             attributes_ = 0;
+            rootStarted_ = true;
           }
           state_ = State::Tag;
           closing_ = next == '/';

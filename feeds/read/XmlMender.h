@@ -70,6 +70,8 @@ class XmlMender {
   // Whether the root element has ended: a document cut off (by a broken server, a connection closed
   // early) never gets there, whatever follows the root in one that did (a server's error message).
   bool RootClosed() const { return rootClosed_; }
+  // Whether the root element's start tag has begun: what came before it is the prolog.
+  bool RootStarted() const { return rootStarted_; }
 
  private:
   enum class State { Text, Tag, ValueStart, Attribute, Unquoted, DropAttributes, Comment, CData, Instruction, Doctype, DoctypeQuote,
@@ -104,6 +106,7 @@ class XmlMender {
   bool closing_ = false;           // the tag being read is an end tag
   bool closesRoot_ = false;        // and it closes the root element
   bool rootClosed_ = false;
+  bool rootStarted_ = false;       // the root element's start tag has begun
   char lastByte_ = 0;              // of the text covered so far
   char quote_ = '"';
   int doctypeDepth_ = 0;
