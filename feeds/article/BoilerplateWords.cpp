@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "feeds/article/ElementKinds.h"
 #include "feeds/text/Utf8.h"
 
 namespace nd::feeds::extraction {
@@ -21,8 +22,6 @@ using enum Seen;
 // The prefixes of classes that file a story under a topic.
 constexpr std::array<std::string_view, 7> kTopics = {"category-", "tag-", "topic-", "kategorie-", "ressort-", "rubrik-",
                                                       "thema-"};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool IsWordByte(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -69,9 +68,9 @@ unsigned BoilerplateInNames(std::string_view names) {
   // Class by class. A class that files the story under a topic ("category-kommentare",
   // "tag-cookies", as blog engines give a post's element) names no box.
   for (std::size_t i = 0; i < names.size();) {
-    while (i < names.size() && IsBlank(names[i])) ++i;
+    while (i < names.size() && IsAsciiSpace(names[i])) ++i;
     std::size_t j = i;
-    while (j < names.size() && !IsBlank(names[j])) ++j;
+    while (j < names.size() && !IsAsciiSpace(names[j])) ++j;
     const std::string_view token = names.substr(i, j - i);
     if (!std::any_of(kTopics.begin(), kTopics.end(), [&](std::string_view t) { return token.starts_with(t); })) match(token);
     i = j;
@@ -127,7 +126,7 @@ std::size_t Words(std::string_view text, std::size_t most) {
   bool in = false, letter = false;
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    const bool blank = b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f';
+    const bool blank = IsAsciiSpace(c);
     if (blank) {
       if (in && letter && ++words > most) return words;
       in = letter = false;
