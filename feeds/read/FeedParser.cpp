@@ -121,16 +121,16 @@ class Pass {
       // alone, whatever comment or instruction holds them, and reads what stands wrongly before the
       // root element otherwise as it comes in other pieces: the whole prolog goes to it in one piece,
       // with the start of the root element.
-      const bool inDoctype = (mender_.InDoctype() || !mender_.RootStarted()) && !last;
-      if (inDoctype || !doctype_.empty()) {
-        doctype_.append(ready);
-        ready = doctype_;
+      const bool inProlog = (mender_.InDoctype() || !mender_.RootStarted()) && !last;
+      if (inProlog || !prolog_.empty()) {
+        prolog_.append(ready);
+        ready = prolog_;
       }
-      if (!inDoctype) {
+      if (!inProlog) {
         const int status = xmlParseChunk(ctxt_.get(), ready.data(), static_cast<int>(ready.size()), last ? 1 : 0);
         parsing_ = (status == 0 || recover_) && !ctxt_->disableSAX;
         if (!parsing_) mender_.SetAsideNoMore();  // no parser will ask for it
-        doctype_.clear();
+        prolog_.clear();
       }
     }
     utf8_.erase(0, mender_.Consumed());  // what the mender holds back until the next piece
@@ -141,7 +141,7 @@ class Pass {
   FeedDecoder decoder_;
   XmlMender mender_;
   std::string utf8_;
-  std::string doctype_;  // the prolog mended so far, for the parser in one piece
+  std::string prolog_;  // the prolog mended so far, for the parser in one piece
   std::unique_ptr<xmlParserCtxt, XmlContextDeleter> ctxt_;
   bool recover_;
   bool parsing_ = true;  // the parser reads on
